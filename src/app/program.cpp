@@ -1,0 +1,29 @@
+#include "app/program.h"
+
+#include "info/help_browser.h"
+#include "info/info_pages.h"
+#include "practice/car_identifiers.h"
+#include "practice/practice_report.h"
+#include "race/race_report.h"
+#include "race/race_screen.h"
+#include "split/split_report.h"
+#include "split/split_setup.h"
+
+namespace tvx {
+
+MenuActions programActions() {
+    MenuActions a;
+    a.race = runRaceFormat;
+    a.practice = runPracticeFormat;
+    a.split = runSplitFormat;
+    a.raceReport = writeRaceReport;
+    a.practiceReport = writePracticeReport;
+    a.splitReport = writeSplitReport;
+    a.help = runHelpBrowser;
+    a.about = showAbout;
+    a.contact = showContact;
+    a.registering = showRegistering;
+    return a;
+}
+
+}  // namespace tvx

@@ -1,0 +1,246 @@
+#include "core/console.h"
+
+#include <cctype>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tvx {
+
+void Console::clearScreen() {
+    page_.clearText();
+    if (keyLineShown_) drawKeyLine();
+}
+
+void Console::writeAt(int row, int column, std::string_view text) {
+    page_.moveCursor(row, column);
+    page_.put(text);
+}
+
+void Console::idleUntil(Hundredths until) {
+    if (keyboard_.serviceKeyEvents()) return;  // something ran: let the caller look again first
+    terminal_.show(page_);
+    if (keyboard_.waitFor(until)) keyboard_.serviceKeyEvents();
+}
+
+KeyText Console::waitAnyKey() {
+    for (;;) {
+        if (auto k = readKey()) return *k;
+        terminal_.show(page_);
+        keyboard_.waitFor(kForever);
+    }
+}
+
+int Console::waitForDigitKey() {
+    for (;;) {
+        KeyText k = waitAnyKey();
+        if (k.size() == 1 && k[0] >= '1' && k[0] <= '9') return k[0] - '0';
+    }
+}
+
+std::string Console::readAnswerLine() {
+    const int startRow = page_.cursorRow();
+    const int startColumn = page_.column() + 1 > kColumns ? kColumns : page_.column() + 1;
+    // Room up to the end of row 24, less one cell for blanking a deleted character.
+    int room = (kTextRows - startRow) * kColumns + (kColumns - startColumn + 1) - 1;
+    const int longest = std::max(0, std::min(kLongestAnswer, room));
+    std::string answer;
+    std::size_t pos = 0;
+    auto place = [&](std::size_t offset) {
+        int cells = startColumn - 1 + static_cast<int>(offset);
+        page_.moveCursor(startRow + cells / kColumns, cells % kColumns + 1);
+    };
+    auto redraw = [&]() {
+        place(0);
+        page_.put(answer);
+        if (static_cast<int>(answer.size()) < longest + 1) page_.put(" ");
+        place(pos);
+    };
+    place(0);
+    for (;;) {
+        KeyText k = waitAnyKey();
+        if (k.size() == 1) {
+            unsigned char c = static_cast<unsigned char>(k[0]);
+            if (c == keys::kEnter || c == '\n') break;
+            if (c == keys::kBackspace || c == 127) {
+                if (pos > 0) answer.erase(--pos, 1);
+            } else if (c == static_cast<unsigned char>(keys::kEscape)) {
+                std::string blanks(answer.size(), ' ');
+                place(0);
+                page_.put(blanks);
+                answer.clear();
+                pos = 0;
+            } else if (c >= 32 && c < 127 && static_cast<int>(answer.size()) < longest) {
+                answer.insert(pos++, 1, static_cast<char>(c));
+            }
+        } else if (k.size() == 2 && k[0] == '\0') {
+            int code = static_cast<unsigned char>(k[1]);
+            if (code == keys::kScanLeft && pos > 0) --pos;
+            else if (code == keys::kScanRight && pos < answer.size()) ++pos;
+            else if (code == keys::kScanHome) pos = 0;
+            else if (code == keys::kScanEnd) pos = answer.size();
+            else if (code == keys::kScanDelete && pos < answer.size()) answer.erase(pos, 1);
+        }
+        redraw();
+    }
+    pos = answer.size();
+    place(pos);
+    return answer;
+}
+
+std::string Console::askText(std::string_view prompt) {
+    for (;;) {
+        writeText(prompt);
+        writeText("? ");
+        std::string line = readAnswerLine();
+        writeLine();
+        if (auto answer = parseTextAnswer(line)) return *answer;
+        writeLine("Redo from start");
+    }
+}
+
+double Console::askNumber(std::string_view prompt) {
+    for (;;) {
+        writeText(prompt);
+        writeText("? ");
+        std::string line = readAnswerLine();
+        writeLine();
+        if (auto answer = parseNumberAnswer(line)) return *answer;
+        writeLine("Redo from start");
+    }
+}
+
+namespace {
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+}  // namespace
+
+std::optional<std::string> parseTextAnswer(std::string_view line) {
+    std::string_view s = trimBlanks(line);
+    if (!s.empty() && s.front() == '"') {
+        std::size_t close = s.find('"', 1);
+        if (close == std::string_view::npos) return std::string(s.substr(1));
+        if (!trimBlanks(s.substr(close + 1)).empty()) return std::nullopt;
+        return std::string(s.substr(1, close - 1));
+    }
+    if (s.find(',') != std::string_view::npos) return std::nullopt;
+    return std::string(s);
+}
+
+std::optional<double> parseNumberAnswer(std::string_view line) {
+    std::string_view s = trimBlanks(line);
+    if (s.empty()) return 0.0;
+    std::size_t i = 0;
+    std::string text;
+    if (s[i] == '+' || s[i] == '-') text += s[i++];
+    bool digits = false, point = false;
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            digits = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        text += c;
+    }
+    if (!digits) return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
+        text += 'e';
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) text += s[i++];
+        bool expDigits = false;
+        for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
+            text += s[i];
+            expDigits = true;
+        }
+        if (!expDigits) return std::nullopt;
+    }
+    if (i != s.size()) return std::nullopt;
+    double x = std::strtod(text.c_str(), nullptr);
+    // Beyond what a 32-bit float holds, or not finite: not a number the program can use.
+    if (!std::isfinite(x) || std::fabs(x) > FLT_MAX) return std::nullopt;
+    return x;
+}
+
+namespace {
+Hundredths roundedSeconds(Hundredths reading) {
+    Hundredths r = reading + 50;
+    return r >= 0 ? r / 100 : -((-r + 99) / 100);
+}
+}  // namespace
+
+std::string dateTextOf(CalendarDate start, Hundredths reading) {
+    using namespace std::chrono;
+    Hundredths s = roundedSeconds(reading);
+    Hundredths days = s >= 0 ? s / 86400 : -((-s + 86399) / 86400);
+    sys_days d = sys_days{year{start.year} / month{static_cast<unsigned>(start.month)} /
+                          day{static_cast<unsigned>(start.day)}} +
+                 std::chrono::days{days};
+    year_month_day ymd{d};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02u-%02u-%04d", static_cast<unsigned>(ymd.month()),
+                  static_cast<unsigned>(ymd.day()), static_cast<int>(ymd.year()));
+    return buf;
+}
+
+std::string clockTextOf(Hundredths reading) {
+    Hundredths s = roundedSeconds(reading) % 86400;
+    if (s < 0) s += 86400;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+    return buf;
+}
+
+std::string Console::dateText(Hundredths reading) { return dateTextOf(terminal_.startDate(), reading); }
+std::string Console::clockText(Hundredths reading) { return clockTextOf(reading); }
+
+std::string keyLineText(const std::array<std::string, 11>& labels) {
+    std::string line;
+    for (int n = 1; n <= 10; ++n) {
+        std::size_t width = n == 10 ? 5 : 6;
+        std::string label = labels[n].substr(0, width);
+        label.resize(width, ' ');
+        line += std::to_string(n) + label + " ";
+    }
+    return line;
+}
+
+void Console::setKeyLabel(int n, std::string_view text) {
+    if (n < 1 || n > 10) return;
+    labels_[n] = std::string(text.substr(0, 15));
+    if (keyLineShown_) drawKeyLine();
+}
+
+void Console::drawKeyLine() {
+    std::string line = keyLineText(labels_);
+    int column = 1;
+    for (int n = 1; n <= 10; ++n) {
+        int numberWidth = n == 10 ? 2 : 1;
+        int labelWidth = n == 10 ? 5 : 6;
+        bool labelled = !labels_[n].empty();
+        for (int i = 0; i < 8; ++i, ++column) {
+            bool inLabel = i >= numberWidth && i < numberWidth + labelWidth;
+            page_.setCell(kRows, column, Cell{line[column - 1], labelled && inLabel});
+        }
+    }
+}
+
+void Console::showKeyLine() {
+    keyLineShown_ = true;
+    drawKeyLine();
+}
+
+void Console::hideKeyLine() {
+    keyLineShown_ = false;
+    for (int c = 1; c <= kColumns; ++c) page_.setCell(kRows, c, Cell{});
+}
+
+}  // namespace tvx

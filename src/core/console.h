@@ -1,0 +1,84 @@
+#pragma once
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/keyboard.h"
+#include "core/output.h"
+#include "core/page.h"
+#include "core/terminal.h"
+#include "core/types.h"
+
+namespace tvx {
+
+// The screen, the keyboard, the clock and the label line, as every screen uses them.
+class Console {
+public:
+    explicit Console(Terminal& terminal) : terminal_(terminal), keyboard_(terminal) {}
+
+    Page& page() { return page_; }
+    const Page& page() const { return page_; }
+    Keyboard& keyboard() { return keyboard_; }
+    Terminal& terminal() { return terminal_; }
+
+    // Screen output at the cursor.
+    void clearScreen();  // rows 1..24; row 25 keeps the label line if shown
+    void moveCursor(int row, int column) { page_.moveCursor(row, column); }
+    int cursorRow() const { return page_.cursorRow(); }
+    int cursorColumn() const { return page_.cursorColumn(); }
+    void writeText(std::string_view text) { tvx::writeText(page_, text); }
+    void writeLine(std::string_view text = {}) { tvx::writeLine(page_, text); }
+    void writeNumber(double x) { tvx::writeNumber(page_, x); }
+    void writeUsing(std::string_view pattern, double x) { tvx::writeUsing(page_, pattern, x); }
+    // Writes at (row, column) without a line end.
+    void writeAt(int row, int column, std::string_view text);
+
+    // Keys. readKey never waits; waitAnyKey and waitForDigitKey wait without spinning.
+    std::optional<KeyText> readKey() { keyboard_.pump(); return keyboard_.readKey(); }
+    KeyText waitAnyKey();
+    int waitForDigitKey();
+    // Shows the page and waits for a key or the clock reaching `until`; routes what arrives
+    // and runs the handlers of trapped presses. The idle step of every polling loop.
+    void idleUntil(Hundredths until);
+
+    // Questions: the prompt and "? ", one edited answer line, a line end; "Redo from start" and
+    // the question again while the answer cannot be read.
+    std::string askText(std::string_view prompt);
+    double askNumber(std::string_view prompt);
+
+    // Clock.
+    Hundredths clockSeconds() { return terminal_.clock(); }
+    std::string dateText(Hundredths reading);   // mm-dd-yyyy of the reading
+    std::string clockText(Hundredths reading);  // hh:mm:ss, rounded to the nearest second
+
+    // Soft-key label line on row 25.
+    void setKeyLabel(int n, std::string_view text);
+    const std::string& keyLabel(int n) const { return labels_[n]; }
+    void showKeyLine();
+    void hideKeyLine();
+    bool keyLineShown() const { return keyLineShown_; }
+
+    // The longest answer a question takes (and less where the rows below the prompt run out).
+    static constexpr int kLongestAnswer = 200;
+
+private:
+    std::string readAnswerLine();
+    void drawKeyLine();
+    Terminal& terminal_;
+    Page page_;
+    Keyboard keyboard_;
+    std::array<std::string, 11> labels_{};
+    bool keyLineShown_ = false;
+};
+
+// Pure pieces of the questions, for the table tests.
+std::optional<std::string> parseTextAnswer(std::string_view line);
+std::optional<double> parseNumberAnswer(std::string_view line);
+// The label line's 80 characters (the fields of keys 1..10) for the given labels.
+std::string keyLineText(const std::array<std::string, 11>& labels);
+// Date and time of day of a clock reading counted from the midnight of `start`.
+std::string dateTextOf(CalendarDate start, Hundredths reading);
+std::string clockTextOf(Hundredths reading);
+
+}  // namespace tvx

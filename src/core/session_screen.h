@@ -1,0 +1,46 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "shell/context.h"
+
+namespace tvx {
+
+// What the three timing screens share: the session start, the status line on row 24,
+// the laps-remaining figure, the stored lap lines and the timing of their refreshes.
+
+// The status line of row 24 (77 characters), and the columns of its three figures.
+extern const char* const kStatusLine;
+constexpr int kElapsedColumn = 18, kRemainingColumn = 44, kLapsLeftColumn = 71;
+
+// Starts a session: clock running, green flag and end time from the clock, every column's
+// timers, counts, rows and stored lines emptied. `lapCountStart` is 0 (race, practice) or 1
+// (split).
+void startSession(Context& ctx, int lapCountStart);
+
+void drawStatusLine(Console& con);  // the labels at row 24, column 1, no line end
+// The first reading at which the once-a-second status refresh is due after `lastTick`
+// (the clock must read more than INT(lastTick) + 1 seconds).
+Hundredths statusDueAfter(Hundredths lastTick);
+bool statusDue(const SessionState& state, Hundredths now);
+// Draws the elapsed and remaining time (padded to their fields) and stamps lastTickTime.
+void refreshStatusLine(Context& ctx);
+
+// Laps remaining from column 1's average lap: INT((end - reading) / average) + 1 as its text
+// (" 0" below 0, a blank before one digit). Nothing when the average is zero (two marks in one
+// clock tick): the figure then stays as it was.
+std::optional<std::string> lapsRemainingText(Hundredths endTime, Hundredths reading,
+                                             Hundredths firstStart, int completedLaps);
+// Writes the figure at row 24, column 71, padded to its field, keeping the cursor.
+void drawLapsRemaining(Context& ctx, const std::string& text);
+
+// The lap number field of a stored lap line (three characters, right-aligned; wider only from
+// lap 1000 on) and the whole 13-character line: number, blanks, time text, a blank. The time
+// always starts at character 6.
+std::string lapNumberText(int lap);
+std::string lapEntryText(int lap, const std::string& timeText);
+
+// The next reading at which a running timer begun at `start` shows a new whole second.
+Hundredths nextSecondOf(Hundredths start, Hundredths now);
+
+}  // namespace tvx

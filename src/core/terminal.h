@@ -1,0 +1,30 @@
+#pragma once
+#include <optional>
+
+#include "core/page.h"
+#include "core/types.h"
+
+namespace tvx {
+
+struct CalendarDate {
+    int year = 2000, month = 1, day = 1;
+};
+
+// The only code that talks to the host: the clock, key input and showing the page.
+class Terminal {
+public:
+    virtual ~Terminal() = default;
+    // Hundredths since the midnight that began the day of start-up; it does not wrap at midnight.
+    virtual Hundredths clock() = 0;
+    // The date of the day of start-up (reading 0 is its midnight).
+    virtual CalendarDate startDate() = 0;
+    // The next key, or nothing once the clock reaches `until`. A reading at or before the clock
+    // polls without waiting.
+    virtual std::optional<KeyText> waitKey(Hundredths until) = 0;
+    // Make the host show the page.
+    virtual void show(const Page& page) = 0;
+};
+
+constexpr Hundredths kForever = INT64_MAX / 4;
+
+}  // namespace tvx

@@ -1,0 +1,15 @@
+#pragma once
+#include <string_view>
+
+namespace tvx {
+
+// Where the output operations write: the screen page or a report file.
+class TextSink {
+public:
+    virtual ~TextSink() = default;
+    virtual void put(std::string_view text) = 0;  // text without line ends
+    virtual void lineEnd() = 0;
+    virtual int column() const = 0;  // 0-based position in the current line, for print zones
+};
+
+}  // namespace tvx

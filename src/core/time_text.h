@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "core/types.h"
+
+namespace tvx {
+
+// Minutes, a colon and two-digit seconds, with one decimal or none; the seconds are cut,
+// never rounded. A negative duration shows " 0" minutes.
+std::string timeText(Hundredths duration, int decimals);
+
+// A running timer: whole seconds followed by ".0", so it lines up with recorded times.
+std::string runningTimerText(Hundredths duration);
+
+// The duration held by a stored lap or split line: the minutes just before the colon and the
+// seconds after it. A line with no time (empty, short) gives 0.
+Hundredths lapLineSeconds(std::string_view line);
+
+// Floor of a reading in whole seconds (INT of the seconds), and whole-second durations.
+constexpr Hundredths wholeSeconds(Hundredths h) {
+    return h >= 0 ? h / 100 : -((-h + 99) / 100);
+}
+
+}  // namespace tvx

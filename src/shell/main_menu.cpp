@@ -1,0 +1,153 @@
+#include "shell/main_menu.h"
+
+#include <cmath>
+#include <string>
+
+namespace tvx {
+
+namespace {
+
+std::string menuRow(std::string left, std::string_view right, std::size_t rightColumn = 43) {
+    if (!right.empty()) {
+        left.resize(rightColumn - 1, ' ');
+        left += right;
+    }
+    return left;
+}
+
+// Minutes as entered to hundredths of a second, kept within what the clock arithmetic holds.
+Hundredths minutesToHundredths(double minutes) {
+    constexpr double kLimit = 1e15;
+    double h = minutes * 6000.0;
+    if (h > kLimit) h = kLimit;
+    if (h < -kLimit) h = -kLimit;
+    return static_cast<Hundredths>(std::llround(h));
+}
+
+void run(const MenuActions::Action& action, Context& ctx) {
+    if (action) action(ctx);
+}
+
+void askSessionLength(Context& ctx) {
+    SessionState& s = ctx.state;
+    ctx.con.moveCursor(10, 4);
+    s.raceMinutes = ctx.con.askNumber("Enter race duration in minutes");
+    s.raceSeconds = minutesToHundredths(s.raceMinutes);
+    // A session clock already started ends the new length after its green flag.
+    if (s.greenFlagTime != 0) s.raceEndTime = s.greenFlagTime + s.raceSeconds;
+    redrawMenuScreen(ctx.con);
+}
+
+void askTrackLength(Context& ctx) {
+    ctx.con.moveCursor(10, 4);
+    ctx.state.trackLength = ctx.con.askNumber(ctx.state.unitsSign == -1
+                                                  ? "Enter track length in miles"
+                                                  : "Enter track length in kilometers");
+    redrawMenuScreen(ctx.con);
+}
+
+void askUnits(Context& ctx) {
+    SessionState& s = ctx.state;
+    while (s.unitsSign != 1 && s.unitsSign != -1) {
+        ctx.con.clearScreen();
+        drawBanner(ctx.con);
+        ctx.con.moveCursor(10, 1);
+        std::string answer = ctx.con.askText("  ENTER 'm' FOR METRIC OR 'i' FOR ENGLISH?");
+        char first = answer.empty() ? '\0' : answer[0];
+        if (first == 'M' || first == 'm') s.unitsSign = 1;
+        if (first == 'I' || first == 'i') s.unitsSign = -1;
+    }
+}
+
+}  // namespace
+
+void storeStartUpValues(SessionState& s) {
+    s.quitConfirmed = 0;
+    s.slotColumn = {0, 6, 21, 37, 53, 69};
+    s.splitColumn = {0, 6, 30, 60};
+    s.raceMinutes = 45;
+    s.raceSeconds = minutesToHundredths(s.raceMinutes);
+    s.nextRow[1] = s.nextRow[3] = s.nextRow[5] = 5;
+    s.nextRow[2] = s.nextRow[4] = 4;
+}
+
+void drawBanner(Console& con) {
+    con.moveCursor(1, 1);
+    con.writeLine(std::string(26, ' ') + "Software by VELDO RACING" + std::string(27, ' '));
+    con.writeLine(std::string(26, ' ') + "TORVANEX  v1.1" + std::string(37, ' '));
+    con.writeLine();
+}
+
+void drawMainMenu(Console& con) {
+    con.moveCursor(13, 1);
+    con.writeLine("  PRESS KEY TO SELECT");
+    con.writeLine("  (1)  FORMAT 1:  Leader--Split--Racer--Split--Follower");
+    con.writeLine("  (2)  FORMAT 2:  Racer--Racer--Racer--Racer--Racer");
+    con.writeLine("  (3)  FORMAT 3:  Split Lap Times - Racer////Racer////Racer////");
+    con.writeLine("  (4)  ");
+    con.writeLine(menuRow("  (5)", "(A)  ABOUT"));
+    con.writeLine(menuRow("  (6)  DURATION OF RACE", "(C)  CONTACTING THE AUTHOR"));
+    con.writeLine(menuRow("  (7)  TRACK LENGTH", "(H)  HELP FILE"));
+    con.writeLine(menuRow("  (8)  SAVE DATA TO FILE", "(R)  REGISTERING"));
+    con.writeLine(menuRow("", "(ESC)  QUIT", 42));
+}
+
+void redrawMenuScreen(Console& con) {
+    con.clearScreen();
+    drawBanner(con);
+    drawMainMenu(con);
+}
+
+void confirmQuit(Context& ctx) {
+    ctx.con.moveCursor(10, 1);
+    ctx.con.writeLine("  Has data been saved?");
+    std::string answer = ctx.con.askText("  Really want to quit (Y/N)");
+    ctx.state.quitConfirmed = (answer == "Y" || answer == "y") ? 1 : 0;
+}
+
+void runMainMenu(Context& ctx, const MenuActions& actions) {
+    SessionState& s = ctx.state;
+    storeStartUpValues(s);
+    askUnits(ctx);
+    redrawMenuScreen(ctx.con);
+    for (;;) {
+        KeyText key = ctx.con.waitAnyKey();
+        if (key.size() != 1) continue;  // function and cursor keys do nothing here
+        char c = key[0];
+        switch (c) {
+            case '1':
+                if (actions.race) { s.modeTag = "race"; run(actions.race, ctx); }
+                break;
+            case '2':
+                if (actions.practice) { s.modeTag = "pract"; run(actions.practice, ctx); }
+                break;
+            case '3':
+                if (actions.split) { s.modeTag = "split"; run(actions.split, ctx); }
+                break;
+            case '6': askSessionLength(ctx); break;
+            case '7': askTrackLength(ctx); break;
+            case '8':
+                if (s.modeTag == "pract") run(actions.practiceReport, ctx);
+                else if (s.modeTag == "race") run(actions.raceReport, ctx);
+                else if (s.modeTag == "split") run(actions.splitReport, ctx);
+                break;
+            case 'A': case 'a': run(actions.about, ctx); break;
+            case 'C': case 'c': run(actions.contact, ctx); break;
+            case 'H': case 'h': run(actions.help, ctx); break;
+            case 'R': case 'r': run(actions.registering, ctx); break;
+            case keys::kEscape:
+                confirmQuit(ctx);
+                if (s.quitConfirmed != 0) {
+                    ctx.con.hideKeyLine();
+                    ctx.con.clearScreen();
+                    ctx.con.terminal().show(ctx.con.page());
+                    return;
+                }
+                redrawMenuScreen(ctx.con);
+                break;
+            default: break;
+        }
+    }
+}
+
+}  // namespace tvx

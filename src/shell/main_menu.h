@@ -1,0 +1,25 @@
+#pragma once
+#include <functional>
+
+#include "shell/context.h"
+
+namespace tvx {
+
+// The activities the main menu starts; an empty one makes its key do nothing.
+struct MenuActions {
+    using Action = std::function<void(Context&)>;
+    Action race, practice, split;                        // keys 1, 2, 3
+    Action raceReport, practiceReport, splitReport;      // key 8, by modeTag
+    Action help, about, contact, registering;            // keys H, A, C, R
+};
+
+void storeStartUpValues(SessionState& state);
+void drawBanner(Console& con);    // rows 1..3; cursor to (4,1)
+void drawMainMenu(Console& con);  // rows 13..22; cursor to (23,1)
+void redrawMenuScreen(Console& con);  // clear, banner, menu: how every activity returns
+void confirmQuit(Context& ctx);
+// Start-up, the units question and the menu loop; returns once the quit is confirmed, with
+// the screen cleared.
+void runMainMenu(Context& ctx, const MenuActions& actions);
+
+}  // namespace tvx

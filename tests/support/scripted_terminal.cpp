@@ -1,0 +1,28 @@
+#include "support/scripted_terminal.h"
+
+#include <stdexcept>
+
+namespace tvx::test {
+
+std::optional<KeyText> ScriptedTerminal::waitKey(Hundredths until) {
+    if (until > now_) ++waits_;
+    while (!events_.empty() && events_.front().at <= until) {
+        Event e = std::move(events_.front());
+        events_.pop_front();
+        if (e.at > now_) now_ = e.at;
+        pollsWithoutProgress_ = 0;
+        if (!e.key.empty()) return e.key;
+        return std::nullopt;  // a wake-up: the program looks again at this reading
+    }
+    if (until <= now_) {
+        // A poll. A program that polls forever without waiting is spinning: stop it.
+        if (++pollsWithoutProgress_ > 2'000'000) throw std::runtime_error("the program spins without waiting");
+        return std::nullopt;
+    }
+    if (events_.empty()) throw ScriptEnded();
+    now_ = until;
+    pollsWithoutProgress_ = 0;
+    return std::nullopt;
+}
+
+}  // namespace tvx::test

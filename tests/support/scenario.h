@@ -46,6 +46,7 @@ public:
     // Runs the whole program from start-up: units question, menu loop, the given activities.
     void runMenu(const MenuActions& actions = {});
 
+    Keyboard& keys() { return con.keyboard(); }
     std::string text(int row, int column, int length) const { return con.page().text(row, column, length); }
     std::string row(int r) const { return con.page().rowText(r); }
     // Rows first..last as text, each cut of its trailing blanks, joined with '\n'.

@@ -1,0 +1,117 @@
+#include "core/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/scenario.h"
+
+namespace tvx::test {
+namespace {
+
+// A small loop like a timing screen's: hold, draw, release, wait.
+void pollingLoop(Context& ctx, bool& stop) {
+    while (!stop) {
+        ctx.keys().holdAllKeys();
+        ctx.keys().releaseAllKeys();
+        ctx.con.idleUntil(ctx.clock() + 100);
+    }
+}
+
+TEST(KeyTraps, HeldKeyPressedThreeTimesRunsOnce) {
+    Scenario s;
+    int runs = 0;
+    s.keys().setKeyHandler(1, [&] { ++runs; });
+    s.keys().enableKey(1);
+    s.keys().holdKey(1);
+    s.press(F1).press(F1).press(F1);
+    s.run([&](Context& c) {
+        c.keys().pump();
+        EXPECT_EQ(runs, 0);  // held: remembered, not run
+        c.keys().enableKey(1);
+    });
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(KeyTraps, DisabledPressGoesToTheBufferAsTwoCharacters) {
+    Scenario s;
+    int runs = 0;
+    s.keys().setKeyHandler(2, [&] { ++runs; });
+    s.press(F2).press('x');
+    s.run([&](Context& c) {
+        c.keys().pump();
+        c.keys().enableKey(2);  // enabled after the press arrived: the press stays in the buffer
+    });
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(s.con.readKey(), F2);
+    EXPECT_EQ(s.con.readKey(), KeyText("x"));
+    EXPECT_EQ(s.con.readKey(), std::nullopt);
+}
+
+TEST(KeyTraps, HandlersNeverNestAndRunInArrivalOrder) {
+    Scenario s;
+    std::vector<std::string> log;
+    bool stop = false;
+    s.keys().setKeyHandler(3, [&] {
+        log.push_back("3 begins");
+        s.keys().serviceKeyEvents();  // a check point inside a handler runs nothing
+        log.push_back("3 ends");
+    });
+    s.keys().setKeyHandler(1, [&] { log.push_back("1"); });
+    s.keys().setKeyHandler(10, [&] { log.push_back("10"); stop = true; });
+    for (int n : {1, 3, 10}) s.keys().enableKey(n);
+    s.at(secs(36001)).press(F3).press(F1).press(F3).at(secs(36002)).press(F10);
+    s.run([&](Context& c) { pollingLoop(c, stop); });
+    // F3 pressed again while its first press waits is not counted.
+    EXPECT_EQ(log, (std::vector<std::string>{"3 begins", "3 ends", "1", "10"}));
+}
+
+TEST(KeyTraps, ReleaseReturnsAllKeysBeforeDeliveringSoADisableSticks) {
+    Scenario s;
+    int f9 = 0;
+    s.keys().setKeyHandler(7, [&] { s.keys().disableKey(9); });
+    s.keys().setKeyHandler(9, [&] { ++f9; });
+    s.keys().enableKey(7);
+    s.keys().enableKey(9);
+    s.run([&](Context& c) {
+        c.keys().holdAllKeys();
+        s.at(c.clock()).press(F7).press(F9);
+        c.keys().pump();
+        c.keys().releaseAllKeys();
+    });
+    EXPECT_EQ(f9, 0);
+    EXPECT_EQ(s.keys().state(9), TrapState::Disabled);
+    EXPECT_EQ(s.keys().state(7), TrapState::Enabled);
+}
+
+TEST(KeyTraps, OwnPressDuringItsHandlerRunsAfterIt) {
+    Scenario s;
+    int runs = 0;
+    s.keys().setKeyHandler(5, [&] {
+        ++runs;
+        if (runs == 1) {
+            s.at(s.ctx.clock()).press(F5).press(F5);
+            s.keys().pump();
+        }
+    });
+    s.keys().enableKey(5);
+    s.at(secs(36001)).press(F5);
+    bool stop = false;
+    s.run([&](Context& c) { pollingLoop(c, stop); });
+    EXPECT_EQ(runs, 2);
+}
+
+TEST(KeyTraps, FloodOfKeysIsBoundedAndLosesNoTrappedPress) {
+    Scenario s;
+    int runs = 0;
+    s.keys().setKeyHandler(1, [&] { ++runs; });
+    s.keys().enableKey(1);
+    for (int i = 0; i < 5000; ++i) s.press('7');
+    s.press(F1);
+    s.run([&](Context& c) { c.con.idleUntil(c.clock() + 100); });
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(s.keys().buffered(), Keyboard::kBufferCapacity);
+}
+
+}  // namespace
+}  // namespace tvx::test

@@ -1,0 +1,104 @@
+#include "core/session_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "core/report.h"
+#include "core/time_text.h"
+#include "support/scenario.h"
+
+namespace tvx::test {
+namespace {
+
+TEST(LapsRemaining, FromColumnOnesAverageLap) {
+    const Hundredths T = secs(36000);
+    struct Case {
+        Hundredths end, reading, first;
+        int laps;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {T + secs(2700), T + secs(675), T + secs(60), 10, "33"},  // 2025 s left, 61.5 s laps
+        {T + secs(2700), T + secs(2690), T + secs(60), 10, " 1"}, // less than a lap left
+        {T + secs(2700), T + secs(2800), T + secs(60), 10, " 0"}, // time has run out
+        {T + secs(2700), T + secs(2700), T + secs(60), 10, " 1"},
+        {T + secs(210), T + secs(60), T, 1, " 3"},                // 150 s left, 60 s laps
+        {T + secs(2700), T + secs(60), T + secs(60), 1, std::nullopt},  // average of zero
+    };
+    for (const auto& c : cases) EXPECT_EQ(lapsRemainingText(c.end, c.reading, c.first, c.laps), c.text);
+}
+
+TEST(StatusLine, FiguresArePaddedSoNoDigitIsLeftBehind) {
+    Scenario s{secs(36000)};
+    s.state.raceSeconds = secs(100 * 60);
+    startSession(s.ctx, 0);
+    drawStatusLine(s.con);
+    EXPECT_EQ(s.row(24).substr(0, 77), kStatusLine);
+    s.run([&](Context& c) {
+        refreshStatusLine(c);
+        drawLapsRemaining(c, "120");
+        drawLapsRemaining(c, "99");
+    });
+    EXPECT_EQ(s.text(24, 18, 9), " 0:00    ");
+    EXPECT_EQ(s.text(24, 44, 9), "100:00   ");
+    s.at(secs(36000 + 61)).wake();
+    s.run([&](Context& c) {
+        c.con.idleUntil(secs(36061));
+        refreshStatusLine(c);
+    });
+    EXPECT_EQ(s.text(24, 44, 9), "98:59    ");
+    EXPECT_EQ(s.text(24, 18, 9), " 1:01    ");
+    EXPECT_EQ(s.text(24, 71, 7), "99     ");
+    EXPECT_EQ(s.state.lastTickTime, secs(36061));
+}
+
+TEST(StatusLine, DueOnTheFirstReadingPastTheNextWholeSecond) {
+    EXPECT_EQ(statusDueAfter(secs(36000.00)), secs(36001.01));
+    EXPECT_EQ(statusDueAfter(secs(36000.99)), secs(36001.01));
+    EXPECT_EQ(nextSecondOf(secs(100.30), secs(105.29)), secs(105.30));
+    EXPECT_EQ(nextSecondOf(secs(100.30), secs(105.30)), secs(106.30));
+}
+
+TEST(LapEntry, NumberFieldStaysThreeCharactersWide) {
+    const std::pair<int, const char*> cases[] = {
+        {7, "  7   1:05.3 "}, {12, " 12   1:05.3 "}, {100, "100   1:05.3 "}, {999, "999   1:05.3 "},
+        {1440, "1440  1:05.3 "},
+    };
+    for (const auto& [lap, line] : cases) {
+        EXPECT_EQ(lapEntryText(lap, " 1:05.3"), line);
+        EXPECT_EQ(lapLineSeconds(line), 6530);
+    }
+}
+
+TEST(Statistics, SkipDoublePressesAndStopAtTheFirstEmptyEntry) {
+    SessionState st;
+    const char* laps[] = {"  1   1:05.3 ", "  2   0:00.0 ", "  3   1:02.3 ", "  4   1:10.0 "};
+    for (int n = 1; n <= 4; ++n) st.setHistory(1, n, laps[n - 1]);
+    st.setHistory(1, 6, "  6   0:30.0 ");  // after an empty entry: not the driver's
+    auto stats = gatherLapStatistics(st, 1, 6);
+    ASSERT_TRUE(stats);
+    EXPECT_EQ(stats->count, 3);
+    EXPECT_EQ(stats->fastest, 6230);
+    EXPECT_EQ(stats->slowest, 7000);
+    EXPECT_EQ(stats->total, 6530 + 6230 + 7000);
+    EXPECT_FALSE(gatherLapStatistics(st, 2, 6));
+
+    ReportText r;
+    writeStatisticsBlock(r, " Leader", *stats, 0.8, -1);
+    EXPECT_EQ(r.bytes(),
+              "\r\n"
+              "                          Driver =  Leader\r\n"
+              "  Total track time =  3:17       Completed laps =  3 \r\n"
+              "      Fast laptime =  1:02.3     Fast lap speed =  46.23 mph\r\n"
+              "      Slow laptime =  1:10.0     Slow lap speed =  41.14 mph\r\n"
+              "   Average laptime =  1:05.8  Average lap speed =  43.72 mph\r\n");
+}
+
+TEST(ReportHeader, BrandAndVersionLines) {
+    ReportText r;
+    writeReportHeader(r, "Brelmond", "v1.1", 78);
+    EXPECT_EQ(r.bytes(), std::string(27, ' ') + "VELDO RACING Brelmond" + std::string(29, ' ') + "\r\n" +
+                             std::string(16, ' ') + "TORVANEX  v1.1" + std::string(48, ' ') + "\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace tvx::test

@@ -39,7 +39,9 @@ public:
     std::string rowText(int row) const;                          // the 80 characters of a row
     std::string text(int row, int column, int length) const;     // a piece of a row
 
-    bool operator==(const Page&) const = default;
+    bool operator==(const Page& other) const {
+        return cells_ == other.cells_ && row_ == other.row_ && column_ == other.column_;
+    }
 
 private:
     void scrollText();

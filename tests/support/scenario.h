@@ -28,6 +28,7 @@ inline const KeyText ESC = keys::escape(), ENTER = keys::enter(), BKSP = keys::b
 //   s.press(F9).at(secs(36060)).press(F5);
 //   s.run(runRaceFormat);
 //   EXPECT_EQ(s.text(24, 71, 2), "33");
+// Presses are delivered in the order they are scripted, so script them in order of reading.
 class Scenario {
 public:
     explicit Scenario(Hundredths start = secs(36000));

@@ -1,0 +1,15 @@
+#pragma once
+#include "core/text_sink.h"
+#include "shell/context.h"
+
+namespace tvx {
+
+// The save command of the split format: asks for the file name, writes the report and returns
+// to the redrawn menu.
+void writeSplitReport(Context& ctx);
+
+// The report's text: header, date and time of the reading taken now, the table of stored
+// lines (one row per slot, the three karts side by side in print zones) and the closing line.
+void writeSplitReportText(Context& ctx, TextSink& out);
+
+}  // namespace tvx

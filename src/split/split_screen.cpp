@@ -1,0 +1,134 @@
+#include "split/split_screen.h"
+
+#include <algorithm>
+
+#include "core/quit_key.h"
+#include "core/session_screen.h"
+#include "core/time_text.h"
+#include "shell/main_menu.h"
+#include "split/split_display.h"
+
+namespace tvx {
+
+namespace {
+
+constexpr int kKarts = 3;
+
+// The lap number field and the blanks that follow it: a number wider than its three positions
+// takes blanks from the run after it, so the time stays in place.
+std::string lapFieldThenBlanks(int lap, int blanks) {
+    std::string field = lapNumberText(lap);
+    int extra = static_cast<int>(field.size()) - 3;
+    return field + std::string(static_cast<std::size_t>(std::max(1, blanks - extra)), ' ');
+}
+
+// The earliest reading at which anything on the screen changes: the status tick and the
+// column tick of every marked kart.
+Hundredths nextRefreshDue(const SessionState& s) {
+    Hundredths next = kForever;
+    if (s.clockRunning > 0) next = statusDueAfter(s.lastTickTime);
+    for (int k = 1; k <= kKarts; ++k) {
+        if (s.timerStart[k] != 0) next = std::min(next, statusDueAfter(s.lastCarTick[k]));
+    }
+    return next;
+}
+
+void runPollingLoop(Context& ctx) {
+    SessionState& s = ctx.state;
+    Keyboard& kb = ctx.keys();
+    for (;;) {
+        kb.holdAllKeys();
+        if (statusDue(s, ctx.clock())) refreshSplitStatus(ctx);
+        for (int k = 1; k <= kKarts; ++k) {
+            if (s.timerStart[k] != 0 && ctx.clock() >= statusDueAfter(s.lastCarTick[k])) {
+                refreshSplitColumn(ctx, k);
+            }
+        }
+        kb.releaseAllKeys();
+        if (s.exitRequested >= 1) break;
+        ctx.con.idleUntil(nextRefreshDue(s));
+    }
+}
+
+}  // namespace
+
+std::string splitIntervalLine(int lap, int interval, const std::string& time) {
+    return lapFieldThenBlanks(lap, 3) + std::to_string(interval) + "  " + time + " ";
+}
+
+std::string splitLapLine(int lap, const std::string& time) {
+    return lapFieldThenBlanks(lap, 6) + time + " ";
+}
+
+void startSplitSession(Context& ctx) {
+    SessionState& s = ctx.state;
+    startSession(ctx, 1);
+    for (int i = 1; i <= 5; ++i) {
+        s.intervalCount[i] = 0;
+        s.lapStart[i] = 0;
+    }
+    for (int k = 1; k <= kKarts; ++k) s.splitLineCount[k] = 0;
+}
+
+void markSplitKart(Context& ctx, int k) {
+    SessionState& s = ctx.state;
+    const int n = s.intervalsPerLap;
+    s.crossTime[k] = ctx.clock();
+    if (s.timerStart[k] == 0) {
+        // The kart's first mark: its timers start, nothing is recorded.
+        s.timerStart[k] = s.crossTime[k];
+        if (k == 1 && s.firstLapStart == 0) s.firstLapStart = s.crossTime[k];
+        s.lapStart[k] = s.crossTime[k];
+    } else {
+        s.lastTime[k] = s.crossTime[k] - s.timerStart[k];
+        ++s.intervalCount[k];
+        s.lastTimeText[k] = timeText(s.lastTime[k], 1);
+        s.splitLineCount[k] = (s.lapCount[k] - 1) * (n + 1) + s.intervalCount[k];
+        s.setHistory(k, s.splitLineCount[k],
+                     splitIntervalLine(s.lapCount[k], s.intervalCount[k], s.lastTimeText[k]));
+        showSplitLine(ctx, k, s.splitLineCount[k]);
+        if (s.intervalCount[k] >= n) {
+            // The same mark closes the lap, timed from the mark that opened it.
+            s.lastTime[k] = s.crossTime[k] - s.lapStart[k];
+            s.lastTimeText[k] = timeText(s.lastTime[k], 1);
+            s.intervalCount[k] = 0;
+            s.splitLineCount[k] = s.lapCount[k] * (n + 1);
+            s.setHistory(k, s.splitLineCount[k], splitLapLine(s.lapCount[k], s.lastTimeText[k]));
+            showSplitLine(ctx, k, s.splitLineCount[k]);
+            ++s.lapCount[k];
+            s.lapStart[k] = s.crossTime[k];
+        }
+    }
+    s.timerStart[k] = s.crossTime[k];
+    if (k == 1 && s.lapCount[1] > 1 && s.raceSeconds != 0) showLapsRemaining(ctx);
+}
+
+void runSplitTiming(Context& ctx) {
+    SessionState& s = ctx.state;
+    Console& con = ctx.con;
+    Keyboard& kb = ctx.keys();
+    con.clearScreen();
+    drawBanner(con);
+    drawSplitScreen(ctx);
+    s.exitRequested = 0;
+
+    for (int k = 1; k <= kKarts; ++k) kb.setKeyHandler(k, [&ctx, k] { markSplitKart(ctx, k); });
+    kb.setKeyHandler(10, [&ctx] { onQuitKey(ctx); });
+    // F4 to F9 stay untrapped here, whatever an earlier screen bound to them.
+    for (int n = 4; n <= 9; ++n) kb.disableKey(n);
+
+    for (int k = 1; k <= kKarts; ++k) con.setKeyLabel(k, s.carName[k]);
+    for (int n = 4; n <= 9; ++n) con.setKeyLabel(n, "");
+    con.setKeyLabel(10, "Quit");
+    con.showKeyLine();
+
+    // The session starts before the keys are trapped, so no mark can come ahead of it.
+    startSplitSession(ctx);
+    for (int k = 1; k <= kKarts; ++k) kb.enableKey(k);
+    kb.enableKey(10);
+
+    runPollingLoop(ctx);
+    leaveTimingScreen(ctx);
+}
+
+}  // namespace tvx

@@ -1,0 +1,126 @@
+# The split format in an 80x25 tmux pane: set-up, marks of two karts with pauses, F10, the
+# report saved from the menu and checked, then quitting.
+# Usage: bash split_e2e.sh path/to/torvanex
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+[ $# -ge 1 ] || { echo "usage: $0 path/to/torvanex" >&2; exit 2; }
+e2e_start "$1"
+
+blanks() { printf '%*s' "$1" ''; }
+time='0:0[0-9]\.[0-9]'  # a recorded time of a few seconds
+
+# row_matches N REGEX: row N matches the extended regular expression.
+row_matches() {
+    local row=$1 pattern=$2 tries=$(( E2E_TIMEOUT * 10 ))
+    while (( tries-- > 0 )); do
+        e2e_row "$row" | grep -Eq -- "$pattern" && return 0
+        sleep 0.1
+    done
+    e2e_fail "row $row did not match '$pattern'"
+}
+
+e2e_wait_for "ENTER 'm' FOR METRIC"
+e2e_type "m"
+e2e_keys Enter
+e2e_wait_for "PRESS KEY TO SELECT"
+
+# Set-up: three identifiers (the third cut on the timing screen) and 9 intervals asked for,
+# stored as the largest allowed; then 2.
+e2e_type "3"
+e2e_wait_row 22 "  (9)  CONTINUE"
+e2e_wait_row 8 "  Intervals   0"
+e2e_type "1"
+e2e_wait_row 10 "  Car One Identifier =?"
+e2e_type "Alpha"
+e2e_keys Enter
+e2e_wait_row 4 "    Car One  Alpha"
+e2e_type "2"
+e2e_type "Bravo"
+e2e_keys Enter
+e2e_wait_row 5 "    Car Two  Bravo"
+e2e_type "3"
+e2e_type "Speedster99"
+e2e_keys Enter
+e2e_wait_row 6 "  Car Three  Speedster99"
+e2e_type "6"
+e2e_wait_row 10 "  Minimum = 2      Maximum = 9"
+e2e_wait_row 11 "  Number of intervals =?"
+e2e_type "15"
+e2e_keys Enter
+e2e_wait_row 8 "  Intervals   9"
+e2e_type "6"
+e2e_wait_row 11 "  Number of intervals =?"
+e2e_type "2"
+e2e_keys Enter
+e2e_wait_row 8 "  Intervals   2"
+e2e_type "9"
+
+# The timing screen: headings, status line, labels; the session runs at once.
+e2e_wait_row 4 " Lap Int Alpha$(blanks 13)Lap Int Bravo$(blanks 13)Lap Int Speedste"
+row_matches 24 '^  ELAPSED TIME =  0:0[0-9]    TIME REMAINING = 44:5[0-9]    LAPS REMAINING =$'
+row_matches 25 '^1Alpha  2Bravo  3Speeds 4       5       6       7       8       9       10Quit'
+
+# Kart 1: a first mark, then two intervals closing the first lap; kart 2: one interval.
+e2e_keys F1
+sleep 0.6
+e2e_keys F2
+sleep 0.6
+e2e_keys F1
+row_matches 5 "^  1   1   $time "
+sleep 0.6
+e2e_keys F2
+row_matches 5 "^  1   1   $time$(blanks 10)1   1   $time"
+sleep 0.6
+e2e_keys F1
+row_matches 6 "^  1   2   $time"
+row_matches 7 "^  1       $time"
+# Running timers at the next tick: kart 1's interval timer on row 8, both lap lines on row 23.
+row_matches 8 '^          0:0[0-9]\.0'
+row_matches 23 "^  2      0:0[0-9]\\.0$(blanks 11)1      0:0[0-9]\\.0"
+row_matches 24 'LAPS REMAINING = +[0-9]+$'
+
+e2e_keys F10
+e2e_wait_for "PRESS KEY TO SELECT"
+e2e_wait_row 25 ""
+
+# Save: the file name question on row 10, then the menu again.
+e2e_type "8"
+e2e_wait_row 10 "  TYPE IN THE COMPLETE FILE NAME, 'name.suf'?"
+e2e_type "split.txt"
+e2e_keys Enter
+e2e_wait_gone "TYPE IN THE COMPLETE FILE NAME"
+e2e_wait_for "PRESS KEY TO SELECT"
+
+file="$(e2e_dir)/split.txt"
+[ -f "$file" ] || e2e_fail "no report file split.txt"
+lines=$(wc -l <"$file")
+[ "$lines" -eq 10 ] || e2e_fail "the report has $lines lines, not 10"
+crlf=$(grep -c $'\r$' "$file")
+[ "$crlf" -eq "$lines" ] || e2e_fail "only $crlf of $lines lines end with CR LF"
+[ "$(tail -c 2 "$file" | od -An -c | tr -d ' ')" = '\r\n' ] || e2e_fail "the report does not end with CR LF"
+text=$(tr -d '\r' <"$file")
+line() { sed -n "${1}p" <<<"$text"; }
+[ "$(line 1)" = "                           VELDO RACING Brelmond                             " ] ||
+    e2e_fail "line 1 is '$(line 1)'"
+[ "$(line 2)" = "                TORVANEX  v1.1                                                " ] ||
+    e2e_fail "line 2 is '$(line 2)'"
+line 4 | grep -Eq '^  Date: [0-1][0-9]-[0-3][0-9]-[0-9]{4}   Time:[0-2][0-9]:[0-5][0-9]:[0-5][0-9]$' ||
+    e2e_fail "line 4 is '$(line 4)'"
+line 6 | grep -Eq "^  1   1   $time$(blanks 14)1   1   $time$(blanks 26)\$" ||
+    e2e_fail "line 6 is '$(line 6)'"
+line 7 | grep -Eq "^  1   2   $time$(blanks 40)\$" ||
+    e2e_fail "line 7 is '$(line 7)'"
+line 8 | grep -Eq "^  1       $time$(blanks 40)\$" ||
+    e2e_fail "line 8 is '$(line 8)'"
+[ "$(line 9)" = "" ] || e2e_fail "line 9 is '$(line 9)', not empty"
+[ "$(line 10)" = "Remaining analysis unavailable yet.  Stay tuned." ] || e2e_fail "line 10 is '$(line 10)'"
+
+e2e_keys Escape
+e2e_wait_row 11 "  Really want to quit (Y/N)?"
+e2e_type "y"
+e2e_keys Enter
+status=$(e2e_wait_exit)
+[ "$status" = 0 ] || e2e_fail "exit status $status, not 0"
+
+echo "split e2e: passed"

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "split/split_setup.h"
+#include "support/scenario.h"
+
+namespace tvx::test {
+namespace {
+
+TEST(SplitSetup, IntervalAnswersAreClampedThenRounded) {
+    struct Case { double answer; int stored; };
+    const Case cases[] = {{15, 9}, {1, 2}, {0, 2}, {-4, 2}, {2, 2}, {9, 9},
+                          {3.5, 4}, {2.4, 2}, {8.6, 9}, {9.4, 9}, {1.6, 2}};
+    for (const Case& c : cases) EXPECT_EQ(splitIntervalsFromAnswer(c.answer), c.stored) << c.answer;
+}
+
+TEST(SplitSetup, FirstVisitShowsTheMenuAndZeroIntervals) {
+    Scenario s;
+    s.run(runSplitSetup);
+    EXPECT_EQ(s.screen(4, 22),
+              "    Car One\n"
+              "    Car Two\n"
+              "  Car Three\n"
+              "\n"
+              "  Intervals   0\n"
+              "\n\n\n\n"
+              "  PRESS KEY TO SELECT\n"
+              "  (1)  Car One Identifier\n"
+              "  (2)  Car Two Identifier\n"
+              "  (3)  Car Three Identifier\n"
+              "  (4)\n"
+              "  (5)\n"
+              "  (6)  Number of intervals\n"
+              "  (7)\n"
+              "  (8)\n"
+              "  (9)  CONTINUE");
+    EXPECT_EQ(s.text(8, 1, 16), "  Intervals   0 ");
+}
+
+TEST(SplitSetup, ContinueWithoutIntervalsAsksFirst) {
+    Scenario s;
+    s.press('9');
+    s.run(runSplitSetup);
+    EXPECT_EQ(s.text(10, 1, 31), "  Minimum = 2      Maximum = 9 ");
+    EXPECT_EQ(s.row(11).substr(0, 26), "  Number of intervals =?  ");
+
+    Scenario t;
+    t.press('9').answer("15");  // stored as 9; the screen is drawn again and waits for a key
+    t.run(runSplitSetup);
+    EXPECT_EQ(t.state.intervalsPerLap, 9);
+    EXPECT_EQ(t.text(8, 1, 16), "  Intervals   9 ");
+    EXPECT_EQ(t.row(10), std::string(80, ' '));
+
+    Scenario u;
+    u.press('9').answer("3.5").press('9').wake();  // the second 9 continues
+    bool returned = false;
+    u.run([&](Context& c) {
+        runSplitSetup(c);
+        returned = true;
+    });
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(u.state.intervalsPerLap, 4);
+}
+
+TEST(SplitSetup, IdentifiersAreShownAsTypedAndCutOnTheTimingScreen) {
+    Scenario s;
+    s.press('1').answer("Speedster99").press('2').answer("").press('3').answer("Kim");
+    s.run(runSplitSetup);
+    EXPECT_EQ(s.text(4, 1, 24), "    Car One  Speedster99");
+    EXPECT_EQ(s.row(5).substr(0, 14), "    Car Two   ");
+    EXPECT_EQ(s.text(6, 1, 16), "  Car Three  Kim");
+
+    Scenario t;
+    t.state.intervalsPerLap = 2;
+    t.press('1').answer("Speedster99").press('9').wake();
+    t.run(runSplitFormat);
+    EXPECT_EQ(t.state.carName[1], "Speedste");
+    EXPECT_EQ(t.text(4, 1, 17), " Lap Int Speedste");
+    EXPECT_EQ(t.con.keyLabel(1), "Speedste");
+    t.run(runSplitSetup);  // a later visit shows the cut name
+    EXPECT_EQ(t.text(4, 1, 21), "    Car One  Speedste");
+    EXPECT_EQ(t.text(8, 1, 16), "  Intervals   2 ");
+}
+
+TEST(SplitSetup, PromptsSitOnRowTen) {
+    struct Case { char key; const char* prompt; };
+    const Case cases[] = {{'1', "  Car One Identifier =? "},
+                          {'2', "  Car Two Identifier =? "},
+                          {'3', "  Car Three Identifier =? "}};
+    for (const Case& c : cases) {
+        Scenario s;
+        s.press(c.key);
+        s.run(runSplitSetup);
+        std::string prompt = c.prompt;
+        EXPECT_EQ(s.text(10, 1, static_cast<int>(prompt.size())), prompt) << c.key;
+        EXPECT_EQ(s.con.cursorRow(), 10);
+        EXPECT_EQ(s.con.cursorColumn(), static_cast<int>(prompt.size()) + 1);
+    }
+}
+
+TEST(SplitSetup, OtherKeysChangeNothing) {
+    Scenario quiet;
+    quiet.run(runSplitSetup);
+    Scenario s;
+    for (char k : {'4', '5', '7', '8', '0', 'x'}) s.press(k);
+    s.press(F1).press(F10).press(ESC).press(ENTER);
+    s.run(runSplitSetup);
+    EXPECT_EQ(s.screen(), quiet.screen());
+    EXPECT_EQ(s.state.intervalsPerLap, 0);
+    EXPECT_EQ(s.state.carName[1], "");
+}
+
+}  // namespace
+}  // namespace tvx::test

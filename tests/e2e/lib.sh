@@ -1,0 +1,206 @@
+# Helpers for the end-to-end tests: the real program runs in a detached tmux session of
+# 80x25 on a private socket, in a fresh temporary folder; keys go in through send-keys and the
+# screen comes back through capture-pane.
+#
+# Usage in a test script (run as `bash NAME_e2e.sh path/to/torvanex`):
+#   source "$(dirname "$0")/lib.sh"
+#   e2e_start "$1"
+#   e2e_wait_for "PRESS KEY TO SELECT"
+#   e2e_keys Escape; e2e_type y; e2e_keys Enter
+#   [ "$(e2e_wait_exit)" = 0 ] || e2e_fail "bad exit status"
+#
+# e2e_start installs an EXIT trap that ends the tmux server and removes the folder; a script
+# that needs its own trap should call e2e_stop from it.
+
+E2E_ROOT=""   # harness files (run script, status, stty, pid); E2E_DIR is its work/ folder
+E2E_DIR=""
+E2E_SOCKET=""
+E2E_TARGET=""
+E2E_TIMEOUT=${E2E_TIMEOUT:-10}
+
+e2e_dir() { printf '%s\n' "$E2E_DIR"; }
+
+_e2e_tmux() { tmux -L "$E2E_SOCKET" "$@"; }
+
+# e2e_start BINARY [ARG...]: start the program in a new 80x25 session, in the empty folder
+# e2e_dir. When the program ends, its exit status is kept (e2e_wait_exit) and so are the
+# terminal modes it left behind (e2e_stty: stty -a, read on the same pane); the pane stays open
+# showing what is left on the screen.
+e2e_start() {
+    local binary=$1
+    shift
+    command -v tmux >/dev/null 2>&1 || { echo "FAIL: tmux is not installed" >&2; exit 1; }
+    [ -x "$binary" ] || { echo "FAIL: no program at '$binary'" >&2; exit 1; }
+    binary=$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")
+
+    E2E_ROOT=$(mktemp -d -t tvx-e2e.XXXXXX)
+    E2E_DIR=$E2E_ROOT/work
+    mkdir "$E2E_DIR"
+    E2E_SOCKET="tvx-e2e-$$-${RANDOM}${RANDOM}"
+    E2E_TARGET="e2e"
+    trap e2e_stop EXIT
+    trap 'exit 130' INT TERM HUP
+
+    local term=screen
+    infocmp tmux-256color >/dev/null 2>&1 && term=tmux-256color
+
+    # No status line (it would take a row of the 25), and a dead pane stays readable.
+    cat >"$E2E_ROOT/tmux.conf" <<EOF
+set -g status off
+set -g remain-on-exit on
+set -g default-terminal "$term"
+set -g history-limit 0
+EOF
+
+    {
+        printf '#!/bin/bash\n'
+        printf 'cd %q || exit 97\n' "$E2E_DIR"
+        # The inner shell writes its process id, which the program keeps through exec.
+        printf 'sh -c '"'"'echo $$ >"$0"; exec "$@"'"'"' %q %q' "$E2E_ROOT/pid" "$binary"
+        local arg
+        for arg in "$@"; do printf ' %q' "$arg"; done
+        printf '\n'
+        printf 'st=$?\n'
+        printf 'stty -a >%q 2>&1; mv %q %q\n' "$E2E_ROOT/stty.tmp" "$E2E_ROOT/stty.tmp" "$E2E_ROOT/stty"
+        printf 'echo "$st" >%q; mv %q %q\n' "$E2E_ROOT/status.tmp" "$E2E_ROOT/status.tmp" "$E2E_ROOT/status"
+        printf 'echo "program ended, status=$st"\n'
+        printf 'exec sleep 3600\n'
+    } >"$E2E_ROOT/run.sh"
+    chmod +x "$E2E_ROOT/run.sh"
+
+    # TMUX is unset so that the tests also run from inside another tmux.
+    (cd "$E2E_DIR" && env -u TMUX tmux -L "$E2E_SOCKET" -f "$E2E_ROOT/tmux.conf" \
+        new-session -d -s "$E2E_TARGET" -x 80 -y 25 "$E2E_ROOT/run.sh") \
+        || e2e_fail "could not start tmux"
+    local size
+    size=$(_e2e_tmux display-message -p -t "$E2E_TARGET" '#{pane_width}x#{pane_height}')
+    [ "$size" = "80x25" ] || e2e_fail "pane is $size, not 80x25"
+}
+
+# e2e_keys KEY...: tmux key names (F1, Escape, Enter, C-c, ...); `-l TEXT` sends text as is.
+e2e_keys() {
+    _e2e_tmux send-keys -t "$E2E_TARGET" "$@" || e2e_fail "send-keys $*"
+}
+
+# e2e_type TEXT: literal text, no Enter.
+e2e_type() {
+    _e2e_tmux send-keys -t "$E2E_TARGET" -l -- "$1" || e2e_fail "send-keys -l $1"
+}
+
+# e2e_screen: the 25 rows of the pane as text (trailing blanks of a row are dropped).
+e2e_screen() {
+    _e2e_tmux capture-pane -p -t "$E2E_TARGET"
+}
+
+# e2e_row N: row N (1 to 25) of the screen.
+e2e_row() {
+    e2e_screen | sed -n "${1}p"
+}
+
+# e2e_cursor: the cursor as "row column", both from 1.
+e2e_cursor() {
+    _e2e_tmux display-message -p -t "$E2E_TARGET" '#{cursor_y} #{cursor_x}' |
+        awk '{ print $1 + 1, $2 + 1 }'
+}
+
+# e2e_wait_for TEXT [SECONDS]: wait until TEXT shows anywhere on the screen.
+e2e_wait_for() {
+    local text=$1 limit=${2:-$E2E_TIMEOUT} tries
+    tries=$(( limit * 10 ))
+    while (( tries-- > 0 )); do
+        e2e_screen | grep -qF -- "$text" && return 0
+        sleep 0.1
+    done
+    e2e_fail "'$text' did not show within ${limit}s"
+}
+
+# e2e_wait_row N TEXT [SECONDS]: wait until row N reads TEXT (trailing blanks ignored on both).
+e2e_wait_row() {
+    local row=$1 text=$2 limit=${3:-$E2E_TIMEOUT} tries
+    text=${text%"${text##*[! ]}"}
+    tries=$(( limit * 10 ))
+    while (( tries-- > 0 )); do
+        [ "$(e2e_row "$row")" = "$text" ] && return 0
+        sleep 0.1
+    done
+    e2e_fail "row $row did not read '$text' within ${limit}s"
+}
+
+# e2e_wait_gone TEXT [SECONDS]: wait until TEXT no longer shows.
+e2e_wait_gone() {
+    local text=$1 limit=${2:-$E2E_TIMEOUT} tries
+    tries=$(( limit * 10 ))
+    while (( tries-- > 0 )); do
+        e2e_screen | grep -qF -- "$text" || return 0
+        sleep 0.1
+    done
+    e2e_fail "'$text' was still shown after ${limit}s"
+}
+
+# e2e_resize COLUMNS ROWS: change the size of the pane (the program gets SIGWINCH).
+e2e_resize() {
+    _e2e_tmux resize-window -t "$E2E_TARGET" -x "$1" -y "$2" || e2e_fail "resize to $1x$2"
+}
+
+# e2e_program_pid: the process id of the running program.
+e2e_program_pid() {
+    e2e_running && cat "$E2E_ROOT/pid" 2>/dev/null
+}
+
+# e2e_signal SIGNAL: send SIGNAL (TERM, HUP, ...) to the running program.
+e2e_signal() {
+    local pid
+    pid=$(e2e_program_pid)
+    [ -n "$pid" ] || e2e_fail "no running program to send SIG$1 to"
+    kill -s "$1" "$pid" || e2e_fail "kill -s $1 $pid"
+}
+
+# e2e_running: true while the program has not ended.
+e2e_running() {
+    [ ! -e "$E2E_ROOT/status" ]
+}
+
+# e2e_wait_exit [SECONDS]: wait for the program to end and print its exit status.
+e2e_wait_exit() {
+    local limit=${1:-$E2E_TIMEOUT} tries
+    tries=$(( limit * 10 ))
+    while (( tries-- > 0 )); do
+        if [ -e "$E2E_ROOT/status" ]; then
+            cat "$E2E_ROOT/status"
+            return 0
+        fi
+        sleep 0.1
+    done
+    e2e_fail "the program did not end within ${limit}s"
+}
+
+# e2e_stty: the terminal modes found after the program ended (stty -a).
+e2e_stty() {
+    cat "$E2E_ROOT/stty" 2>/dev/null
+}
+
+# e2e_fail MSG: show the screen and end the test with a failure.
+e2e_fail() {
+    {
+        echo "FAIL: $1"
+        if [ -n "$E2E_SOCKET" ]; then
+            echo "----- screen (80x25) -----"
+            e2e_screen 2>/dev/null | cat -n
+            echo "----- cursor: $(e2e_cursor 2>/dev/null) -----"
+        fi
+    } >&2
+    exit 1
+}
+
+# e2e_stop: end the tmux server and remove the folder (also run by the EXIT trap).
+e2e_stop() {
+    if [ -n "$E2E_SOCKET" ]; then
+        _e2e_tmux kill-server >/dev/null 2>&1
+        E2E_SOCKET=""
+    fi
+    if [ -n "$E2E_ROOT" ] && [ -d "$E2E_ROOT" ]; then
+        rm -rf -- "$E2E_ROOT"
+    fi
+    E2E_ROOT=""
+    E2E_DIR=""
+}

@@ -110,6 +110,27 @@ outside=$(e2e_screen | awk 'length > 80 || (NR > 25 && length > 0)')
 e2e_resize 80 25
 check_menu
 
+# The help browser: page 1 and back to the menu; then the three information pages.
+e2e_type "h"
+e2e_wait_for "Exit Help"
+e2e_type "1"
+e2e_wait_for "Press any key for to continue."
+sleep 0.3
+e2e_type "x"
+e2e_wait_gone "Press any key for to continue."
+e2e_wait_for "Exit Help"
+sleep 0.3
+e2e_type "9"
+check_menu
+for page in a c r; do
+    e2e_type "$page"
+    e2e_wait_for "Press any key to continue"
+    e2e_wait_gone "PRESS KEY TO SELECT"
+    sleep 0.3
+    e2e_keys F1
+    check_menu
+done
+
 # Quit refused with n: a freshly drawn menu.
 e2e_keys Escape
 e2e_wait_row 10 "  Has data been saved?"
@@ -143,7 +164,5 @@ for sig in TERM HUP; do
     [ "$status" != 0 ] || e2e_fail "SIG$sig: exit status 0"
     check_terminal_restored
 done
-
-# Further pages (help, about, ...) are checked below this line.
 
 echo "shell e2e: passed"

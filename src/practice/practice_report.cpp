@@ -1,0 +1,27 @@
+#include "practice/practice_report.h"
+
+#include "core/output.h"
+#include "core/report.h"
+
+namespace tvx {
+
+void writePracticeReportText(const SessionState& s, TextSink& out) {
+    writeReportHeader(out, "GRIDLYNE", "v1.0", 77);
+    for (int k = 1; k <= 4; ++k) writeZoned(out, "Lap " + s.carName[k]);
+    writeLine(out, "Lap " + s.carName[5]);
+    for (int n = 1; n <= s.maxLapsPractice; ++n) {
+        for (int k = 1; k <= 5; ++k) writeZoned(out, s.history(k, n));
+        out.lineEnd();
+    }
+    for (int k = 1; k <= 5; ++k) {
+        if (auto stats = gatherLapStatistics(s, k, s.maxLapsPractice)) {
+            writeStatisticsBlock(out, s.carName[k], *stats, s.trackLength, s.unitsSign);
+        }
+    }
+}
+
+void writePracticeReport(Context& ctx) {
+    saveReport(ctx, [&ctx](TextSink& out) { writePracticeReportText(ctx.state, out); });
+}
+
+}  // namespace tvx

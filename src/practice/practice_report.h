@@ -1,0 +1,14 @@
+#pragma once
+#include "core/text_sink.h"
+#include "shell/context.h"
+
+namespace tvx {
+
+// Key 8 of the menu after practice: asks for the file name and writes the report.
+void writePracticeReport(Context& ctx);
+
+// The report itself: header with the kart headings, the lap table, a statistics block for
+// every kart with a counted lap.
+void writePracticeReportText(const SessionState& s, TextSink& out);
+
+}  // namespace tvx

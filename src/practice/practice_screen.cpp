@@ -1,0 +1,121 @@
+#include "practice/practice_screen.h"
+
+#include <algorithm>
+
+#include "core/quit_key.h"
+#include "core/session_screen.h"
+#include "practice/practice_display.h"
+#include "shell/main_menu.h"
+
+namespace tvx {
+
+namespace {
+
+constexpr int kKarts = 5;
+
+// The earliest reading at which anything drawn changes: the status tick, and the tick of
+// every kart whose lap timer runs.
+Hundredths nextRefreshDue(const SessionState& s) {
+    Hundredths next = kForever;
+    if (s.clockRunning > 0) next = statusDueAfter(s.lastTickTime);
+    for (int k = 1; k <= kKarts; ++k) {
+        if (s.timerStart[k] != 0) next = std::min(next, statusDueAfter(s.lastCarTick[k]));
+    }
+    return next;
+}
+
+// Keys F1 to F5 open, F7 and F9 closed: the Timing state.
+void enterTimingKeys(Context& ctx) {
+    Keyboard& kb = ctx.keys();
+    ctx.con.setKeyLabel(7, "");
+    ctx.con.setKeyLabel(9, "");
+    kb.disableKey(9);
+    kb.disableKey(7);
+    for (int k = 1; k <= kKarts; ++k) kb.enableKey(k);
+}
+
+void drawScreen(Context& ctx) {
+    ctx.con.clearScreen();
+    drawBanner(ctx.con);
+    drawPracticeLayout(ctx.con, ctx.state.carName);
+}
+
+// Each pass draws what is due, then lets the presses made meanwhile run their handlers. The
+// keys stay held while the loop idles too, so a press is handled after the refresh due at
+// its own reading, exactly as in a loop that never waits.
+void runPollingLoop(Context& ctx) {
+    SessionState& s = ctx.state;
+    Keyboard& kb = ctx.keys();
+    kb.holdAllKeys();
+    for (;;) {
+        if (statusDue(s, ctx.clock())) refreshStatusLine(ctx);
+        for (int k = 1; k <= kKarts; ++k) {
+            if (s.timerStart[k] != 0 && ctx.clock() >= statusDueAfter(s.lastCarTick[k])) {
+                refreshPracticeTimer(ctx, k);
+            }
+        }
+        kb.releaseAllKeys();
+        if (s.exitRequested >= 1) break;
+        kb.holdAllKeys();
+        ctx.con.idleUntil(nextRefreshDue(s));
+    }
+}
+
+}  // namespace
+
+void startPracticeSession(Context& ctx) {
+    enterTimingKeys(ctx);
+    drawScreen(ctx);
+    startSession(ctx, 0);
+}
+
+void markPracticeCar(Context& ctx, int k) {
+    SessionState& s = ctx.state;
+    s.crossTime[k] = ctx.clock();
+    if (s.timerStart[k] == 0) {
+        // The kart's first mark: its timer starts, nothing is recorded or drawn.
+        s.timerStart[k] = s.crossTime[k];
+        if (k == 1 && s.firstLapStart == 0) s.firstLapStart = s.timerStart[1];
+    } else {
+        s.lastTime[k] = s.crossTime[k] - s.timerStart[k];
+        drawPracticeLap(ctx, k);
+        s.timerStart[k] = s.crossTime[k];
+    }
+    if (k == 1 && s.lapCount[1] > 0 && s.raceSeconds != 0) updatePracticeLapsRemaining(ctx);
+}
+
+void resumePracticeSession(Context& ctx) {
+    enterTimingKeys(ctx);
+    drawScreen(ctx);
+    redrawPracticeColumns(ctx);
+}
+
+void runPracticeScreen(Context& ctx) {
+    SessionState& s = ctx.state;
+    Console& con = ctx.con;
+    Keyboard& kb = ctx.keys();
+    drawScreen(ctx);
+    s.exitRequested = 0;
+
+    for (int k = 1; k <= kKarts; ++k) kb.setKeyHandler(k, [&ctx, k] { markPracticeCar(ctx, k); });
+    kb.setKeyHandler(7, [&ctx] { resumePracticeSession(ctx); });
+    kb.setKeyHandler(9, [&ctx] { startPracticeSession(ctx); });
+    kb.setKeyHandler(10, [&ctx] { onQuitKey(ctx); });
+
+    for (int k = 1; k <= kKarts; ++k) con.setKeyLabel(k, s.carName[k]);
+    con.setKeyLabel(7, "Cont");
+    con.setKeyLabel(9, "Initize");
+    con.setKeyLabel(10, "Quit");
+    con.showKeyLine();
+
+    // Waiting: only F7, F9 and F10 act.
+    for (int k = 1; k <= kKarts; ++k) kb.disableKey(k);
+    kb.enableKey(7);
+    kb.enableKey(9);
+    kb.enableKey(10);
+
+    runPollingLoop(ctx);
+    leaveTimingScreen(ctx);
+}
+
+}  // namespace tvx

@@ -1,0 +1,113 @@
+// Race screen figures: one polling pass that scrolls a full table, and the report of a
+// 24-hour race, built in memory and written to a file.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/report.h"
+#include "core/session_screen.h"
+#include "race/race_display.h"
+#include "race/race_report.h"
+#include "race/race_screen.h"
+#include "shell/main_menu.h"
+
+namespace {
+
+using namespace tvx;
+
+// A terminal whose clock the benchmark sets and which never has a key.
+class StillTerminal : public Terminal {
+public:
+    Hundredths now = 36000 * 100;
+    Hundredths clock() override { return now; }
+    CalendarDate startDate() override { return {}; }
+    std::optional<KeyText> waitKey(Hundredths) override { return std::nullopt; }
+    void show(const Page&) override {}
+};
+
+// A folder of its own for the scratch file and the report.
+struct TempFolder {
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::path dir;
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tvx-bench-XXXXXX").string();
+        dir = ::mkdtemp(pattern.data());
+        std::filesystem::current_path(dir);
+    }
+    ~TempFolder() {
+        std::filesystem::current_path(old);
+        std::filesystem::remove_all(dir);
+    }
+};
+
+struct Race {
+    StillTerminal term;
+    Console con{term};
+    SessionState state;
+    Context ctx{state, con};
+
+    // A race of `laps` leader laps of about a minute, every kart and split recorded.
+    explicit Race(int laps) {
+        storeStartUpValues(state);
+        state.trackLength = 0.8;
+        state.unitsSign = -1;
+        startSession(ctx, 0);
+        for (int c : {1, 3, 5}) markRaceKart(ctx, c);  // the all start
+        for (int n = 1; n <= laps; ++n) {
+            term.now += 5900 + 13 * (n % 17);
+            markRaceKart(ctx, 1);
+            if (state.nextRow[1] == 24) scrollRaceTable(ctx);
+            term.now += 150;
+            markRaceKart(ctx, 3);
+            term.now += 120;
+            markRaceKart(ctx, 5);
+        }
+        state.maxLapsPractice = laps;
+    }
+};
+
+void BM_PollingPassThatScrollsTheTable(benchmark::State& bm) {
+    TempFolder folder;
+    Race race(1440);
+    RaceScreen screen(race.ctx);
+    for (auto _ : bm) {
+        race.state.nextRow[1] = 24;         // the leader's latest lap on row 23: scroll
+        race.state.lastTickTime -= 100;     // and the status line due as well
+        benchmark::DoNotOptimize(screen.pollOnce());
+    }
+}
+BENCHMARK(BM_PollingPassThatScrollsTheTable);
+
+constexpr int kDayLaps = 1450;  // a 24-hour race at about a minute a lap
+
+void BM_ReportOf24HourRaceInMemory(benchmark::State& bm) {
+    Race race(kDayLaps);
+    std::size_t bytes = 0;
+    for (auto _ : bm) {
+        ReportText out;
+        writeRaceReportText(out, race.state);
+        bytes = out.bytes().size();
+        benchmark::DoNotOptimize(out.bytes().data());
+    }
+    bm.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ReportOf24HourRaceInMemory)->Unit(benchmark::kMillisecond);
+
+void BM_ReportOf24HourRaceToFile(benchmark::State& bm) {
+    TempFolder folder;
+    Race race(kDayLaps);
+    for (auto _ : bm) {
+        ReportText out;
+        writeRaceReportText(out, race.state);
+        auto failure = writeFileSafely("race24h.txt", out.bytes());
+        if (failure) bm.SkipWithError(failure->c_str());
+    }
+}
+BENCHMARK(BM_ReportOf24HourRaceToFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

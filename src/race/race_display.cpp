@@ -1,0 +1,140 @@
+#include "race/race_display.h"
+
+#include "core/session_screen.h"
+#include "core/time_text.h"
+
+namespace tvx {
+
+const char* const kRaceHeadings =
+    " LAP  LEADER         SPLIT      LAP  DRIVER        SPLIT        LAP PURSUIT";
+
+namespace {
+// Rows of the race table: entries from row 5; row 24 is the status line.
+constexpr int kFirstTableRow = 5;
+constexpr int kScrollRow = 24;     // nextRow[1] reaching it means the table must move up
+constexpr int kRunningRow = 23;    // the leader's running lap after a scroll
+constexpr Hundredths kShortestSplitLap = 100;  // a lap of 1 s or less closes no split
+}  // namespace
+
+void drawRaceLayout(Console& con) {
+    con.writeAt(3, 1, std::string(78, ' '));
+    con.writeAt(4, 1, kRaceHeadings);
+    drawStatusLine(con);
+    con.moveCursor(5, 1);
+}
+
+std::string splitEntryText(const std::string& time) { return "     " + time + " "; }
+
+void markRaceKart(Context& ctx, int c) {
+    SessionState& s = ctx.state;
+    Console& con = ctx.con;
+    s.crossTime[c] = ctx.clock();
+    // Every crossing of the leader or the racer starts the split timer to the kart behind.
+    if (c == 1 || c == 3) s.timerStart[c + 1] = ctx.clock();
+
+    if (s.timerStart[c] == 0) {
+        // The kart's first crossing since the green flag (or the all start): its lap begins.
+        s.timerStart[c] = s.crossTime[c];
+        if (c == 1 && s.firstLapStart == 0) s.firstLapStart = s.timerStart[1];
+    } else {
+        s.lastTime[c] = s.crossTime[c] - s.timerStart[c];
+        if (c == 1 && s.nextRow[1] == kScrollRow) s.nextRow[1] = kRunningRow;  // never on row 24
+        ++s.lapCount[c];
+        const int row = s.nextRow[c];
+        con.writeAt(row, s.slotColumn[c] - 5, lapNumberText(s.lapCount[c]));
+        s.lastTimeText[c] = timeText(s.lastTime[c], 1);
+        con.writeAt(row, s.slotColumn[c], s.lastTimeText[c]);
+        ++s.nextRow[c];
+        s.setHistory(c, s.lapCount[c], lapEntryText(s.lapCount[c], s.lastTimeText[c]));
+    }
+    s.timerStart[c] = s.crossTime[c];
+
+    if (c == 1 && s.lapCount[1] > 0 && s.raceSeconds != 0) {
+        // Two leader marks in one clock tick give no average: the figure stays as it was.
+        if (auto laps = lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart, s.lapCount[1]))
+            drawLapsRemaining(ctx, *laps);
+    }
+
+    if ((c == 3 || c == 5) && s.lastTime[c] > kShortestSplitLap) {
+        const int sp = c - 1;
+        s.crossTime[sp] = ctx.clock();
+        if (s.timerStart[sp] == 0) {
+            s.timerStart[sp] = s.crossTime[sp];
+        } else {
+            Hundredths split = s.crossTime[sp] - s.timerStart[sp];
+            s.timerStart[sp] = 0;
+            std::string text = timeText(split, 1);
+            s.nextRow[sp] = s.nextRow[1] - 1;  // the row of the leader's latest lap
+            con.writeAt(s.nextRow[sp], s.slotColumn[sp], text);
+            ++s.lapCount[sp];
+            s.setHistory(sp, s.lapCount[sp], splitEntryText(text));
+        }
+    }
+}
+
+void scrollRaceTable(Context& ctx) {
+    SessionState& s = ctx.state;
+    Console& con = ctx.con;
+    s.nextRow = {0, 23, 21, 22, 21, 22};
+    for (int i = 1; i <= 5; ++i) {
+        // The other slots have not yet recorded the leader's latest lap: their row 22 belongs to
+        // the entry still to come.
+        int k = i == 1 ? s.lapCount[i] : s.lapCount[i] + 1;
+        const int column = s.slotColumn[i] - 5;
+        for (int row = 22; row >= kFirstTableRow; --row, --k) {
+            const std::string& entry = s.history(i, k);
+            if (!entry.empty()) con.writeAt(row, column, entry);
+        }
+        if (i == 1) {
+            con.writeAt(23, 1, std::string(14, ' '));
+        } else if (i == 3 || i == 5) {
+            con.writeAt(23, column, std::string(16, ' '));
+            con.writeAt(22, column, std::string(16, ' '));
+        } else {
+            con.writeAt(22, s.slotColumn[i], std::string(8, ' '));
+        }
+    }
+    con.moveCursor(23, s.slotColumn[1]);
+}
+
+void drawRunningLapTimers(Context& ctx) {
+    SessionState& s = ctx.state;
+    for (int i : {1, 3, 5}) {
+        if (s.timerStart[i] == 0) continue;
+        ctx.con.writeAt(s.nextRow[i], s.slotColumn[i], runningTimerText(ctx.clock() - s.timerStart[i]));
+    }
+}
+
+bool splitTimerShown(const SessionState& s, int i) {
+    // Shown once the kart ahead has completed a lap.
+    return s.timerStart[i] > 0 && s.lastTime[i - 1] > 0;
+}
+
+int runningSplitRow(const SessionState& s, int i) {
+    // Row 5 until the kart behind completes a lap, then the row after this slot's latest split.
+    return s.lapCount[i + 1] < 1 ? kFirstTableRow : s.nextRow[i] + 1;
+}
+
+void drawRunningSplitTimers(Context& ctx) {
+    SessionState& s = ctx.state;
+    for (int i : {2, 4}) {
+        if (!splitTimerShown(s, i)) continue;
+        ctx.con.writeAt(runningSplitRow(s, i), s.slotColumn[i], runningTimerText(ctx.clock() - s.timerStart[i]));
+    }
+}
+
+void redrawRaceHistory(Context& ctx) {
+    SessionState& s = ctx.state;
+    for (int i = 1; i <= 5; ++i) {
+        int k = s.lapCount[i];
+        // A lap slot's latest entry stands one row above its next row; a split slot's nextRow
+        // is the row of its latest split.
+        int row = (i % 2 == 1) ? s.nextRow[i] - 1 : s.nextRow[i];
+        for (; row >= kFirstTableRow; --row, --k) {
+            const std::string& entry = s.history(i, k);
+            if (!entry.empty()) ctx.con.writeAt(row, s.slotColumn[i] - 5, entry);
+        }
+    }
+}
+
+}  // namespace tvx

@@ -1,0 +1,16 @@
+#pragma once
+#include "core/text_sink.h"
+#include "shell/context.h"
+
+namespace tvx {
+
+// Key 8 of the menu after a race: asks for the file name, writes the race report and returns
+// to the redrawn menu. A report that cannot be written is named with its reason; no race value
+// changes either way, so it can be saved again at once.
+void writeRaceReport(Context& ctx);
+
+// The report itself: header, the table of stored entries in 14-column zones, and the
+// statistics of the leader, the racer and the follower.
+void writeRaceReportText(TextSink& out, const SessionState& state);
+
+}  // namespace tvx

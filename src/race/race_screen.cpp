@@ -1,0 +1,211 @@
+#include "race/race_screen.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "core/quit_key.h"
+#include "core/session_screen.h"
+#include "race/race_display.h"
+#include "shell/main_menu.h"
+
+namespace tvx {
+
+RaceScratchFile::RaceScratchFile()
+    : fd_(::open(kName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {}
+
+RaceScratchFile::~RaceScratchFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::vector<int> armedKeyList(int armed) {
+    if (armed == 0) return {7, 9};
+    if (armed > 10) return {armed / 10, armed % 10};
+    return {armed};
+}
+
+namespace {
+constexpr int kBoundKeys[] = {1, 2, 3, 5, 7, 9, 10};
+
+void drawRaceScreen(Console& con) {
+    con.clearScreen();
+    drawBanner(con);
+    drawRaceLayout(con);
+}
+}  // namespace
+
+RaceScreen::RaceScreen(Context& ctx) : ctx_(ctx) {
+    Console& con = ctx.con;
+    Keyboard& kb = ctx.keys();
+    drawRaceScreen(con);
+    scratch_.emplace();
+    ctx.state.raceExitFlag = 0;
+    armedKeys_ = 0;
+
+    auto bind = [&](int key, void (RaceScreen::*handler)()) {
+        kb.setKeyHandler(key, [this, handler] {
+            ++handlerRuns_;
+            (this->*handler)();
+        });
+    };
+    bind(1, &RaceScreen::leaderCrosses);
+    bind(2, &RaceScreen::racerCrosses);
+    bind(3, &RaceScreen::followerCrosses);
+    bind(5, &RaceScreen::allStart);
+    bind(7, &RaceScreen::resumeRace);
+    bind(9, &RaceScreen::startRace);
+    kb.setKeyHandler(10, [this] {
+        ++handlerRuns_;
+        onQuitKey(ctx_);
+    });
+
+    // F4, F6 and F8 do nothing here, so their labels are blank (a car name of another format
+    // would otherwise stay on them).
+    for (int n : {1, 2, 3, 4, 5, 6, 8}) con.setKeyLabel(n, "");
+    con.setKeyLabel(7, "Cont");
+    con.setKeyLabel(9, "Initiz");
+    con.setKeyLabel(10, "Quit");
+    con.showKeyLine();
+
+    for (int n : {1, 2, 3, 5}) kb.disableKey(n);
+    for (int n : {7, 9, 10}) kb.enableKey(n);
+}
+
+RaceScreen::~RaceScreen() {
+    for (int n : kBoundKeys) ctx_.keys().setKeyHandler(n, {});
+}
+
+void RaceScreen::startRace() {
+    Console& con = ctx_.con;
+    Keyboard& kb = ctx_.keys();
+    drawRaceScreen(con);
+    con.setKeyLabel(7, "");
+    con.setKeyLabel(9, "");
+    con.setKeyLabel(1, "Leader");
+    con.setKeyLabel(2, "Racer");
+    con.setKeyLabel(3, "Follower");
+    con.setKeyLabel(5, "AlStrt");
+    kb.disableKey(9);
+    kb.disableKey(7);
+    kb.enableKey(1);
+    kb.enableKey(5);
+    armedKeys_ = 51;
+    startSession(ctx_, 0);
+}
+
+void RaceScreen::allStart() {
+    Keyboard& kb = ctx_.keys();
+    kb.disableKey(5);
+    ctx_.con.setKeyLabel(5, "");
+    kb.enableKey(1);
+    armedKeys_ = 1;
+    markRaceKart(ctx_, 1);
+    markRaceKart(ctx_, 3);
+    markRaceKart(ctx_, 5);
+    ctx_.state.clockRunning = 1;
+}
+
+void RaceScreen::leaderCrosses() {
+    Keyboard& kb = ctx_.keys();
+    kb.disableKey(1);
+    kb.enableKey(2);
+    kb.disableKey(5);
+    ctx_.con.setKeyLabel(5, "");
+    armedKeys_ = 2;
+    markRaceKart(ctx_, 1);
+}
+
+void RaceScreen::racerCrosses() {
+    ctx_.keys().disableKey(2);
+    ctx_.keys().enableKey(3);
+    armedKeys_ = 3;
+    markRaceKart(ctx_, 3);
+}
+
+void RaceScreen::followerCrosses() {
+    ctx_.keys().disableKey(3);
+    ctx_.keys().enableKey(1);
+    armedKeys_ = 1;
+    markRaceKart(ctx_, 5);
+}
+
+void RaceScreen::resumeRace() {
+    Console& con = ctx_.con;
+    Keyboard& kb = ctx_.keys();
+    drawRaceScreen(con);
+    con.setKeyLabel(1, "Leader");
+    con.setKeyLabel(2, "Racer");
+    con.setKeyLabel(3, "Follower");
+    con.setKeyLabel(7, "");
+    con.setKeyLabel(9, "");
+    kb.disableKey(9);
+    kb.disableKey(7);
+    kb.enableKey(1);
+    armedKeys_ = 1;
+    redrawRaceHistory(ctx_);
+}
+
+Hundredths RaceScreen::pollOnce() {
+    SessionState& s = ctx_.state;
+    Keyboard& kb = ctx_.keys();
+    const long runsBefore = handlerRuns_;
+
+    // 1. Hold the armed keys and F10: presses made during the drawing wait until step 6.
+    std::vector<int> held = armedKeyList(armedKeys_);
+    held.push_back(10);
+    for (int n : held) kb.holdKey(n);
+
+    // 2 to 5. The status line once a second, the scroll, the running timers.
+    if (statusDue(s, ctx_.clock())) refreshStatusLine(ctx_);
+    if (s.nextRow[1] == 24) scrollRaceTable(ctx_);
+    drawRunningLapTimers(ctx_);
+    drawRunningSplitTimers(ctx_);
+
+    // 6. Enable again only the keys still held from step 1: a handler run meanwhile may have
+    // disabled one of them (F7 disables F9), and turning it back on would let a stray F9 wipe
+    // the race.
+    for (int n : held) {
+        if (kb.state(n) == TrapState::Held) kb.enableKey(n);
+    }
+
+    // A handler changed what is drawn: the next pass is due at once.
+    if (handlerRuns_ != runsBefore) return ctx_.clock();
+    return nextDue();
+}
+
+Hundredths RaceScreen::nextDue() {
+    const SessionState& s = ctx_.state;
+    const Hundredths now = ctx_.clock();
+    Hundredths next = kForever;
+    if (s.clockRunning > 0) next = std::min(next, statusDueAfter(s.lastTickTime));
+    for (int i : {1, 3, 5}) {
+        if (s.timerStart[i] != 0) next = std::min(next, nextSecondOf(s.timerStart[i], now));
+    }
+    for (int i : {2, 4}) {
+        if (splitTimerShown(s, i)) next = std::min(next, nextSecondOf(s.timerStart[i], now));
+    }
+    return next;
+}
+
+void RaceScreen::run() {
+    SessionState& s = ctx_.state;
+    for (;;) {
+        Hundredths next = pollOnce();
+        if (s.raceExitFlag >= 1) break;
+        // Handlers of presses made while waiting run in here; F10 among them ends the loop
+        // before another pass draws.
+        ctx_.con.idleUntil(next);
+        if (s.raceExitFlag >= 1) break;
+    }
+}
+
+void runRaceFormat(Context& ctx) {
+    {
+        RaceScreen screen(ctx);
+        screen.run();
+    }  // the scratch file is closed here
+    leaveTimingScreen(ctx);
+}
+
+}  // namespace tvx

@@ -1,0 +1,88 @@
+# The real program in an 80x25 tmux pane: a short race with real function keys (F9, F5, three
+# rounds of F1 F2 F3, F10), then key 8 saves it; the report must have CR LF line ends and
+# three laps for every kart. Escape and y end the program with status 0.
+# Usage: bash race_e2e.sh path/to/torvanex
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+[ $# -ge 1 ] || { echo "usage: $0 path/to/torvanex" >&2; exit 2; }
+e2e_start "$1"
+
+# Waits until row N of the screen starts with TEXT.
+wait_row_starts() {
+    local row=$1 text=$2 tries=$(( E2E_TIMEOUT * 10 ))
+    while (( tries-- > 0 )); do
+        [[ "$(e2e_row "$row")" == "$text"* ]] && return 0
+        sleep 0.1
+    done
+    e2e_fail "row $row does not start with '$text'"
+}
+
+e2e_wait_for "FOR METRIC OR 'i' FOR ENGLISH"
+e2e_type "i"
+e2e_keys Enter
+e2e_wait_for "PRESS KEY TO SELECT"
+
+# The race screen before the green flag.
+e2e_type "1"
+e2e_wait_row 4 " LAP  LEADER         SPLIT      LAP  DRIVER        SPLIT        LAP PURSUIT"
+e2e_wait_for "9Initiz 10Quit"
+e2e_wait_row 24 "  ELAPSED TIME =          TIME REMAINING =          LAPS REMAINING ="
+
+e2e_keys F9
+e2e_wait_for "1Leader 2Racer  3Follow 4       5AlStrt"
+e2e_keys F5
+e2e_wait_gone "AlStrt"
+# The running timers count on row 5, the status line after the first second.
+wait_row_starts 5 "      0:01.0"
+e2e_wait_for "TIME REMAINING = 44:5"
+
+for lap in 1 2 3; do
+    sleep 1.2
+    e2e_keys F1
+    wait_row_starts $((4 + lap)) "  $lap   0:0"
+    sleep 1.2
+    e2e_keys F2
+    sleep 1.2
+    e2e_keys F3
+done
+# Each kart's lap 3 and both splits stand on row 7.
+sleep 0.5
+row7=$(e2e_row 7)
+for column in 1 32 64; do
+    [ "${row7:column-1:6}" = "  3   " ] || e2e_fail "no lap 3 at column $column of row 7: '$row7'"
+done
+for column in 21 53; do
+    [[ "${row7:column-1:7}" =~ ^" 0:0"[1-9]\.[0-9]$ ]] || e2e_fail "no split at column $column of row 7: '$row7'"
+done
+
+e2e_keys F10
+e2e_wait_for "PRESS KEY TO SELECT"
+e2e_wait_row 25 ""
+
+e2e_type "8"
+e2e_wait_for "TYPE IN THE COMPLETE FILE NAME, 'name.suf'?"
+e2e_type "race.txt"
+e2e_keys Enter
+e2e_wait_gone "TYPE IN THE COMPLETE FILE NAME"
+e2e_wait_for "PRESS KEY TO SELECT"
+
+report="$(e2e_dir)/race.txt"
+[ -f "$report" ] || e2e_fail "no report file"
+[ -f "$(e2e_dir)/TORVANEX.OT1" ] && [ ! -s "$(e2e_dir)/TORVANEX.OT1" ] || e2e_fail "no empty scratch file"
+lines=$(wc -l <"$report")
+crlf=$(grep -c $'\r$' "$report")
+[ "$lines" -gt 0 ] && [ "$lines" = "$crlf" ] || e2e_fail "$crlf of $lines lines end with CR LF"
+[ "$(tail -c 2 "$report" | od -An -c | tr -d ' ')" = '\r\n' ] || e2e_fail "the last line has no CR LF"
+rows=$(tr -d '\r' <"$report" | grep -cE '^  [1-9]  [ 0-9][0-9]:[0-9]{2}\.[0-9] ')
+[ "$rows" = 3 ] || e2e_fail "the report has $rows table rows, not 3"
+laps=$(tr -d '\r' <"$report" | grep -c 'Completed laps =  3 $')
+[ "$laps" = 3 ] || e2e_fail "$laps drivers with 3 completed laps, not 3"
+
+e2e_keys Escape
+e2e_wait_for "Really want to quit (Y/N)?"
+e2e_type "y"
+e2e_keys Enter
+status=$(e2e_wait_exit)
+[ "$status" = 0 ] || e2e_fail "exit status $status"
+echo "PASS"

@@ -1,5 +1,6 @@
 #include "core/session_screen.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/time_text.h"
@@ -96,6 +97,15 @@ std::string lapNumberText(int lap) {
 std::string lapEntryText(int lap, const std::string& time) {
     // From lap 1000 on the number takes one of the two blanks, so the time stays at character 6.
     return lapNumberText(lap) + (lap <= 999 ? "  " : " ") + time + " ";
+}
+
+Hundredths nextColumnTickDue(const SessionState& s, int columns) {
+    Hundredths next = kForever;
+    if (s.clockRunning > 0) next = statusDueAfter(s.lastTickTime);
+    for (int k = 1; k <= columns; ++k) {
+        if (s.timerStart[k] != 0) next = std::min(next, statusDueAfter(s.lastCarTick[k]));
+    }
+    return next;
 }
 
 Hundredths nextSecondOf(Hundredths start, Hundredths now) {

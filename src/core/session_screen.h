@@ -40,6 +40,10 @@ void drawLapsRemaining(Context& ctx, const std::string& text);
 std::string lapNumberText(int lap);
 std::string lapEntryText(int lap, const std::string& timeText);
 
+// The earliest reading at which a screen with once-a-second column ticks must redraw: the
+// status tick and the tick of every one of columns 1..columns whose timer runs.
+Hundredths nextColumnTickDue(const SessionState& state, int columns);
+
 // The next reading at which a running timer begun at `start` shows a new whole second.
 Hundredths nextSecondOf(Hundredths start, Hundredths now);
 

@@ -13,16 +13,6 @@ namespace {
 
 constexpr int kKarts = 5;
 
-// The earliest reading at which anything drawn changes: the status tick, and the tick of
-// every kart whose lap timer runs.
-Hundredths nextRefreshDue(const SessionState& s) {
-    Hundredths next = kForever;
-    if (s.clockRunning > 0) next = statusDueAfter(s.lastTickTime);
-    for (int k = 1; k <= kKarts; ++k) {
-        if (s.timerStart[k] != 0) next = std::min(next, statusDueAfter(s.lastCarTick[k]));
-    }
-    return next;
-}
 
 // Keys F1 to F5 open, F7 and F9 closed: the Timing state.
 void enterTimingKeys(Context& ctx) {
@@ -57,7 +47,7 @@ void runPollingLoop(Context& ctx) {
         kb.releaseAllKeys();
         if (s.exitRequested >= 1) break;
         kb.holdAllKeys();
-        ctx.con.idleUntil(nextRefreshDue(s));
+        ctx.con.idleUntil(nextColumnTickDue(s, kKarts));
     }
 }
 

@@ -22,16 +22,6 @@ std::string lapFieldThenBlanks(int lap, int blanks) {
     return field + std::string(static_cast<std::size_t>(std::max(1, blanks - extra)), ' ');
 }
 
-// The earliest reading at which anything on the screen changes: the status tick and the
-// column tick of every marked kart.
-Hundredths nextRefreshDue(const SessionState& s) {
-    Hundredths next = kForever;
-    if (s.clockRunning > 0) next = statusDueAfter(s.lastTickTime);
-    for (int k = 1; k <= kKarts; ++k) {
-        if (s.timerStart[k] != 0) next = std::min(next, statusDueAfter(s.lastCarTick[k]));
-    }
-    return next;
-}
 
 void runPollingLoop(Context& ctx) {
     SessionState& s = ctx.state;
@@ -46,7 +36,7 @@ void runPollingLoop(Context& ctx) {
         }
         kb.releaseAllKeys();
         if (s.exitRequested >= 1) break;
-        ctx.con.idleUntil(nextRefreshDue(s));
+        ctx.con.idleUntil(nextColumnTickDue(s, kKarts));
     }
 }
 

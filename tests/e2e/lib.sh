@@ -126,6 +126,42 @@ e2e_wait_row() {
     e2e_fail "row $row did not read '$text' within ${limit}s"
 }
 
+# e2e_wait_row_matches N REGEX [SECONDS]: wait until row N matches the extended regular expression.
+e2e_wait_row_matches() {
+    local row=$1 pattern=$2 limit=${3:-$E2E_TIMEOUT} tries
+    tries=$(( limit * 10 ))
+    while (( tries-- > 0 )); do
+        e2e_row "$row" | grep -Eq -- "$pattern" && return 0
+        sleep 0.1
+    done
+    e2e_fail "row $row did not match '$pattern' within ${limit}s"
+}
+
+# e2e_wait_row_starts N TEXT [SECONDS]: wait until row N starts with TEXT.
+e2e_wait_row_starts() {
+    local row=$1 text=$2 limit=${3:-$E2E_TIMEOUT} tries
+    tries=$(( limit * 10 ))
+    while (( tries-- > 0 )); do
+        [[ "$(e2e_row "$row")" == "$text"* ]] && return 0
+        sleep 0.1
+    done
+    e2e_fail "row $row does not start with '$text'"
+}
+
+# e2e_blanks N: N blanks.
+e2e_blanks() { printf '%*s' "$1" ''; }
+
+# e2e_quit: Escape and y at the main menu; the program must end with status 0.
+e2e_quit() {
+    e2e_keys Escape
+    e2e_wait_row 11 "  Really want to quit (Y/N)?"
+    e2e_type "y"
+    e2e_keys Enter
+    local status
+    status=$(e2e_wait_exit)
+    [ "$status" = 0 ] || e2e_fail "exit status $status, not 0"
+}
+
 # e2e_wait_gone TEXT [SECONDS]: wait until TEXT no longer shows.
 e2e_wait_gone() {
     local text=$1 limit=${2:-$E2E_TIMEOUT} tries

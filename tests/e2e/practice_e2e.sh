@@ -7,19 +7,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 [ $# -ge 1 ] || { echo "usage: $0 path/to/torvanex" >&2; exit 2; }
 e2e_start "$1"
 
-blanks() { printf '%*s' "$1" ''; }
 time=' 0:0[0-9]\.[0-9]'  # a lap of a few seconds
 run=' 0:0[0-9]\.0'         # a running timer
 
-# row_matches N REGEX: wait until row N matches the extended regular expression.
-row_matches() {
-    local row=$1 pattern=$2 tries=$(( E2E_TIMEOUT * 10 ))
-    while (( tries-- > 0 )); do
-        e2e_row "$row" | grep -Eq -- "$pattern" && return 0
-        sleep 0.1
-    done
-    e2e_fail "row $row did not match '$pattern'"
-}
 
 e2e_wait_for "ENTER 'm' FOR METRIC"
 e2e_type "i"
@@ -48,13 +38,13 @@ e2e_wait_row 6 "  Car Three  Green"
 e2e_type "9"
 
 # Waiting: headings cut to eight characters, F7 and F9 offered.
-e2e_wait_row 4 " Lap Blue Fal   Lap$(blanks 13)Lap Green$(blanks 7)Lap$(blanks 13)Lap"
+e2e_wait_row 4 " Lap Blue Fal   Lap$(e2e_blanks 13)Lap Green$(e2e_blanks 7)Lap$(e2e_blanks 13)Lap"
 e2e_wait_row 24 "  ELAPSED TIME =          TIME REMAINING =          LAPS REMAINING ="
 e2e_wait_row 25 "1Blue F 2       3Green  4       5       6       7Cont   8       9Initiz 10Quit"
 
 e2e_keys F9
 e2e_wait_row 25 "1Blue F 2       3Green  4       5       6       7       8       9       10Quit"
-row_matches 24 '^  ELAPSED TIME =  0:0[0-9]    TIME REMAINING = 44:5[0-9]    LAPS REMAINING =$'
+e2e_wait_row_matches 24 '^  ELAPSED TIME =  0:0[0-9]    TIME REMAINING = 44:5[0-9]    LAPS REMAINING =$'
 
 # First marks of karts 1, 2, 3 and 5 (kart 4 never marked), then laps of karts 1 and 3.
 e2e_keys F1
@@ -62,22 +52,22 @@ sleep 0.3
 e2e_keys F2
 sleep 0.3
 e2e_keys F3
-row_matches 5 "^$(blanks 5)$run$(blanks 8)$run$(blanks 9)$run *\$"
+e2e_wait_row_matches 5 "^$(e2e_blanks 5)$run$(e2e_blanks 8)$run$(e2e_blanks 9)$run *\$"
 sleep 0.6
 e2e_keys F1
-row_matches 5 "^  1  $time"
+e2e_wait_row_matches 5 "^  1  $time"
 sleep 0.6
 e2e_keys F3
-row_matches 5 "^  1  $time$(blanks 8)$run$(blanks 4)  1  $time *\$"
+e2e_wait_row_matches 5 "^  1  $time$(e2e_blanks 8)$run$(e2e_blanks 4)  1  $time *\$"
 sleep 0.6
 e2e_keys F1
 e2e_keys F5
-row_matches 6 "^  2  $time"
-row_matches 24 'LAPS REMAINING = +[0-9]+ *$'
+e2e_wait_row_matches 6 "^  2  $time"
+e2e_wait_row_matches 24 'LAPS REMAINING = +[0-9]+ *$'
 # Every running timer on its kart's next row within about a second.
-row_matches 7 "^$(blanks 5)$run *\$"
-row_matches 6 "^  2  $time$(blanks 24)$run *\$"
-row_matches 5 "^  1  $time$(blanks 8)$run$(blanks 4)  1  $time$(blanks 25)$run *\$"
+e2e_wait_row_matches 7 "^$(e2e_blanks 5)$run *\$"
+e2e_wait_row_matches 6 "^  2  $time$(e2e_blanks 24)$run *\$"
+e2e_wait_row_matches 5 "^  1  $time$(e2e_blanks 8)$run$(e2e_blanks 4)  1  $time$(e2e_blanks 25)$run *\$"
 
 e2e_keys F10
 e2e_wait_for "PRESS KEY TO SELECT"
@@ -104,8 +94,8 @@ expect_line 1 "                           VELDO RACING GRIDLYNE                 
 expect_line 2 "                TORVANEX  v1.0                                               "
 expect_line 3 ""
 expect_line 4 "Lap Blue Fal  Lap           Lap Green     Lap           Lap "
-match_line 5 "^  1  $time $(blanks 15)  1  $time $(blanks 29)\$"
-match_line 6 "^  2  $time $(blanks 57)\$"
+match_line 5 "^  1  $time $(e2e_blanks 15)  1  $time $(e2e_blanks 29)\$"
+match_line 6 "^  2  $time $(e2e_blanks 57)\$"
 expect_line 7 ""
 expect_line 8 "                          Driver = Blue Fal"
 match_line 9 '^  Total track time =  0:0[0-9]       Completed laps =  2 $'
@@ -114,11 +104,6 @@ match_line 12 "^   Average laptime = $time  Average lap speed = [ 0-9]{3}\\.[0-9
 expect_line 14 "                          Driver = Green"
 match_line 15 '^  Total track time =  0:0[0-9]       Completed laps =  1 $'
 
-e2e_keys Escape
-e2e_wait_row 11 "  Really want to quit (Y/N)?"
-e2e_type "y"
-e2e_keys Enter
-status=$(e2e_wait_exit)
-[ "$status" = 0 ] || e2e_fail "exit status $status, not 0"
+e2e_quit
 
 echo "practice e2e: passed"

@@ -8,15 +8,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 [ $# -ge 1 ] || { echo "usage: $0 path/to/torvanex" >&2; exit 2; }
 e2e_start "$1"
 
-# Waits until row N of the screen starts with TEXT.
-wait_row_starts() {
-    local row=$1 text=$2 tries=$(( E2E_TIMEOUT * 10 ))
-    while (( tries-- > 0 )); do
-        [[ "$(e2e_row "$row")" == "$text"* ]] && return 0
-        sleep 0.1
-    done
-    e2e_fail "row $row does not start with '$text'"
-}
 
 e2e_wait_for "FOR METRIC OR 'i' FOR ENGLISH"
 e2e_type "i"
@@ -34,13 +25,13 @@ e2e_wait_for "1Leader 2Racer  3Follow 4       5AlStrt"
 e2e_keys F5
 e2e_wait_gone "AlStrt"
 # The running timers count on row 5, the status line after the first second.
-wait_row_starts 5 "      0:01.0"
+e2e_wait_row_starts 5 "      0:01.0"
 e2e_wait_for "TIME REMAINING = 44:5"
 
 for lap in 1 2 3; do
     sleep 1.2
     e2e_keys F1
-    wait_row_starts $((4 + lap)) "  $lap   0:0"
+    e2e_wait_row_starts $((4 + lap)) "  $lap   0:0"
     sleep 1.2
     e2e_keys F2
     sleep 1.2
@@ -79,10 +70,5 @@ rows=$(tr -d '\r' <"$report" | grep -cE '^  [1-9]  [ 0-9][0-9]:[0-9]{2}\.[0-9] '
 laps=$(tr -d '\r' <"$report" | grep -c 'Completed laps =  3 $')
 [ "$laps" = 3 ] || e2e_fail "$laps drivers with 3 completed laps, not 3"
 
-e2e_keys Escape
-e2e_wait_for "Really want to quit (Y/N)?"
-e2e_type "y"
-e2e_keys Enter
-status=$(e2e_wait_exit)
-[ "$status" = 0 ] || e2e_fail "exit status $status"
+e2e_quit
 echo "PASS"

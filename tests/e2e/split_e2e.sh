@@ -7,18 +7,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 [ $# -ge 1 ] || { echo "usage: $0 path/to/torvanex" >&2; exit 2; }
 e2e_start "$1"
 
-blanks() { printf '%*s' "$1" ''; }
 time='0:0[0-9]\.[0-9]'  # a recorded time of a few seconds
 
-# row_matches N REGEX: row N matches the extended regular expression.
-row_matches() {
-    local row=$1 pattern=$2 tries=$(( E2E_TIMEOUT * 10 ))
-    while (( tries-- > 0 )); do
-        e2e_row "$row" | grep -Eq -- "$pattern" && return 0
-        sleep 0.1
-    done
-    e2e_fail "row $row did not match '$pattern'"
-}
 
 e2e_wait_for "ENTER 'm' FOR METRIC"
 e2e_type "m"
@@ -57,9 +47,9 @@ e2e_wait_row 8 "  Intervals   2"
 e2e_type "9"
 
 # The timing screen: headings, status line, labels; the session runs at once.
-e2e_wait_row 4 " Lap Int Alpha$(blanks 13)Lap Int Bravo$(blanks 13)Lap Int Speedste"
-row_matches 24 '^  ELAPSED TIME =  0:0[0-9]    TIME REMAINING = 44:5[0-9]    LAPS REMAINING =$'
-row_matches 25 '^1Alpha  2Bravo  3Speeds 4       5       6       7       8       9       10Quit'
+e2e_wait_row 4 " Lap Int Alpha$(e2e_blanks 13)Lap Int Bravo$(e2e_blanks 13)Lap Int Speedste"
+e2e_wait_row_matches 24 '^  ELAPSED TIME =  0:0[0-9]    TIME REMAINING = 44:5[0-9]    LAPS REMAINING =$'
+e2e_wait_row_matches 25 '^1Alpha  2Bravo  3Speeds 4       5       6       7       8       9       10Quit'
 
 # Kart 1: a first mark, then two intervals closing the first lap; kart 2: one interval.
 e2e_keys F1
@@ -67,18 +57,18 @@ sleep 0.6
 e2e_keys F2
 sleep 0.6
 e2e_keys F1
-row_matches 5 "^  1   1   $time "
+e2e_wait_row_matches 5 "^  1   1   $time "
 sleep 0.6
 e2e_keys F2
-row_matches 5 "^  1   1   $time$(blanks 10)1   1   $time"
+e2e_wait_row_matches 5 "^  1   1   $time$(e2e_blanks 10)1   1   $time"
 sleep 0.6
 e2e_keys F1
-row_matches 6 "^  1   2   $time"
-row_matches 7 "^  1       $time"
+e2e_wait_row_matches 6 "^  1   2   $time"
+e2e_wait_row_matches 7 "^  1       $time"
 # Running timers at the next tick: kart 1's interval timer on row 8, both lap lines on row 23.
-row_matches 8 '^          0:0[0-9]\.0'
-row_matches 23 "^  2      0:0[0-9]\\.0$(blanks 11)1      0:0[0-9]\\.0"
-row_matches 24 'LAPS REMAINING = +[0-9]+$'
+e2e_wait_row_matches 8 '^          0:0[0-9]\.0'
+e2e_wait_row_matches 23 "^  2      0:0[0-9]\\.0$(e2e_blanks 11)1      0:0[0-9]\\.0"
+e2e_wait_row_matches 24 'LAPS REMAINING = +[0-9]+$'
 
 e2e_keys F10
 e2e_wait_for "PRESS KEY TO SELECT"
@@ -107,20 +97,15 @@ line() { sed -n "${1}p" <<<"$text"; }
     e2e_fail "line 2 is '$(line 2)'"
 line 4 | grep -Eq '^  Date: [0-1][0-9]-[0-3][0-9]-[0-9]{4}   Time:[0-2][0-9]:[0-5][0-9]:[0-5][0-9]$' ||
     e2e_fail "line 4 is '$(line 4)'"
-line 6 | grep -Eq "^  1   1   $time$(blanks 14)1   1   $time$(blanks 26)\$" ||
+line 6 | grep -Eq "^  1   1   $time$(e2e_blanks 14)1   1   $time$(e2e_blanks 26)\$" ||
     e2e_fail "line 6 is '$(line 6)'"
-line 7 | grep -Eq "^  1   2   $time$(blanks 40)\$" ||
+line 7 | grep -Eq "^  1   2   $time$(e2e_blanks 40)\$" ||
     e2e_fail "line 7 is '$(line 7)'"
-line 8 | grep -Eq "^  1       $time$(blanks 40)\$" ||
+line 8 | grep -Eq "^  1       $time$(e2e_blanks 40)\$" ||
     e2e_fail "line 8 is '$(line 8)'"
 [ "$(line 9)" = "" ] || e2e_fail "line 9 is '$(line 9)', not empty"
 [ "$(line 10)" = "Remaining analysis unavailable yet.  Stay tuned." ] || e2e_fail "line 10 is '$(line 10)'"
 
-e2e_keys Escape
-e2e_wait_row 11 "  Really want to quit (Y/N)?"
-e2e_type "y"
-e2e_keys Enter
-status=$(e2e_wait_exit)
-[ "$status" = 0 ] || e2e_fail "exit status $status, not 0"
+e2e_quit
 
 echo "split e2e: passed"

@@ -76,20 +76,25 @@ RaceScreen::~RaceScreen() {
     for (int n : kBoundKeys) ctx_.keys().setKeyHandler(n, {});
 }
 
-void RaceScreen::startRace() {
+// The fresh layout, the kart labels, and F7 and F9 closed: what F9 and F7 both begin with.
+void RaceScreen::openRotation() {
     Console& con = ctx_.con;
     Keyboard& kb = ctx_.keys();
     drawRaceScreen(con);
-    con.setKeyLabel(7, "");
-    con.setKeyLabel(9, "");
     con.setKeyLabel(1, "Leader");
     con.setKeyLabel(2, "Racer");
     con.setKeyLabel(3, "Follower");
-    con.setKeyLabel(5, "AlStrt");
+    con.setKeyLabel(7, "");
+    con.setKeyLabel(9, "");
     kb.disableKey(9);
     kb.disableKey(7);
-    kb.enableKey(1);
-    kb.enableKey(5);
+}
+
+void RaceScreen::startRace() {
+    openRotation();
+    ctx_.con.setKeyLabel(5, "AlStrt");
+    ctx_.keys().enableKey(1);
+    ctx_.keys().enableKey(5);
     armedKeys_ = 51;
     startSession(ctx_, 0);
 }
@@ -131,17 +136,8 @@ void RaceScreen::followerCrosses() {
 }
 
 void RaceScreen::resumeRace() {
-    Console& con = ctx_.con;
-    Keyboard& kb = ctx_.keys();
-    drawRaceScreen(con);
-    con.setKeyLabel(1, "Leader");
-    con.setKeyLabel(2, "Racer");
-    con.setKeyLabel(3, "Follower");
-    con.setKeyLabel(7, "");
-    con.setKeyLabel(9, "");
-    kb.disableKey(9);
-    kb.disableKey(7);
-    kb.enableKey(1);
+    openRotation();
+    ctx_.keys().enableKey(1);
     armedKeys_ = 1;
     redrawRaceHistory(ctx_);
 }

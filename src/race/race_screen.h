@@ -49,6 +49,7 @@ public:
     bool scratchFileOpen() const { return scratch_ && scratch_->isOpen(); }
 
     // The handlers.
+    void openRotation();
     void startRace();   // F9
     void allStart();    // F5
     void leaderCrosses();   // F1

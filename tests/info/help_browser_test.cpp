@@ -8,27 +8,13 @@
 #include "golden_screen.h"
 #include "info/help_text.h"
 #include "info/info_pages.h"
+#include "info/info_script.h"
 #include "support/scenario.h"
 
 namespace tvx::test {
 namespace {
 
 const KeyText UP = keys::extended(keys::kScanUp);
-
-MenuActions infoActions() {
-    MenuActions a;
-    a.help = runHelpBrowser;
-    a.about = showAbout;
-    a.contact = showContact;
-    a.registering = showRegistering;
-    return a;
-}
-
-std::string mainMenuScreen() {
-    Scenario fresh;
-    redrawMenuScreen(fresh.con);
-    return fresh.screen();
-}
 
 struct PageLayout {
     int page;

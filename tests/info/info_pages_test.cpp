@@ -6,25 +6,11 @@
 
 #include "golden_screen.h"
 #include "info/help_browser.h"
+#include "info/info_script.h"
 #include "support/scenario.h"
 
 namespace tvx::test {
 namespace {
-
-MenuActions infoActions() {
-    MenuActions a;
-    a.help = runHelpBrowser;
-    a.about = showAbout;
-    a.contact = showContact;
-    a.registering = showRegistering;
-    return a;
-}
-
-std::string mainMenuScreen() {
-    Scenario fresh;
-    redrawMenuScreen(fresh.con);
-    return fresh.screen();
-}
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 

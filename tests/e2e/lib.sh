@@ -151,6 +151,29 @@ e2e_wait_row_starts() {
 # e2e_blanks N: N blanks.
 e2e_blanks() { printf '%*s' "$1" ''; }
 
+# e2e_save NAME: key 8 at the main menu, the file name, back to the menu; prints the file's path.
+e2e_save() {
+    e2e_type "8"
+    e2e_wait_row 10 "  TYPE IN THE COMPLETE FILE NAME, 'name.suf'?"
+    e2e_type "$1"
+    e2e_keys Enter
+    e2e_wait_gone "TYPE IN THE COMPLETE FILE NAME"
+    e2e_wait_for "PRESS KEY TO SELECT"
+    local file="$E2E_DIR/$1"
+    [ -f "$file" ] || e2e_fail "no report file $1"
+    printf '%s\n' "$file"
+}
+
+# e2e_check_crlf FILE [LINES]: every line of FILE (LINES of them, when given) ends with CR LF.
+e2e_check_crlf() {
+    local file=$1 lines crlf
+    lines=$(wc -l <"$file")
+    crlf=$(grep -c $'\r$' "$file")
+    [ "$lines" -gt 0 ] && [ "$crlf" -eq "$lines" ] || e2e_fail "only $crlf of $lines lines of $file end with CR LF"
+    [ "$(tail -c 2 "$file" | od -An -c | tr -d ' ')" = '\r\n' ] || e2e_fail "$file does not end with CR LF"
+    [ -z "${2:-}" ] || [ "$lines" -eq "$2" ] || e2e_fail "$file has $lines lines, not $2"
+}
+
 # e2e_quit: Escape and y at the main menu; the program must end with status 0.
 e2e_quit() {
     e2e_keys Escape

@@ -73,19 +73,8 @@ e2e_keys F10
 e2e_wait_for "PRESS KEY TO SELECT"
 e2e_wait_row 25 ""
 
-e2e_type "8"
-e2e_wait_row 10 "  TYPE IN THE COMPLETE FILE NAME, 'name.suf'?"
-e2e_type "practice.txt"
-e2e_keys Enter
-e2e_wait_gone "TYPE IN THE COMPLETE FILE NAME"
-e2e_wait_for "PRESS KEY TO SELECT"
-
-file="$(e2e_dir)/practice.txt"
-[ -f "$file" ] || e2e_fail "no report file practice.txt"
-lines=$(wc -l <"$file")
-[ "$lines" -eq 18 ] || e2e_fail "the report has $lines lines, not 18"
-crlf=$(grep -c $'\r$' "$file")
-[ "$crlf" -eq "$lines" ] || e2e_fail "only $crlf of $lines lines end with CR LF"
+file=$(e2e_save practice.txt)
+e2e_check_crlf "$file" 18
 text=$(tr -d '\r' <"$file")
 line() { sed -n "${1}p" <<<"$text"; }
 expect_line() { [ "$(line "$1")" = "$2" ] || e2e_fail "line $1 is '$(line "$1")'"; }

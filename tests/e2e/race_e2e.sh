@@ -51,20 +51,9 @@ e2e_keys F10
 e2e_wait_for "PRESS KEY TO SELECT"
 e2e_wait_row 25 ""
 
-e2e_type "8"
-e2e_wait_for "TYPE IN THE COMPLETE FILE NAME, 'name.suf'?"
-e2e_type "race.txt"
-e2e_keys Enter
-e2e_wait_gone "TYPE IN THE COMPLETE FILE NAME"
-e2e_wait_for "PRESS KEY TO SELECT"
-
-report="$(e2e_dir)/race.txt"
-[ -f "$report" ] || e2e_fail "no report file"
+report=$(e2e_save race.txt)
 [ -f "$(e2e_dir)/TORVANEX.OT1" ] && [ ! -s "$(e2e_dir)/TORVANEX.OT1" ] || e2e_fail "no empty scratch file"
-lines=$(wc -l <"$report")
-crlf=$(grep -c $'\r$' "$report")
-[ "$lines" -gt 0 ] && [ "$lines" = "$crlf" ] || e2e_fail "$crlf of $lines lines end with CR LF"
-[ "$(tail -c 2 "$report" | od -An -c | tr -d ' ')" = '\r\n' ] || e2e_fail "the last line has no CR LF"
+e2e_check_crlf "$report"
 rows=$(tr -d '\r' <"$report" | grep -cE '^  [1-9]  [ 0-9][0-9]:[0-9]{2}\.[0-9] ')
 [ "$rows" = 3 ] || e2e_fail "the report has $rows table rows, not 3"
 laps=$(tr -d '\r' <"$report" | grep -c 'Completed laps =  3 $')

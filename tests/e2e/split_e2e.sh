@@ -75,20 +75,8 @@ e2e_wait_for "PRESS KEY TO SELECT"
 e2e_wait_row 25 ""
 
 # Save: the file name question on row 10, then the menu again.
-e2e_type "8"
-e2e_wait_row 10 "  TYPE IN THE COMPLETE FILE NAME, 'name.suf'?"
-e2e_type "split.txt"
-e2e_keys Enter
-e2e_wait_gone "TYPE IN THE COMPLETE FILE NAME"
-e2e_wait_for "PRESS KEY TO SELECT"
-
-file="$(e2e_dir)/split.txt"
-[ -f "$file" ] || e2e_fail "no report file split.txt"
-lines=$(wc -l <"$file")
-[ "$lines" -eq 10 ] || e2e_fail "the report has $lines lines, not 10"
-crlf=$(grep -c $'\r$' "$file")
-[ "$crlf" -eq "$lines" ] || e2e_fail "only $crlf of $lines lines end with CR LF"
-[ "$(tail -c 2 "$file" | od -An -c | tr -d ' ')" = '\r\n' ] || e2e_fail "the report does not end with CR LF"
+file=$(e2e_save split.txt)
+e2e_check_crlf "$file" 10
 text=$(tr -d '\r' <"$file")
 line() { sed -n "${1}p" <<<"$text"; }
 [ "$(line 1)" = "                           VELDO RACING Brelmond                             " ] ||

@@ -21,6 +21,12 @@ std::string padded(std::string text, std::size_t width) {
     return text;
 }
 
+// Writes a row-24 figure padded to its field; the cursor stays just after the figure itself.
+void writeFigure(Console& con, int column, const std::string& text, std::size_t width) {
+    con.writeAt(24, column, padded(text, width));
+    con.moveCursor(24, column + static_cast<int>(text.size()));
+}
+
 Hundredths floorDiv(Hundredths a, Hundredths b) {
     Hundredths q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
@@ -59,15 +65,13 @@ void refreshStatusLine(Context& ctx) {
     Hundredths now = ctx.clock();
     Hundredths elapsed = floorDiv(now - s.greenFlagTime, 100);  // whole seconds
     s.elapsedText = timeText(elapsed * 100, 0);
-    int row = ctx.con.cursorRow(), column = ctx.con.cursorColumn();
-    ctx.con.writeAt(24, kElapsedColumn, padded(s.elapsedText, kTimeFieldWidth));
+    writeFigure(ctx.con, kElapsedColumn, s.elapsedText, kTimeFieldWidth);
     s.lastTickTime = now;
     if (s.raceSeconds != 0) {
         Hundredths remaining = floorDiv(s.raceSeconds, 100) - elapsed;
-        std::string text = remaining > 0 ? timeText(remaining * 100, 0) : " 0:00";
-        ctx.con.writeAt(24, kRemainingColumn, padded(text, kTimeFieldWidth));
+        writeFigure(ctx.con, kRemainingColumn, remaining > 0 ? timeText(remaining * 100, 0) : " 0:00",
+                    kTimeFieldWidth);
     }
-    ctx.con.moveCursor(row, column);
 }
 
 std::optional<std::string> lapsRemainingText(Hundredths endTime, Hundredths reading,

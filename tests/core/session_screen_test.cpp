@@ -46,6 +46,9 @@ TEST(StatusLine, FiguresArePaddedSoNoDigitIsLeftBehind) {
         refreshStatusLine(c);
     });
     EXPECT_EQ(s.text(24, 44, 9), "98:59    ");
+    // The cursor rests just after the last figure written, not after its padding.
+    EXPECT_EQ(s.con.cursorRow(), 24);
+    EXPECT_EQ(s.con.cursorColumn(), 49);
     EXPECT_EQ(s.text(24, 18, 9), " 1:01    ");
     EXPECT_EQ(s.text(24, 71, 7), "99     ");
     EXPECT_EQ(s.state.lastTickTime, secs(36061));

@@ -112,6 +112,23 @@ Hundredths nextColumnTickDue(const SessionState& s, int columns) {
     return next;
 }
 
+void runColumnTickLoop(Context& ctx, int columns, const std::function<void()>& refreshStatus,
+                       const std::function<void(int)>& refreshColumn) {
+    SessionState& s = ctx.state;
+    Keyboard& kb = ctx.keys();
+    kb.holdAllKeys();
+    for (;;) {
+        if (statusDue(s, ctx.clock())) refreshStatus();
+        for (int k = 1; k <= columns; ++k) {
+            if (s.timerStart[k] != 0 && ctx.clock() >= statusDueAfter(s.lastCarTick[k])) refreshColumn(k);
+        }
+        kb.releaseAllKeys();
+        if (s.exitRequested >= 1) break;
+        kb.holdAllKeys();
+        ctx.con.idleUntil(nextColumnTickDue(s, columns));
+    }
+}
+
 Hundredths nextSecondOf(Hundredths start, Hundredths now) {
     return start + (floorDiv(now - start, 100) + 1) * 100;
 }

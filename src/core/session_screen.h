@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -43,6 +44,14 @@ std::string lapEntryText(int lap, const std::string& timeText);
 // The earliest reading at which a screen with once-a-second column ticks must redraw: the
 // status tick and the tick of every one of columns 1..columns whose timer runs.
 Hundredths nextColumnTickDue(const SessionState& state, int columns);
+
+// The polling loop of a screen with once-a-second column ticks, until the exit key: every
+// pass draws the status line and the column timers that are due with all keys held, then
+// releases them so the presses made meanwhile run their handlers. The keys stay held while it
+// waits for the next tick, so a press on a tick reading is handled after that tick's redraw,
+// as with a loop that never waits.
+void runColumnTickLoop(Context& ctx, int columns, const std::function<void()>& refreshStatus,
+                       const std::function<void(int)>& refreshColumn);
 
 // The next reading at which a running timer begun at `start` shows a new whole second.
 Hundredths nextSecondOf(Hundredths start, Hundredths now);

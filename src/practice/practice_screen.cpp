@@ -33,23 +33,6 @@ void drawScreen(Context& ctx) {
 // Each pass draws what is due, then lets the presses made meanwhile run their handlers. The
 // keys stay held while the loop idles too, so a press is handled after the refresh due at
 // its own reading, exactly as in a loop that never waits.
-void runPollingLoop(Context& ctx) {
-    SessionState& s = ctx.state;
-    Keyboard& kb = ctx.keys();
-    kb.holdAllKeys();
-    for (;;) {
-        if (statusDue(s, ctx.clock())) refreshStatusLine(ctx);
-        for (int k = 1; k <= kKarts; ++k) {
-            if (s.timerStart[k] != 0 && ctx.clock() >= statusDueAfter(s.lastCarTick[k])) {
-                refreshPracticeTimer(ctx, k);
-            }
-        }
-        kb.releaseAllKeys();
-        if (s.exitRequested >= 1) break;
-        kb.holdAllKeys();
-        ctx.con.idleUntil(nextColumnTickDue(s, kKarts));
-    }
-}
 
 }  // namespace
 
@@ -104,7 +87,8 @@ void runPracticeScreen(Context& ctx) {
     kb.enableKey(9);
     kb.enableKey(10);
 
-    runPollingLoop(ctx);
+    runColumnTickLoop(ctx, kKarts, [&ctx] { refreshStatusLine(ctx); },
+                      [&ctx](int k) { refreshPracticeTimer(ctx, k); });
     leaveTimingScreen(ctx);
 }
 

@@ -23,22 +23,6 @@ std::string lapFieldThenBlanks(int lap, int blanks) {
 }
 
 
-void runPollingLoop(Context& ctx) {
-    SessionState& s = ctx.state;
-    Keyboard& kb = ctx.keys();
-    for (;;) {
-        kb.holdAllKeys();
-        if (statusDue(s, ctx.clock())) refreshSplitStatus(ctx);
-        for (int k = 1; k <= kKarts; ++k) {
-            if (s.timerStart[k] != 0 && ctx.clock() >= statusDueAfter(s.lastCarTick[k])) {
-                refreshSplitColumn(ctx, k);
-            }
-        }
-        kb.releaseAllKeys();
-        if (s.exitRequested >= 1) break;
-        ctx.con.idleUntil(nextColumnTickDue(s, kKarts));
-    }
-}
 
 }  // namespace
 
@@ -117,7 +101,8 @@ void runSplitTiming(Context& ctx) {
     for (int k = 1; k <= kKarts; ++k) kb.enableKey(k);
     kb.enableKey(10);
 
-    runPollingLoop(ctx);
+    runColumnTickLoop(ctx, kKarts, [&ctx] { refreshSplitStatus(ctx); },
+                      [&ctx](int k) { refreshSplitColumn(ctx, k); });
     leaveTimingScreen(ctx);
 }
 

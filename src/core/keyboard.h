@@ -33,7 +33,6 @@ public:
     bool serviceKeyEvents();  // a check point: runs the handlers of the waiting presses;
                               // true when any ran
     TrapState state(int n) const { return traps_[n].state; }
-    bool pending(int n) const { return traps_[n].pending; }
     bool inHandler() const { return inHandler_; }
 
     // The key buffer.

@@ -17,9 +17,4 @@ std::string runningTimerText(Hundredths duration);
 // seconds after it. A line with no time (empty, short) gives 0.
 Hundredths lapLineSeconds(std::string_view line);
 
-// Floor of a reading in whole seconds (INT of the seconds), and whole-second durations.
-constexpr Hundredths wholeSeconds(Hundredths h) {
-    return h >= 0 ? h / 100 : -((-h + 99) / 100);
-}
-
 }  // namespace tvx

@@ -25,24 +25,18 @@ public:
         : now_(start), date_(date) {}
 
     void add(Event e) { events_.push_back(std::move(e)); }
-    bool exhausted() const { return events_.empty(); }
-    Hundredths lastScripted() const { return events_.empty() ? now_ : events_.back().at; }
 
     Hundredths clock() override { return now_; }
     CalendarDate startDate() override { return date_; }
     std::optional<KeyText> waitKey(Hundredths until) override;
-    void show(const Page& page) override { shown_ = page; ++shows_; }
+    void show(const Page&) override {}
 
-    const Page& shown() const { return shown_; }
-    int shows() const { return shows_; }
-    int waits() const { return waits_; }
+    int waits() const { return waits_; }  // waits that let the clock move on
 
 private:
     Hundredths now_;
     CalendarDate date_;
     std::deque<Event> events_;
-    Page shown_;
-    int shows_ = 0;
     int waits_ = 0;
     long pollsWithoutProgress_ = 0;
 };

@@ -8,7 +8,6 @@ namespace tvx {
 // difference, sum and cut to tenths exact, however late in the day or long the session.
 using Hundredths = std::int64_t;
 
-
 // A key as the program knows it: one character for ordinary keys (Escape 27, Enter 13,
 // Backspace 8), or the character 0 followed by the PC scan code for extended keys.
 using KeyText = std::string;

@@ -90,6 +90,13 @@ std::string Console::readAnswerLine() {
     return answer;
 }
 
+// After the answer's own line end: one more, the message on its row, and the question again on
+// the row after it.
+void Console::redoFromStart() {
+    writeLine();
+    writeLine("Redo from start");
+}
+
 std::string Console::askText(std::string_view prompt) {
     for (;;) {
         writeText(prompt);
@@ -97,7 +104,7 @@ std::string Console::askText(std::string_view prompt) {
         std::string line = readAnswerLine();
         writeLine();
         if (auto answer = parseTextAnswer(line)) return *answer;
-        writeLine("Redo from start");
+        redoFromStart();
     }
 }
 
@@ -108,7 +115,7 @@ double Console::askNumber(std::string_view prompt) {
         std::string line = readAnswerLine();
         writeLine();
         if (auto answer = parseNumberAnswer(line)) return *answer;
-        writeLine("Redo from start");
+        redoFromStart();
     }
 }
 

@@ -42,8 +42,8 @@ public:
     // and runs the handlers of trapped presses. The idle step of every polling loop.
     void idleUntil(Hundredths until);
 
-    // Questions: the prompt and "? ", one edited answer line, a line end; "Redo from start" and
-    // the question again while the answer cannot be read.
+    // Questions: the prompt and "? ", one edited answer line, a line end; a blank row,
+    // "Redo from start" and the question again while the answer cannot be read.
     std::string askText(std::string_view prompt);
     double askNumber(std::string_view prompt);
 
@@ -64,6 +64,7 @@ public:
 
 private:
     std::string readAnswerLine();
+    void redoFromStart();
     void drawKeyLine();
     Terminal& terminal_;
     Page page_;

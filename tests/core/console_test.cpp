@@ -30,7 +30,7 @@ TEST(Answers, NumberRules) {
     for (const auto& [line, expected] : cases) EXPECT_EQ(parseNumberAnswer(line), expected) << line;
 }
 
-TEST(Questions, RedoFromStartThenTheNextRow) {
+TEST(Questions, RedoFromStartAfterABlankRowThenTheQuestionOnTheNextRow) {
     Scenario s;
     double got = -1;
     s.answer("12abc").answer(" 7.5 ");
@@ -39,11 +39,13 @@ TEST(Questions, RedoFromStartThenTheNextRow) {
         got = c.con.askNumber("Enter race duration in minutes");
     });
     EXPECT_EQ(got, 7.5);
-    EXPECT_EQ(s.screen(10, 13),
+    // The answer's line end, then a line end, the message and a line end.
+    EXPECT_EQ(s.screen(10, 14),
               "   Enter race duration in minutes? 12abc\n"
+              "\n"
               "Redo from start\n"
               "Enter race duration in minutes?  7.5\n");
-    EXPECT_EQ(s.con.cursorRow(), 13);
+    EXPECT_EQ(s.con.cursorRow(), 14);
 }
 
 TEST(Questions, LineEditing) {

@@ -7,11 +7,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/characters.h"
+
 namespace tvx {
 
 void Console::clearScreen() {
     page_.clearText();
     if (keyLineShown_) drawKeyLine();
+}
+
+void Console::writeLineFitted(std::string_view text) {
+    page_.put(firstCharacters(text, kColumns - page_.column()));
+    page_.lineEnd();
 }
 
 void Console::writeAt(int row, int column, std::string_view text) {
@@ -46,7 +53,7 @@ std::string Console::readAnswerLine() {
     // Room up to the end of row 24, less one cell for blanking a deleted character.
     int room = (kTextRows - startRow) * kColumns + (kColumns - startColumn + 1) - 1;
     const int longest = std::max(0, std::min(kLongestAnswer, room));
-    std::string answer;
+    std::u32string answer;  // one character to a cell
     std::size_t pos = 0;
     auto place = [&](std::size_t offset) {
         int cells = startColumn - 1 + static_cast<int>(offset);
@@ -54,27 +61,21 @@ std::string Console::readAnswerLine() {
     };
     auto redraw = [&]() {
         place(0);
-        page_.put(answer);
+        page_.put(textOf(answer));
         if (static_cast<int>(answer.size()) < longest + 1) page_.put(" ");
         place(pos);
     };
     place(0);
     for (;;) {
         KeyText k = waitAnyKey();
-        if (k.size() == 1) {
-            unsigned char c = static_cast<unsigned char>(k[0]);
-            if (c == keys::kEnter || c == '\n') break;
-            if (c == keys::kBackspace || c == 127) {
-                if (pos > 0) answer.erase(--pos, 1);
-            } else if (c == static_cast<unsigned char>(keys::kEscape)) {
-                std::string blanks(answer.size(), ' ');
-                place(0);
-                page_.put(blanks);
-                answer.clear();
-                pos = 0;
-            } else if (c >= 32 && c < 127 && static_cast<int>(answer.size()) < longest) {
-                answer.insert(pos++, 1, static_cast<char>(c));
-            }
+        if (k == keys::enter() || k == "\n") break;
+        if (k == keys::backspace() || k == "\x7f") {
+            if (pos > 0) answer.erase(--pos, 1);
+        } else if (k == keys::escape()) {
+            place(0);
+            page_.put(std::string(answer.size(), ' '));
+            answer.clear();
+            pos = 0;
         } else if (k.size() == 2 && k[0] == '\0') {
             int code = static_cast<unsigned char>(k[1]);
             if (code == keys::kScanLeft && pos > 0) --pos;
@@ -82,12 +83,16 @@ std::string Console::readAnswerLine() {
             else if (code == keys::kScanHome) pos = 0;
             else if (code == keys::kScanEnd) pos = answer.size();
             else if (code == keys::kScanDelete && pos < answer.size()) answer.erase(pos, 1);
+        } else if (auto c = characterOfKey(k);
+                   c && takesCharacter(*c) && static_cast<int>(answer.size()) < longest) {
+            answer.insert(pos++, 1, *c);
         }
+        // Anything else (control keys, characters no cell can hold) is refused: nothing shows.
         redraw();
     }
     pos = answer.size();
     place(pos);
-    return answer;
+    return textOf(answer);
 }
 
 // After the answer's own line end: one more, the message on its row, and the question again on
@@ -212,22 +217,19 @@ std::string Console::clockText(Hundredths reading) { return clockTextOf(reading)
 std::string keyLineText(const std::array<std::string, 11>& labels) {
     std::string line;
     for (int n = 1; n <= 10; ++n) {
-        std::size_t width = n == 10 ? 5 : 6;
-        std::string label = labels[n].substr(0, width);
-        label.resize(width, ' ');
-        line += std::to_string(n) + label + " ";
+        line += std::to_string(n) + fittedTo(labels[n], n == 10 ? 5 : 6) + " ";
     }
     return line;
 }
 
 void Console::setKeyLabel(int n, std::string_view text) {
     if (n < 1 || n > 10) return;
-    labels_[n] = std::string(text.substr(0, 15));
+    labels_[n] = firstCharacters(text, 15);
     if (keyLineShown_) drawKeyLine();
 }
 
 void Console::drawKeyLine() {
-    std::string line = keyLineText(labels_);
+    std::u32string line = charactersOf(keyLineText(labels_));
     int column = 1;
     for (int n = 1; n <= 10; ++n) {
         int numberWidth = n == 10 ? 2 : 1;

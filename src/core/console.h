@@ -31,6 +31,8 @@ public:
     void writeLine(std::string_view text = {}) { tvx::writeLine(page_, text); }
     void writeNumber(double x) { tvx::writeNumber(page_, x); }
     void writeUsing(std::string_view pattern, double x) { tvx::writeUsing(page_, pattern, x); }
+    // Writes what of the text fits on the cursor's row, up to column 80, then a line end.
+    void writeLineFitted(std::string_view text);
     // Writes at (row, column) without a line end.
     void writeAt(int row, int column, std::string_view text);
 
@@ -43,7 +45,8 @@ public:
     void idleUntil(Hundredths until);
 
     // Questions: the prompt and "? ", one edited answer line, a line end; a blank row,
-    // "Redo from start" and the question again while the answer cannot be read.
+    // "Redo from start" and the question again while the answer cannot be read. The answer
+    // takes every character of one column (UTF-8); any other is refused as it is typed.
     std::string askText(std::string_view prompt);
     double askNumber(std::string_view prompt);
 
@@ -59,7 +62,8 @@ public:
     void hideKeyLine();
     bool keyLineShown() const { return keyLineShown_; }
 
-    // The longest answer a question takes (and less where the rows below the prompt run out).
+    // The longest answer a question takes, in characters (and less where the rows below the
+    // prompt run out).
     static constexpr int kLongestAnswer = 200;
 
 private:

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/characters.h"
+
 namespace tvx {
 
 namespace {
@@ -61,8 +63,15 @@ KeyText CursesKeyDecoder::keyOfChar(int ch) {
     if (ch == '\r' || ch == '\n') return keys::enter();
     if (ch == kDeleteChar || ch == keys::kBackspace) return keys::backspace();
     // Control characters (Tab, Ctrl+C, Ctrl+Z, Ctrl+\ ...) and printable ASCII as themselves.
-    // NUL would look like the start of an extended key; other characters have no cell to go to.
+    // NUL would look like the start of an extended key.
     if (ch > 0 && ch < kDeleteChar) return KeyText(1, static_cast<char>(ch));
+    // Any other character as UTF-8, which never contains a 0 byte, so it is never taken for an
+    // extended key; what the answers cannot take is refused there.
+    if (ch >= 0xA0 && ch <= 0x10FFFF && !(ch >= 0xD800 && ch <= 0xDFFF)) {
+        KeyText key;
+        appendCharacter(key, static_cast<char32_t>(ch));
+        return key;
+    }
     return {};
 }
 

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+
+#include "core/characters.h"
 
 namespace tvx {
 
@@ -40,6 +43,13 @@ void onEndingSignal(int sig) {
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGSEGV,
                                   SIGABRT, SIGBUS,  SIGFPE, SIGILL};
+
+// Whether the locale's character set holds this character with a width of one column; a cell
+// holding any other is drawn as "?".
+bool hostShows(char32_t c) {
+    if (c >= 0x20 && c < 0x7F) return true;
+    return c >= 0xA0 && wcwidth(static_cast<wchar_t>(c)) == 1;
+}
 
 void installSignalHandlers() {
     struct sigaction action;
@@ -146,7 +156,9 @@ std::optional<KeyText> CursesTerminal::waitKey(Hundredths until) {
         }
         // The rest of a sequence comes at once or not at all: look without waiting.
         int timeoutMs = 0;
-        if (!decoder_.midSequence()) {
+        if (characters_.midCharacter()) {
+            timeoutMs = kEscapeDelayMs;  // the rest of a character comes with it, if at all
+        } else if (!decoder_.midSequence()) {
             if (until >= kForever) {
                 timeoutMs = -1;
             } else {
@@ -156,9 +168,14 @@ std::optional<KeyText> CursesTerminal::waitKey(Hundredths until) {
             }
         }
         wtimeout(stdscr, timeoutMs);
-        wint_t ch = 0;
-        int got = wget_wch(stdscr, &ch);
+        // Bytes one by one, gathered into characters here: curses' own gathering stalls the
+        // input for good at a byte that starts no character of the locale.
+        int got = wgetch(stdscr);
         if (got == ERR) {
+            if (characters_.midCharacter()) {  // the rest of a character never came: refused
+                characters_.clear();
+                continue;
+            }
             if (decoder_.midSequence()) {
                 decoder_.flush(keys_);
                 continue;
@@ -166,11 +183,16 @@ std::optional<KeyText> CursesTerminal::waitKey(Hundredths until) {
             if (timeoutMs == 0 || clock() >= until) return std::nullopt;
             continue;  // woken early (a signal, a short timer): wait for the rest
         }
-        if (got == KEY_CODE_YES && ch == KEY_RESIZE) {
+        if (got == KEY_RESIZE) {
             onResize();
             continue;
         }
-        decoder_.feed(got == KEY_CODE_YES, static_cast<int>(ch), keys_);
+        if (got >= KEY_MIN) {
+            characters_.clear();
+            decoder_.feed(true, got, keys_);
+        } else if (auto c = characters_.feed(static_cast<unsigned char>(got))) {
+            decoder_.feed(false, static_cast<int>(*c), keys_);
+        }
     }
 }
 
@@ -199,8 +221,7 @@ void CursesTerminal::drawAll() {
 }
 
 void CursesTerminal::drawCell(int row, int column, const Cell& cell) {
-    unsigned char ch = static_cast<unsigned char>(cell.ch);
-    wchar_t text[2] = {static_cast<wchar_t>(ch >= 32 && ch < 127 ? ch : '?'), 0};
+    wchar_t text[2] = {static_cast<wchar_t>(hostShows(cell.ch) ? cell.ch : U'?'), 0};
     attr_t attr = cell.reverse ? A_REVERSE : (hasColours_ ? A_BOLD : A_NORMAL);
     cchar_t cc;
     setcchar(&cc, text, attr, hasColours_ ? kTextPair : 0, nullptr);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "core/characters.h"
 #include "core/curses_keys.h"
 #include "core/terminal.h"
 
@@ -36,6 +37,7 @@ private:
     std::int64_t nowMicros() const;  // since the midnight that began the day of start-up
 
     CursesKeyDecoder decoder_;
+    ByteCharacters characters_;  // the bytes of a character read so far
     std::deque<KeyText> keys_;  // translated keys not yet handed out
     std::chrono::steady_clock::time_point startTick_;
     std::int64_t startMicros_ = 0;  // microseconds since the local midnight at startTick_

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/characters.h"
+
 namespace tvx {
 
 Page::Page() = default;
@@ -18,11 +20,13 @@ void Page::moveCursor(int row, int column) {
 }
 
 void Page::put(std::string_view text) {
-    for (char c : text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        char32_t c = nextCharacter(text, pos);
         if (column_ > kColumns) lineEnd();
-        // Only printable characters reach the page; anything else shows as a blank.
-        unsigned char u = static_cast<unsigned char>(c);
-        cells_[row_ - 1][column_ - 1] = Cell{(u >= 32 && u < 127) ? c : ' ', false};
+        // Only characters of one column reach the page: a control character shows as a blank,
+        // anything else that no cell can hold as "?".
+        if (!takesCharacter(c)) c = c < 0x80 ? U' ' : U'?';
+        cells_[row_ - 1][column_ - 1] = Cell{c, false};
         ++column_;
     }
 }
@@ -47,7 +51,7 @@ std::string Page::text(int row, int column, int length) const {
     std::string out;
     if (row < 1 || row > kRows) return out;
     for (int c = column; c < column + length && c <= kColumns; ++c) {
-        if (c >= 1) out += cells_[row - 1][c - 1].ch;
+        if (c >= 1) appendCharacter(out, cells_[row - 1][c - 1].ch);
     }
     return out;
 }

@@ -12,13 +12,14 @@ constexpr int kColumns = 80;
 constexpr int kTextRows = 24;  // rows 1..24 scroll; row 25 is the label line
 
 struct Cell {
-    char ch = ' ';
+    char32_t ch = U' ';  // one character of width one
     bool reverse = false;  // reverse video: only the labels of the label line use it
     bool operator==(const Cell&) const = default;
 };
 
 // The in-memory 80x25 screen every screen draws on. Positions are 1-based (row, column).
-// Writing past column 80 wraps to the next row; a line end on row 24 scrolls rows 1..24 only.
+// Text is UTF-8, one character to a cell. Writing past column 80 wraps to the next row; a line
+// end on row 24 scrolls rows 1..24 only.
 class Page : public TextSink {
 public:
     Page();
@@ -37,7 +38,7 @@ public:
     const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
     void setCell(int row, int column, Cell c) { cells_[row - 1][column - 1] = c; }
     std::string rowText(int row) const;                          // the 80 characters of a row
-    std::string text(int row, int column, int length) const;     // a piece of a row
+    std::string text(int row, int column, int length) const;     // a piece of a row, as UTF-8
 
     bool operator==(const Page& other) const {
         return cells_ == other.cells_ && row_ == other.row_ && column_ == other.column_;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/characters.h"
 #include "core/output.h"
 #include "core/time_text.h"
 #include "shell/main_menu.h"
@@ -16,7 +17,7 @@ namespace tvx {
 
 void ReportText::put(std::string_view text) {
     bytes_.append(text);
-    column_ += static_cast<int>(text.size());
+    column_ += characterCount(text);  // UTF-8: a zone is 14 characters, not bytes
 }
 
 void ReportText::lineEnd() {

@@ -7,9 +7,10 @@ namespace tvx {
 class TextSink {
 public:
     virtual ~TextSink() = default;
-    virtual void put(std::string_view text) = 0;  // text without line ends
+    virtual void put(std::string_view text) = 0;  // UTF-8 text without line ends
     virtual void lineEnd() = 0;
-    virtual int column() const = 0;  // 0-based position in the current line, for print zones
+    // 0-based position in the current line, counted in characters, for print zones.
+    virtual int column() const = 0;
 };
 
 }  // namespace tvx

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/characters.h"
 #include "core/session_screen.h"
 #include "core/time_text.h"
 
@@ -19,7 +20,7 @@ int entryColumn(const SessionState& s, int k) { return s.slotColumn[k] - 5; }
 
 void drawPracticeLayout(Console& con, std::array<std::string, 6>& names) {
     for (int k = 1; k <= 5; ++k) {
-        if (names[k].size() > 8) names[k].resize(8);
+        names[k] = firstCharacters(names[k], 8);
     }
     con.moveCursor(3, 1);
     con.writeLine(std::string(78, ' '));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/characters.h"
 #include "core/session_screen.h"
 #include "core/time_text.h"
 
@@ -26,7 +27,7 @@ void drawSplitScreen(Context& ctx) {
     SessionState& s = ctx.state;
     Console& con = ctx.con;
     for (int k = 1; k <= 3; ++k) {
-        if (s.carName[k].size() > 8) s.carName[k].resize(8);
+        s.carName[k] = firstCharacters(s.carName[k], 8);
     }
     con.moveCursor(3, 1);
     con.writeLine(std::string(78, ' '));

@@ -67,7 +67,9 @@ TEST(CursesKeys, TranslatesCodesCharactersAndEscapeSequences) {
         {"Backspace as DEL or BS", {ch(127), ch(8)}, {keys::backspace(), keys::backspace()}},
         {"Tab and control keys stay keys",
          {ch(9), ch(3), ch(26), ch(28)}, {k("\t"), k("\x03"), k("\x1a"), k("\x1c")}},
-        {"NUL and non-ASCII are dropped", {ch(0), ch(0xe9), ch(0x20ac)}, {}},
+        {"NUL, C1 controls and surrogates are dropped", {ch(0), ch(0x85), ch(0x9b), ch(0xd800)}, {}},
+        {"other characters as UTF-8", {ch(0xe9), ch(0x3a9), ch(0x20ac), ch(0x6f22), ch(0x1f600)},
+         {k("\u00e9"), k("\u03a9"), k("\u20ac"), k("\u6f22"), k("\U0001f600")}},
         // Escape.
         {"Escape alone", {esc, pause}, {keys::escape()}},
         {"Escape at the end of the input", {esc}, {keys::escape()}},

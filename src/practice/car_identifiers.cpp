@@ -40,7 +40,8 @@ void enterCarIdentifiers(Context& ctx) {
 
 void showCarIdentifiers(Context& ctx) {
     ctx.con.moveCursor(4, 1);
-    for (int k = 1; k <= 5; ++k) ctx.con.writeLine(kLabels[k] + ctx.state.carName[k]);
+    // A long identifier is kept whole; its row shows what fits.
+    for (int k = 1; k <= 5; ++k) ctx.con.writeLineFitted(kLabels[k] + ctx.state.carName[k]);
 }
 
 void runPracticeFormat(Context& ctx) {

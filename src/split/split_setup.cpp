@@ -49,9 +49,10 @@ void showSplitSetupValues(Context& ctx) {
     Console& con = ctx.con;
     const SessionState& s = ctx.state;
     con.moveCursor(4, 1);
-    con.writeLine("    Car One  " + s.carName[1]);
-    con.writeLine("    Car Two  " + s.carName[2]);
-    con.writeLine("  Car Three  " + s.carName[3]);
+    // A long identifier is kept whole; its row shows what fits.
+    con.writeLineFitted("    Car One  " + s.carName[1]);
+    con.writeLineFitted("    Car Two  " + s.carName[2]);
+    con.writeLineFitted("  Car Three  " + s.carName[3]);
     con.writeLine();
     con.writeText("  Intervals  ");
     con.writeNumber(s.intervalsPerLap);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/characters.h"
 #include "split/split_setup.h"
 #include "support/scenario.h"
 
@@ -81,6 +82,22 @@ TEST(SplitSetup, IdentifiersAreShownAsTypedAndCutOnTheTimingScreen) {
     t.run(runSplitSetup);  // a later visit shows the cut name
     EXPECT_EQ(t.text(4, 1, 21), "    Car One  Speedste");
     EXPECT_EQ(t.text(8, 1, 16), "  Intervals   2 ");
+}
+
+// A 200-character identifier is kept whole; the set-up screen shows what fits on its row, and
+// the rows below stay as they are.
+TEST(SplitSetup, ALongIdentifierShowsWhatFitsOnItsRow) {
+    std::string longest;
+    for (int i = 0; i < 100; ++i) longest += "Ωd";
+    Scenario quiet;
+    quiet.run(runSplitSetup);
+    Scenario s;
+    s.press('3').answer(longest);
+    s.run(runSplitSetup);
+    EXPECT_EQ(s.state.carName[3], longest);
+    EXPECT_EQ(s.row(6), "  Car Three  " + firstCharacters(longest, 67));
+    EXPECT_EQ(s.screen(7, 25), quiet.screen(7, 25));
+    EXPECT_EQ(s.screen(1, 5), quiet.screen(1, 5));
 }
 
 TEST(SplitSetup, PromptsSitOnRowTen) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/characters.h"
 #include "support/scenario.h"
 
 namespace tvx::test {
@@ -75,6 +76,72 @@ TEST(Questions, LongAnswerStopsBeforeTheScreenWouldScroll) {
     EXPECT_EQ(got.size(), 80u + 80 - 46 - 1);
     EXPECT_EQ(s.row(24), std::string(80, ' '));  // the line end after row 23's answer scrolled once
     EXPECT_EQ(s.row(22).substr(0, 48), "  TYPE IN THE COMPLETE FILE NAME, 'name.suf'? kk");
+}
+
+TEST(Questions, AnswersTakeEveryCharacterOfOneColumnAndRefuseTheRestAsTyped) {
+    struct Case { const char* typed; const char* answer; };
+    const Case cases[] = {
+        {"Jörg Müller", "Jörg Müller"},
+        {"Ελένη", "Ελένη"},
+        {"Дмитрий", "Дмитрий"},
+        {"résumé.txt", "résumé.txt"},
+        {"A漢B", "AB"},                 // double width
+        {"e\u0301!", "e!"},             // a combining accent
+        {"x\ty\u200Bz", "xyz"},         // a control and a zero-width character
+    };
+    for (const Case& c : cases) {
+        Scenario s;
+        std::string got;
+        s.answer(c.typed);
+        s.run([&](Context& ctx) {
+            ctx.con.moveCursor(10, 1);
+            got = ctx.con.askText("  Car One Identifier =");
+        });
+        EXPECT_EQ(got, c.answer) << c.typed;
+        // What was shown is exactly what was taken: nothing in place of a refused character.
+        EXPECT_EQ(s.text(10, 1, 25 + characterCount(c.answer)),
+                  std::string("  Car One Identifier =? ") + c.answer + " ") << c.typed;
+    }
+}
+
+TEST(Questions, EditingAndTheLongestAnswerCountCharacters) {
+    Scenario s;
+    std::string got;
+    s.type("Jöx").press(BKSP).press(keys::extended(keys::kScanLeft)).press(keys::extended(keys::kScanDelete))
+        .type("ö").answer(std::string(210, 'z'));  // within the key buffer
+    s.run([&](Context& c) {
+        c.con.moveCursor(10, 1);
+        got = c.con.askText("  Car One Identifier =");
+    });
+    EXPECT_EQ(firstCharacters(got, 2), "Jö");
+    EXPECT_EQ(characterCount(got), Console::kLongestAnswer);
+
+    Scenario t;
+    std::string cyrillic;
+    for (int i = 0; i < 210; ++i) cyrillic += "ж";
+    t.answer(cyrillic);
+    t.run([&](Context& c) {
+        c.con.moveCursor(10, 1);
+        got = c.con.askText("  Car One Identifier =");
+    });
+    EXPECT_EQ(characterCount(got), Console::kLongestAnswer);
+    // 56 on row 10, 80 on row 11, the last 64 on row 12.
+    EXPECT_EQ(t.text(12, 64, 2), "ж ");
+}
+
+TEST(KeyLine, LabelsInOtherScriptsKeepTheirFields) {
+    Scenario s;
+    s.con.setKeyLabel(1, "Jörg Mül");
+    s.con.setKeyLabel(2, "Ελένη");
+    s.con.setKeyLabel(3, "Дмитрий");
+    s.con.setKeyLabel(10, "Ωμέγα Ψ");
+    s.con.showKeyLine();
+    EXPECT_EQ(s.row(25), "1Jörg M 2Ελένη  3Дмитри 4       5       6       7       8       9       10Ωμέγα ");
+    EXPECT_TRUE(s.reverseAt(25, 14));   // the padding of "Ελένη"
+    EXPECT_FALSE(s.reverseAt(25, 16));  // the separating blank
+    EXPECT_EQ(s.text(25, 17, 1), "3");
+    s.con.setKeyLabel(4, "Дмитрий Дмитриевич Петров");
+    EXPECT_EQ(s.con.keyLabel(4), "Дмитрий Дмитрие");
 }
 
 TEST(KeyLine, FieldsAndReverseVideo) {

@@ -47,5 +47,13 @@ TEST(ReportText, ZonesAndLineEnds) {
                              " 28 \r\n" + std::string(14, ' ') + "|\r\n");
 }
 
+TEST(ReportText, ZonesCountCharactersOfUTF8) {
+    ReportText r;
+    for (const char* name : {"Lap Jörg Mül", "Lap Ελένη", "Lap Дмитрий", "Lap abc"}) writeZoned(r, name);
+    EXPECT_EQ(r.column(), 56);
+    writeLine(r, "|");
+    EXPECT_EQ(r.bytes(), "Lap Jörg Mül  Lap Ελένη     Lap Дмитрий   Lap abc       |\r\n");
+}
+
 }  // namespace
 }  // namespace tvx

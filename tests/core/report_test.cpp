@@ -57,5 +57,20 @@ TEST(SaveReport, AFailureIsNamedOnTheMenuScreenAndTheOperatorCanSaveAgain) {
     EXPECT_EQ(s.row(10), std::string(80, ' '));
 }
 
+TEST(SaveReport, AFileNameWithLettersBeyondASCIIIsSavedUnderThatName) {
+    Scenario s;
+    s.answer("résumé.txt");
+    s.run([&](Context& c) {
+        saveReport(c, [](TextSink& out) { writeLine(out, "Driver = Jörg"); });
+    });
+    EXPECT_EQ(s.fileText("résumé.txt"), "Driver = Jörg\r\n");
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(s.dir())) {
+        EXPECT_EQ(e.path().filename().string(), "résumé.txt");
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
 }  // namespace
 }  // namespace tvx::test

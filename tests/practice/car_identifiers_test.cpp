@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/characters.h"
 #include "practice/car_identifiers.h"
 #include "practice_script.h"
 
@@ -72,6 +73,41 @@ TEST(CarIdentifiers, NineContinuesAndTheLayoutCutsToEightCharacters) {
     s.run(runPracticeFormat);  // returns to the menu after F10
     s.run(runPracticeFormat);
     EXPECT_EQ(s.row(4).substr(0, 22), "    Car One  Blue Fal ");
+}
+
+TEST(CarIdentifiers, NamesInOtherScriptsKeepEveryColumnAndAreCutByCharacters) {
+    Scenario s;
+    s.press('1').answer("Jörg Müller").press('2').answer("Ελένη").press('3').answer("Дмитрий Петров");
+    s.press('4').answer("résumé").press('9');
+    s.run(runPracticeFormat);
+    EXPECT_EQ(s.state.carName[1], "Jörg Mül");
+    EXPECT_EQ(s.state.carName[3], "Дмитрий ");
+    // Each heading at its column: 1, 17, 33, 49 and 65.
+    EXPECT_EQ(s.row(4), " Lap Jörg Mül   Lap Ελένη       Lap Дмитрий     Lap résumé      Lap" +
+                            std::string(13, ' '));
+    EXPECT_EQ(s.text(4, 49, 3), "Lap");
+    EXPECT_EQ(s.row(25), "1Jörg M 2Ελένη  3Дмитри 4résumé 5       6       7Cont   8       "
+                         "9Initiz 10Quit  ");
+}
+
+// A 200-character identifier is kept whole; the list shows what fits on its row, and the rows
+// of the menu stay as they are while it is typed and after.
+TEST(CarIdentifiers, ALongIdentifierShowsWhatFitsOnItsRow) {
+    std::string longest;
+    for (int i = 0; i < 100; ++i) longest += "Dж";
+    Scenario typing;
+    typing.press('2').type(longest);
+    typing.run(runPracticeFormat);
+    EXPECT_EQ(typing.screen(13, 22), kMenuRows);
+    Scenario s;
+    s.press('2').answer(longest).press('3').answer("Red");
+    s.run(runPracticeFormat);
+    EXPECT_EQ(s.state.carName[2], longest);
+    EXPECT_EQ(s.screen(4, 22), "    Car One\n"
+                               "    Car Two  " + firstCharacters(longest, 67) + "\n"
+                               "  Car Three  Red\n"
+                               "   Car Four\n"
+                               "   Car Five\n\n\n\n\n" + kMenuRows);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <random>
 #include <sstream>
 
+#include "core/characters.h"
+
 namespace tvx::test {
 
 namespace {
@@ -53,7 +55,11 @@ Scenario& Scenario::press(const KeyText& key) {
 }
 
 Scenario& Scenario::type(std::string_view text) {
-    for (char c : text) press(c);
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t start = pos;
+        nextCharacter(text, pos);
+        press(KeyText(text.substr(start, pos - start)));
+    }
     return *this;
 }
 

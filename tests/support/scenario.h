@@ -38,7 +38,7 @@ public:
     Scenario& after(Hundredths delay);  // ... at this much after the last one
     Scenario& press(const KeyText& key);
     Scenario& press(char key) { return press(KeyText(1, key)); }
-    Scenario& type(std::string_view text);    // one key per character
+    Scenario& type(std::string_view text);    // one key per character (UTF-8)
     Scenario& answer(std::string_view text);  // the characters, then Enter
     Scenario& wake();                          // the program runs up to the current reading
 

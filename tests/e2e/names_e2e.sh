@@ -8,18 +8,22 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 [ $# -ge 1 ] || { echo "usage: $0 path/to/torvanex" >&2; exit 2; }
 # The tmux server, its clients and the program all read UTF-8.
 export LC_ALL=C.UTF-8
+
+# From start-up to the first identifier typed as "Jörg Müller" on the practice entry screen.
+type_first_identifier() {
+    e2e_wait_for "ENTER 'm' FOR METRIC"
+    e2e_type "m"
+    e2e_keys Enter
+    e2e_wait_for "PRESS KEY TO SELECT"
+    e2e_type "2"
+    e2e_wait_row 22 "  (9)  CONTINUE"
+    e2e_type "1"
+    e2e_wait_row 10 "  Car One Identifier =?"
+    e2e_type "Jörg Müller"
+}
+
 e2e_start "$1"
-
-e2e_wait_for "ENTER 'm' FOR METRIC"
-e2e_type "m"
-e2e_keys Enter
-e2e_wait_for "PRESS KEY TO SELECT"
-
-e2e_type "2"
-e2e_wait_row 22 "  (9)  CONTINUE"
-e2e_type "1"
-e2e_wait_row 10 "  Car One Identifier =?"
-e2e_type "Jörg Müller"
+type_first_identifier
 e2e_wait_row 10 "  Car One Identifier =? Jörg Müller"
 [ "$(e2e_cursor)" = "10 36" ] || e2e_fail "cursor after 11 characters is $(e2e_cursor), not 10 36"
 e2e_keys Enter
@@ -64,15 +68,7 @@ e2e_stop
 # Under the C locale only ASCII can be shown: the other letters are refused as they are typed,
 # and the keys after them still arrive.
 e2e_start "$(command -v env)" LC_ALL=C "$1"
-e2e_wait_for "ENTER 'm' FOR METRIC"
-e2e_type "m"
-e2e_keys Enter
-e2e_wait_for "PRESS KEY TO SELECT"
-e2e_type "2"
-e2e_wait_row 22 "  (9)  CONTINUE"
-e2e_type "1"
-e2e_wait_row 10 "  Car One Identifier =?"
-e2e_type "Jörg Müller"
+type_first_identifier
 e2e_wait_row 10 "  Car One Identifier =? Jrg Mller"
 e2e_keys Enter
 e2e_wait_row 4 "    Car One  Jrg Mller"

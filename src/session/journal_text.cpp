@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace tvx::journal {
 
@@ -42,6 +43,29 @@ bool isUtf8(std::string_view s) {
     return true;
 }
 
+namespace {
+
+// The bytes written as a backslash and a letter, and their letters.
+constexpr std::pair<char, char> kEscapes[] = {
+    {'"', '"'}, {'\\', '\\'}, {'\r', 'r'}, {'\n', 'n'}, {'\t', 't'}, {'\b', 'b'}, {'\x1b', 'e'},
+};
+
+char escapeLetterOf(char byte) {
+    for (auto [b, letter] : kEscapes) {
+        if (b == byte) return letter;
+    }
+    return '\0';
+}
+
+std::optional<char> byteOfEscapeLetter(char letter) {
+    for (auto [b, l] : kEscapes) {
+        if (l == letter) return b;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::string quote(std::string_view s) {
     static const char* const hex = "0123456789ABCDEF";
     std::string out = "\"";
@@ -54,22 +78,15 @@ std::string quote(std::string_view s) {
             continue;
         }
         s.remove_prefix(1);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case 27: out += "\\e"; break;
-            default:
-                if (c < 0x20 || c >= 0x7f) {
-                    out += "\\x";
-                    out += hex[c >> 4];
-                    out += hex[c & 15];
-                } else {
-                    out += static_cast<char>(c);
-                }
+        if (char letter = escapeLetterOf(static_cast<char>(c))) {
+            out += '\\';
+            out += letter;
+        } else if (c < 0x20 || c >= 0x7f) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
         }
     }
     out += '"';
@@ -99,23 +116,16 @@ std::optional<std::string> unquote(std::string_view line, std::size_t& pos) {
         }
         if (pos >= line.size()) return std::nullopt;
         char e = line[pos++];
-        switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case 'r': out += '\r'; break;
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'b': out += '\b'; break;
-            case 'e': out += '\x1b'; break;
-            case 'x': {
-                if (pos + 2 > line.size()) return std::nullopt;
-                int h = hexValue(line[pos]), l = hexValue(line[pos + 1]);
-                if (h < 0 || l < 0 || (h == 0 && l == 0)) return std::nullopt;
-                out += static_cast<char>(h * 16 + l);
-                pos += 2;
-                break;
-            }
-            default: return std::nullopt;
+        if (e == 'x') {
+            if (pos + 2 > line.size()) return std::nullopt;
+            int h = hexValue(line[pos]), l = hexValue(line[pos + 1]);
+            if (h < 0 || l < 0 || (h == 0 && l == 0)) return std::nullopt;
+            out += static_cast<char>(h * 16 + l);
+            pos += 2;
+        } else if (auto c = byteOfEscapeLetter(e)) {
+            out += *c;
+        } else {
+            return std::nullopt;
         }
     }
     return std::nullopt;  // no closing quote

@@ -17,6 +17,11 @@ int openForAppend(const std::string& path) {
 }
 
 std::string numberedLine(int n) { return "note line " + std::to_string(n); }
+std::string numberedLines(int last) {
+    std::string lines;
+    for (int n = 1; n <= last; ++n) lines += numberedLine(n) + "\n";
+    return lines;
+}
 
 TEST(JournalFile, LinesAreInTheFileAtOnceSoAKillLosesNothing) {
     TempFolder folder;
@@ -32,9 +37,7 @@ TEST(JournalFile, LinesAreInTheFileAtOnceSoAKillLosesNothing) {
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    std::string expected;
-    for (int n = 1; n <= 200; ++n) expected += numberedLine(n) + "\n";
-    EXPECT_EQ(readFile(path), expected);
+    EXPECT_EQ(readFile(path), numberedLines(200));
 }
 
 TEST(JournalFile, WrittenLinesAreFlushedInTheBackground) {
@@ -101,9 +104,7 @@ TEST(JournalFile, AfterAFailedWriteTheKeptBackLinesFollowInOrderWithNoGap) {
     }
     EXPECT_FALSE(file.failed());
     EXPECT_TRUE(file.takeProblem());  // the failure is still told, once
-    std::string expected;
-    for (int n = 1; n <= 4; ++n) expected += numberedLine(n) + "\n";
-    EXPECT_EQ(readFile(path), expected);
+    EXPECT_EQ(readFile(path), numberedLines(4));
 }
 
 TEST(JournalFile, PastTheBacklogLimitLinesAreDroppedAndTheFileStaysWhole) {

@@ -79,9 +79,13 @@ TEST_F(JournalStoreTest, TheFolderAndItsMissingParentsAre0700AndJournals0600) {
     ASSERT_EQ(store.problem(), "");
     EXPECT_EQ(modeOf(temp / "state"), 0700);
     EXPECT_EQ(modeOf(folder), 0700);
-    mode_t previous = ::umask(0);  // a careless umask changes nothing
+    mode_t previous = ::umask(0277);  // a umask that takes the owner's own bits changes nothing
+    JournalStore strict(temp / "other/torvanex");
     auto opened = store.create(raceHeader());
     ::umask(previous);
+    EXPECT_EQ(strict.problem(), "");
+    EXPECT_EQ(modeOf(temp / "other"), 0700);
+    EXPECT_EQ(modeOf(temp / "other/torvanex"), 0700);
     ASSERT_TRUE(opened.file) << opened.problem;
     EXPECT_EQ(modeOf(opened.file->path()), 0600);
     EXPECT_EQ(opened.file->path(), folder + "/2026-12-23_14-30-14.tvj");
@@ -233,6 +237,14 @@ TEST_F(JournalStoreTest, NothingOutsideTheFolderIsTouched) {
     }
     EXPECT_EQ(readFile(outside), garbage);
     EXPECT_EQ(fs::directory_iterator(elsewhere.dir)->path().filename(), name);
+
+    // A path into another folder names nothing here, even when a journal here has its name.
+    std::string mine = crashed(5000000);
+    std::string theirs = elsewhere / fs::path(mine).filename().string();
+    EXPECT_TRUE(store.markClosed(theirs));
+    EXPECT_TRUE(store.setAside(theirs));
+    EXPECT_FALSE(store.load(theirs).journal);
+    EXPECT_FALSE(store.load(mine).journal->finished);
     EXPECT_TRUE(fs::is_symlink(folder + "/" + name));
     EXPECT_EQ(readFile(folder + "/notes.txt"), garbage);
 }

@@ -1,0 +1,232 @@
+#include "session/state_snapshot.h"
+
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <type_traits>
+
+#include "session/journal_text.h"
+
+namespace tvx {
+
+using namespace snapshot_limits;
+
+StateSnapshot snapshotOf(const SessionState& s) {
+    StateSnapshot p;
+    p.unitsSign = s.unitsSign;
+    p.raceMinutes = s.raceMinutes;
+    p.raceSeconds = s.raceSeconds;
+    p.trackLength = s.trackLength;
+    p.modeTag = s.modeTag;
+    p.clockRunning = s.clockRunning;
+    p.carName = s.carName;
+    p.intervalsPerLap = s.intervalsPerLap;
+    p.splitLineCount = s.splitLineCount;
+    p.lapStart = s.lapStart;
+    p.intervalCount = s.intervalCount;
+    p.maxLapsPractice = s.maxLapsPractice;
+    p.maxLapsSplit = s.maxLapsSplit;
+    p.greenFlagTime = s.greenFlagTime;
+    p.raceEndTime = s.raceEndTime;
+    return p;
+}
+
+namespace {
+
+bool numberInRange(double x) { return std::isfinite(x) && std::fabs(x) <= FLT_MAX; }
+bool readingInRange(Hundredths r) { return r >= 0 && r <= kLatestReading; }
+
+}  // namespace
+
+std::optional<std::string> snapshotProblem(const StateSnapshot& p) {
+    if (p.unitsSign < -1 || p.unitsSign > 1) return "the unit system is not -1, 0 or 1";
+    if (!numberInRange(p.raceMinutes)) return "the session length in minutes is out of range";
+    if (p.raceSeconds < -kLongestSession || p.raceSeconds > kLongestSession) {
+        return "the session length is out of range";
+    }
+    if (!numberInRange(p.trackLength)) return "the track length is out of range";
+    if (!p.modeTag.empty() && p.modeTag != "race" && p.modeTag != "pract" && p.modeTag != "split") {
+        return "the format entered last is not race, pract or split";
+    }
+    if (p.clockRunning != 0 && p.clockRunning != 1) return "the clock flag is not 0 or 1";
+    for (int i = 1; i <= 5; ++i) {
+        const std::string& name = p.carName[i];
+        if (name.size() > kLongestName || name.find('\0') != std::string::npos) {
+            return "identifier " + std::to_string(i) + " is too long or holds a NUL";
+        }
+    }
+    if (!p.carName[0].empty()) return "identifier 0 is not empty";
+    if (p.intervalsPerLap != 0 && (p.intervalsPerLap < 2 || p.intervalsPerLap > 9)) {
+        return "the interval count is not 0 or 2 to 9";
+    }
+    for (int k = 0; k <= 3; ++k) {
+        if (p.splitLineCount[k] < 0 || p.splitLineCount[k] > kMostRows || (k == 0 && p.splitLineCount[k] != 0)) {
+            return "a split line count is out of range";
+        }
+    }
+    for (int i = 0; i <= 5; ++i) {
+        if (!readingInRange(p.lapStart[i]) || (i == 0 && p.lapStart[i] != 0)) {
+            return "a split lap start is out of range";
+        }
+        if (p.intervalCount[i] < 0 || p.intervalCount[i] > 9 || (i == 0 && p.intervalCount[i] != 0)) {
+            return "a split interval count is out of range";
+        }
+    }
+    if (p.maxLapsPractice < 0 || p.maxLapsPractice > kMostRows) return "the lap rows are out of range";
+    if (p.maxLapsSplit < 0 || p.maxLapsSplit > kMostRows) return "the split rows are out of range";
+    if (!readingInRange(p.greenFlagTime)) return "the green flag reading is out of range";
+    if (p.raceEndTime < -kLongestSession || p.raceEndTime > kLatestReading + kLongestSession) {
+        return "the session end reading is out of range";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> restoreSnapshot(const StateSnapshot& p, SessionState& s) {
+    if (auto problem = snapshotProblem(p)) return problem;
+    s.unitsSign = p.unitsSign;
+    s.raceMinutes = p.raceMinutes;
+    s.raceSeconds = p.raceSeconds;
+    s.trackLength = p.trackLength;
+    s.modeTag = p.modeTag;
+    s.clockRunning = p.clockRunning;
+    s.carName = p.carName;
+    s.intervalsPerLap = p.intervalsPerLap;
+    s.splitLineCount = p.splitLineCount;
+    s.lapStart = p.lapStart;
+    s.intervalCount = p.intervalCount;
+    s.maxLapsPractice = p.maxLapsPractice;
+    s.maxLapsSplit = p.maxLapsSplit;
+    s.greenFlagTime = p.greenFlagTime;
+    s.raceEndTime = p.raceEndTime;
+    return std::nullopt;
+}
+
+namespace {
+
+// One field: its name, how its values are written and how they are read back (false when a
+// value does not read).
+struct Field {
+    const char* name;
+    std::function<std::string(const StateSnapshot&)> write;
+    std::function<bool(const std::vector<journal::Token>&, StateSnapshot&)> read;
+};
+
+template <typename Int>
+bool readInt(const journal::Token& t, Int& out) {
+    if (t.quoted) return false;
+    auto v = journal::parseInteger(t.text);
+    if (!v || *v < std::numeric_limits<Int>::min() || *v > std::numeric_limits<Int>::max()) return false;
+    out = static_cast<Int>(*v);
+    return true;
+}
+
+bool readDouble(const journal::Token& t, double& out) {
+    if (t.quoted) return false;
+    auto v = journal::parseDouble(t.text);
+    if (!v) return false;
+    out = *v;
+    return true;
+}
+
+template <typename T>
+Field scalar(const char* name, T StateSnapshot::*member) {
+    return {name,
+            [member](const StateSnapshot& p) {
+                if constexpr (std::is_same_v<T, double>) return journal::doubleText(p.*member);
+                else return std::to_string(p.*member);
+            },
+            [member](const std::vector<journal::Token>& v, StateSnapshot& p) {
+                if (v.size() != 1) return false;
+                if constexpr (std::is_same_v<T, double>) return readDouble(v[0], p.*member);
+                else return readInt(v[0], p.*member);
+            }};
+}
+
+// Elements 1..N of an array field, blank-separated.
+template <typename Array>
+Field columns(const char* name, Array StateSnapshot::*member) {
+    return {name,
+            [member](const StateSnapshot& p) {
+                std::string out;
+                const auto& a = p.*member;
+                for (std::size_t i = 1; i < a.size(); ++i) {
+                    if (i > 1) out += ' ';
+                    if constexpr (std::is_same_v<typename Array::value_type, std::string>) out += journal::quote(a[i]);
+                    else out += std::to_string(a[i]);
+                }
+                return out;
+            },
+            [member](const std::vector<journal::Token>& v, StateSnapshot& p) {
+                auto& a = p.*member;
+                if (v.size() != a.size() - 1) return false;
+                for (std::size_t i = 1; i < a.size(); ++i) {
+                    if constexpr (std::is_same_v<typename Array::value_type, std::string>) {
+                        if (!v[i - 1].quoted) return false;
+                        a[i] = v[i - 1].text;
+                    } else if (!readInt(v[i - 1], a[i])) {
+                        return false;
+                    }
+                }
+                return true;
+            }};
+}
+
+const std::vector<Field>& fields() {
+    static const std::vector<Field> all = {
+        scalar("units", &StateSnapshot::unitsSign),
+        scalar("race-minutes", &StateSnapshot::raceMinutes),
+        scalar("race-seconds", &StateSnapshot::raceSeconds),
+        scalar("track-length", &StateSnapshot::trackLength),
+        {"mode", [](const StateSnapshot& p) { return journal::quote(p.modeTag); },
+         [](const std::vector<journal::Token>& v, StateSnapshot& p) {
+             if (v.size() != 1 || !v[0].quoted) return false;
+             p.modeTag = v[0].text;
+             return true;
+         }},
+        scalar("clock-running", &StateSnapshot::clockRunning),
+        columns("car-names", &StateSnapshot::carName),
+        scalar("intervals", &StateSnapshot::intervalsPerLap),
+        columns("split-lines", &StateSnapshot::splitLineCount),
+        columns("lap-start", &StateSnapshot::lapStart),
+        columns("interval-count", &StateSnapshot::intervalCount),
+        scalar("max-laps-practice", &StateSnapshot::maxLapsPractice),
+        scalar("max-laps-split", &StateSnapshot::maxLapsSplit),
+        scalar("green-flag", &StateSnapshot::greenFlagTime),
+        scalar("race-end", &StateSnapshot::raceEndTime),
+    };
+    return all;
+}
+
+}  // namespace
+
+std::vector<std::string> snapshotLines(const StateSnapshot& p) {
+    std::vector<std::string> lines;
+    for (const Field& f : fields()) lines.push_back(std::string(f.name) + " " + f.write(p));
+    return lines;
+}
+
+SnapshotRead readSnapshotLines(const std::vector<std::string_view>& lines) {
+    const auto& all = fields();
+    std::vector<bool> seen(all.size(), false);
+    StateSnapshot p;
+    for (std::string_view line : lines) {
+        auto tokens = journal::tokenize(line);
+        if (!tokens || tokens->empty() || (*tokens)[0].quoted) return {std::nullopt, "a setting line does not read"};
+        const std::string name = (*tokens)[0].text;
+        std::size_t i = 0;
+        while (i < all.size() && name != all[i].name) ++i;
+        if (i == all.size()) return {std::nullopt, "unknown setting " + name.substr(0, 40)};
+        if (seen[i]) return {std::nullopt, "setting " + name + " is given twice"};
+        seen[i] = true;
+        tokens->erase(tokens->begin());
+        if (!all[i].read(*tokens, p)) return {std::nullopt, "setting " + name + " does not read"};
+    }
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (!seen[i]) return {std::nullopt, std::string("setting ") + all[i].name + " is missing"};
+    }
+    if (auto problem = snapshotProblem(p)) return {std::nullopt, *problem};
+    return {p, {}};
+}
+
+}  // namespace tvx

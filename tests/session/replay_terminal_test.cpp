@@ -1,0 +1,110 @@
+#include "session/replay_terminal.h"
+
+#include <gtest/gtest.h>
+
+#include "core/keyboard.h"
+#include "session_fixtures.h"
+
+namespace tvx::test {
+namespace {
+
+using keys::F;
+
+ReplaySegment keysAt(std::vector<ReplayKey> keys, std::vector<SaveOutcome> saves = {}) {
+    return {std::move(keys), std::move(saves)};
+}
+
+TEST(ReplayTerminal, OneKeyForEachBlockingWaitAndNoneForAPoll) {
+    ReplayTerminal t({2026, 12, 23}, 5221400, {keysAt({{5221500, F(9)}, {5221500, "1"}, {5227000, F(1)}})});
+    EXPECT_EQ(t.clock(), 5221400);
+    EXPECT_EQ(dateText(t.startDate()), "2026-12-23");
+    EXPECT_EQ(t.waitKey(5221400), std::nullopt);  // a poll
+    EXPECT_EQ(t.waitKey(0), std::nullopt);
+    EXPECT_EQ(t.waitKey(5221401), F(9));  // before its reading: still the next key
+    EXPECT_EQ(t.clock(), 5221500);
+    EXPECT_EQ(t.waitKey(5221500), std::nullopt);  // the second key waits for a blocking call
+    EXPECT_EQ(t.waitKey(kForever), "1");
+    EXPECT_EQ(t.clock(), 5221500);
+    EXPECT_EQ(t.waitKey(5221600), F(1));  // beyond `until`: the clock goes to the key
+    EXPECT_EQ(t.clock(), 5227000);
+    // Used up: F10 once at the last reading, then the replay ends.
+    EXPECT_EQ(t.waitKey(5227000), std::nullopt);
+    EXPECT_EQ(t.waitKey(kForever), F(10));
+    EXPECT_EQ(t.clock(), 5227000);
+    EXPECT_EQ(t.waitKey(5227000), std::nullopt);  // polls still answer
+    EXPECT_THROW(t.waitKey(5227001), ReplayFinished);
+    EXPECT_THROW(t.waitKey(kForever), ReplayFinished);
+    EXPECT_FALSE(t.nextSegment());
+}
+
+TEST(ReplayTerminal, ResumeMarkersEndASegmentAsTheEndOfTheKeysDoes) {
+    JournalRead read = parseJournal(journalText(raceHeader(), {
+        JournalEvent::keyAt(5221500, F(9)),
+        JournalEvent::keyAt(5221600, "8"),
+        JournalEvent::of(EventKind::SaveFailed, "Permission denied"),
+        JournalEvent::of(EventKind::Note, "ignored by the replay"),
+        JournalEvent::of(EventKind::Resume),
+        JournalEvent::of(EventKind::Resume),  // recovered and lost again before any key
+        JournalEvent::keyAt(9000000, F(7)),
+        JournalEvent::of(EventKind::SaveOk),
+        JournalEvent::of(EventKind::End),
+    }));
+    ASSERT_TRUE(read.journal) << read.error;
+    std::vector<ReplaySegment> segments = replaySegments(*read.journal);
+    ASSERT_EQ(segments.size(), 3u);
+    ReplayTerminal t(read.journal->header.origin, read.journal->header.start, segments);
+
+    std::vector<std::vector<KeyText>> taken;
+    std::vector<std::optional<SaveOutcome>> saves;
+    do {
+        taken.emplace_back();
+        saves.push_back(t.takeSave());
+        EXPECT_EQ(t.takeSave(), std::nullopt);
+        try {
+            for (;;) taken.back().push_back(t.waitKey(kForever).value());
+        } catch (const ReplayFinished&) {
+        }
+    } while (t.nextSegment());
+
+    const std::vector<std::vector<KeyText>> expected = {{F(9), "8", F(10)}, {F(10)}, {F(7), F(10)}};
+    EXPECT_EQ(taken, expected);
+    EXPECT_EQ(saves[0], (SaveOutcome{false, "Permission denied"}));
+    EXPECT_EQ(saves[1], std::nullopt);
+    EXPECT_EQ(saves[2], (SaveOutcome{true, {}}));
+    EXPECT_EQ(t.clock(), 9000000);
+    EXPECT_EQ(t.segmentIndex(), 2u);
+}
+
+TEST(ReplayTerminal, DrivesTheKeyboardAsTheProgramTookTheKeys) {
+    ReplayTerminal t({2026, 12, 23}, 5221400,
+                     {keysAt({{5221500, F(1)}, {5221510, "x"}, {5227000, F(1)}, {5227100, F(2)}})});
+    Keyboard keyboard(t);
+    std::vector<Hundredths> marks;
+    keyboard.setKeyHandler(1, [&] { marks.push_back(t.clock()); });
+    keyboard.enableKey(1);
+    bool left = false;
+    keyboard.setKeyHandler(10, [&] { left = true; });
+    keyboard.enableKey(10);
+    EXPECT_THROW(
+        for (;;) {
+            keyboard.waitFor(t.clock() + 100);
+            keyboard.serviceKeyEvents();
+        },
+        ReplayFinished);
+    EXPECT_EQ(marks, (std::vector<Hundredths>{5221500, 5227000}));  // at each key's own reading
+    EXPECT_TRUE(left);
+    EXPECT_EQ(keyboard.readKey(), "x");
+    EXPECT_EQ(keyboard.readKey(), F(2));  // F2 untrapped: in the buffer as it was taken
+}
+
+TEST(ReplayTerminal, AProgramThatOnlyPollsIsStopped) {
+    ReplayTerminal t({2026, 12, 23}, 100, {});
+    EXPECT_THROW(
+        for (;;) t.waitKey(t.clock()),
+        ReplayStalled);
+    EXPECT_EQ(t.waitKey(kForever), F(10));  // a blocking wait starts the count again
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(t.waitKey(0), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tvx::test

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/text_sink.h"
 #include "shell/context.h"
@@ -22,14 +23,24 @@ private:
     int column_ = 0;
 };
 
-// Writes `bytes` to `path`: into a new file beside it, renamed into place when complete, so a
-// failure never leaves a partial file under that name nor destroys an earlier one. Returns the
-// reason of a failure, or nothing on success.
+// Writes `bytes` to `path`, through any symbolic links (a link to a file that does not exist
+// yet creates it). A regular file is written into a hidden file beside it (".NAME.tvx-tmp",
+// removed first when a killed save left it) and renamed into place when complete, keeping the
+// old file's mode, owner and group, and the folder is synced; so a failure never leaves a
+// partial file under that name nor destroys an earlier one. A file the user may not write is
+// refused; one in a folder that takes no new file, one with other names (hard links) or one
+// of another owner is written in place, as devices and pipes are. Returns the reason of a
+// failure, or nothing on success.
 std::optional<std::string> writeFileSafely(const std::string& path, const std::string& bytes);
+
+// The rows of a failed save's message: the name and the reason with "Press any key." on one
+// row when they fit in 79 columns; else the name shortened in its middle to its own row, and
+// the whole reason and the prompt word by word on the rows after it.
+std::vector<std::string> saveFailureRows(const std::string& name, const std::string& reason);
 
 // The save command of every format: asks for the file name at row 10, column 1, writes the
 // report that `write` produces, and returns to the redrawn menu. A report that cannot be
-// written is named with its reason on row 11 until a key is pressed; nothing else changes.
+// written is named with its reason from row 11 until a key is pressed; nothing else changes.
 void saveReport(Context& ctx, const std::function<void(TextSink&)>& write);
 
 // The first two header lines: the brand word after "VELDO RACING" and the version line padded

@@ -52,12 +52,12 @@ Choose an item of the main menu with a single key press; there is no need to
 press Enter. Key 6 sets the length of the session in minutes: type the number
 and press Enter (it is 45 minutes unless you give another number). Key 7 sets
 the length of the track; it is optional and used only for the speeds in the
-saved data. Key 8 saves the data of the format used last. On the timing
+saved data. Key 8 saves the data of the format entered last. On the timing
 screens the function keys do the work, and the bottom line of the screen names
 the keys in use. If your terminal keeps a function key for itself, hold Alt
 and press a digit instead: Alt+1 acts as F1, Alt+2 as F2 and so on, up to
-Alt+0 for F10. Escape at the main menu ends the program, once you have
-answered Y to the question whether the data has been saved.)",
+Alt+0 for F10. Escape at the main menu asks "Really want to quit (Y/N)?": Y
+and Enter end the program, any other answer returns to the menu.)",
      kContinue},
 };
 
@@ -113,9 +113,9 @@ running, so press it only after all three karts have taken the chequered flag.
 F10 returns to the main menu; keys typed on the timing screen that it did not
 use are thrown away, so they cannot start a menu item. There press 8 and enter
 a file name to save the data. If the file cannot be written, a message names
-it and the reason; press a key and save again, nothing is lost. The report is
-written beside its name and put in place only when it is complete, so an older
-file of that name is never left half overwritten.
+it and the reason; press a key and save again, nothing is lost. A file that is
+write-protected is refused; where its folder allows, an older file is replaced
+only by a complete new one, never left half overwritten.
 
 Left the screen by accident? Press 1 at the main menu and then F7: every lap
 and split time is drawn again, the race carries on with nothing lost and the)",
@@ -124,8 +124,8 @@ and split time is drawn again, the race carries on with nothing lost and the)",
 session length counts from the green flag: the time remaining follows the new
 value from then on, and nothing recorded is recalculated. A crossing made
 while the screen was left is not recorded, so that kart's next press completes
-one long lap. After F7, F7 and F9 stay off for the rest of the race; F9 on a
-later visit in place of F7 starts a new race.)",
+one long lap. After F7, F7 and F9 stay off until F10; on a later visit, F9 in
+place of F7 starts a new race.)",
      kContinue},
 };
 
@@ -139,9 +139,9 @@ the main menu to use it.
 
 An identifier screen comes first. Press a car's number key, 1 to 5, and type
 its identifier, then press Enter. The first eight characters of each
-identifier label that car's function key on the timing screen and head its
-column, and they appear in the saved data; from then on the identifier is kept
-cut to those eight characters. The identifiers are listed in the top half of
+identifier head that car's column on the timing screen and appear in the saved
+data, and the first six label its function key; from then on the identifier is
+kept cut to eight characters. The identifiers are listed in the top half of
 the screen. Key 9 continues to the timing screen, and it is the only way on
 from this screen; keys 6 to 8 and all others do nothing here. A car that is
 not used needs no identifier: leave its key alone. An empty identifier leaves
@@ -207,17 +207,17 @@ or loses time. Press key 3 of the main menu to use it.
 
 A set-up screen comes first. Keys 1 to 3 ask for the identifiers of the three
 cars, as in Format 2, and the two formats share them: a name typed in one
-shows in the other. The first eight characters are shown on the timing screen
-and kept. Key 6 asks for the number of intervals a lap: 2 at the least and 9
-at the most, a larger number counts as 9, a smaller one as 2, and a fraction
-is rounded to a whole number. The identifiers and the number of intervals are
-listed in the top half of the screen. Key 9 continues to the timing screen; if
-no number of intervals has been given yet, it asks for one first, and then key
-9 is pressed again. The number of intervals is kept for the next visit. Key 9
-is the only way on from this screen; keys 4, 5, 7 and 8 and all others do
-nothing here. An identifier may also be left empty; its heading and key label)",
+shows in the other. The first eight characters head the columns of the timing
+screen and are kept; the first six label the keys. Key 6 asks for the number
+of intervals a lap: 2 at the least and 9 at the most, a larger number counts
+as 9, a smaller one as 2, and a fraction is rounded to a whole number. The
+identifiers and the number of intervals are listed in the top half of the
+screen. Key 9 continues to the timing screen; if no number of intervals has
+been given yet, it asks for one first, and then key 9 is pressed again. The
+number of intervals is kept for the next visit. Key 9 is the only way on from
+this screen; keys 4, 5, 7 and 8 and all others do nothing here. An identifier)",
      kNext},
-    {R"(are then blank.
+    {R"(may also be left empty; its heading and key label are then blank.
 
 The timing screen is like those of Formats 1 and 2. The bottom line shows the
 elapsed time, the time remaining and the laps remaining, estimated from car
@@ -259,14 +259,14 @@ on the timing screen that it did not use are thrown away, so they cannot start)"
 be written is named with the reason and nothing is lost, so you can save
 again.
 
-Leaving the timing screen ends the session. The recorded lines stay for saving
-until Format 3 is entered again, and entering it again starts a new session at
-once, clearing the old lines when its timing screen opens. So save the data
-before you go back to Format 3. The identifiers and the number of intervals
-are kept, so the next session is ready at once. Leave the screen only when the
-session is over: a session left by accident cannot be resumed, so press F10
-with care in this format. A session that may be interrupted is better timed in
-Format 2, where F7 carries it on after an accidental F10.
+Leaving the timing screen ends the session. Its lines can be saved only until
+a format is entered again: key 8 saves the format entered last, and entering
+Format 3 again starts a new session, clearing the old lines when its timing
+screen opens. So save the data first. The identifiers and the number of
+intervals are kept, so the next session is ready at once. Leave the screen
+only when the session is over: a session left by accident cannot be resumed,
+so press F10 with care in this format. A session that may be interrupted is
+better timed in Format 2, where F7 carries it on after an accidental F10.
 
 The saved data of this format lists the interval times and lap times of each
 driver in its own columns, with the date and time the file was written. An

@@ -148,6 +148,57 @@ e2e_wait_row_starts() {
     e2e_fail "row $row does not start with '$text'"
 }
 
+# e2e_cell ROW COLUMN LENGTH: LENGTH characters of row ROW from COLUMN (blanks where the row
+# ends early).
+e2e_cell() {
+    local text
+    text=$(e2e_row "$1")
+    text=$(printf '%-80s' "$text")
+    printf '%s\n' "${text:$(($2 - 1)):$3}"
+}
+
+# e2e_wait_cell_matches ROW COLUMN LENGTH REGEX [SECONDS]: wait until those cells match the
+# extended regular expression.
+e2e_wait_cell_matches() {
+    local row=$1 column=$2 length=$3 pattern=$4 limit=${5:-$E2E_TIMEOUT} tries
+    tries=$(( limit * 10 ))
+    while (( tries-- > 0 )); do
+        e2e_cell "$row" "$column" "$length" | grep -Eq -- "$pattern" && return 0
+        sleep 0.1
+    done
+    e2e_fail "row $row, columns $column to $((column + length - 1)) did not match '$pattern' within ${limit}s"
+}
+
+# e2e_wait_timer ROW COLUMN [SECONDS]: wait until the running timer whose seven cells
+# (" 0:00.0") start at ROW, COLUMN shows one second or more, so a mark made then times at least
+# a second.
+e2e_wait_timer() {
+    e2e_wait_cell_matches "$1" "$2" 7 '^ ?([1-9][0-9]*:[0-9]{2}|0:(0[1-9]|[1-5][0-9]))\.0$' "${3:-}"
+}
+
+# e2e_input_mark, then e2e_wait_input_read [SECONDS]: wait until the program has read input
+# from its terminal since the mark (for keys typed while the screen shows nothing of them, as
+# behind the notice of a terminal that is too small).
+E2E_INPUT_MARK=0
+_e2e_read_bytes() {
+    local pid
+    pid=$(e2e_program_pid) || return 1
+    awk '$1 == "rchar:" { print $2 }' "/proc/$pid/io" 2>/dev/null
+}
+e2e_input_mark() {
+    E2E_INPUT_MARK=$(_e2e_read_bytes) || e2e_fail "no running program to watch"
+}
+e2e_wait_input_read() {
+    local limit=${1:-$E2E_TIMEOUT} tries now
+    tries=$(( limit * 10 ))
+    while (( tries-- > 0 )); do
+        now=$(_e2e_read_bytes)
+        [ -n "$now" ] && (( now > E2E_INPUT_MARK )) && return 0
+        sleep 0.1
+    done
+    e2e_fail "the program read no input within ${limit}s"
+}
+
 # e2e_blanks N: N blanks.
 e2e_blanks() { printf '%*s' "$1" ''; }
 

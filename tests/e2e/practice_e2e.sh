@@ -1,5 +1,5 @@
-# The practice format in an 80x25 tmux pane: identifiers, F9, marks on F1 to F5 with pauses,
-# F10, the report saved from the menu and checked, then quitting.
+# The practice format in an 80x25 tmux pane: identifiers, F9, marks on F1 to F5 (each lap once
+# its timer shows a second), F10, the report saved from the menu and checked, then quitting.
 # Usage: bash practice_e2e.sh path/to/torvanex
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -7,7 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 [ $# -ge 1 ] || { echo "usage: $0 path/to/torvanex" >&2; exit 2; }
 e2e_start "$1"
 
-time=' 0:0[0-9]\.[0-9]'  # a lap of a few seconds
+time=' 0:0[1-9]\.[0-9]'  # a lap of a few seconds
 run=' 0:0[0-9]\.0'         # a running timer
 
 
@@ -46,20 +46,19 @@ e2e_keys F9
 e2e_wait_row 25 "1Blue F 2       3Green  4       5       6       7       8       9       10Quit"
 e2e_wait_row_matches 24 '^  ELAPSED TIME =  0:0[0-9]    TIME REMAINING = 44:5[0-9]    LAPS REMAINING =$'
 
-# First marks of karts 1, 2, 3 and 5 (kart 4 never marked), then laps of karts 1 and 3.
+# First marks of karts 1, 2, 3 and 5 (kart 4 never marked), then laps of karts 1 and 3. Each
+# lap is marked once its kart's running timer shows a second, so no lap is a double press.
 e2e_keys F1
-sleep 0.3
 e2e_keys F2
-sleep 0.3
 e2e_keys F3
 e2e_wait_row_matches 5 "^$(e2e_blanks 5)$run$(e2e_blanks 8)$run$(e2e_blanks 9)$run *\$"
-sleep 0.6
+e2e_wait_timer 5 6
 e2e_keys F1
 e2e_wait_row_matches 5 "^  1  $time"
-sleep 0.6
+e2e_wait_timer 5 37
 e2e_keys F3
 e2e_wait_row_matches 5 "^  1  $time$(e2e_blanks 8)$run$(e2e_blanks 4)  1  $time *\$"
-sleep 0.6
+e2e_wait_timer 6 6
 e2e_keys F1
 e2e_keys F5
 e2e_wait_row_matches 6 "^  2  $time"

@@ -1,6 +1,7 @@
 # The real program in an 80x25 tmux pane: a short race with real function keys (F9, F5, three
-# rounds of F1 F2 F3, F10), then key 8 saves it; the report must have CR LF line ends and
-# three laps for every kart. Escape and y end the program with status 0.
+# rounds of F1 F2 F3, F10), then key 8 saves it, first to a name that cannot be written; the
+# report must have CR LF line ends and three laps for every kart. Escape and y end the program
+# with status 0.
 # Usage: bash race_e2e.sh path/to/torvanex
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -25,31 +26,43 @@ e2e_wait_for "1Leader 2Racer  3Follow 4       5AlStrt"
 e2e_keys F5
 e2e_wait_gone "AlStrt"
 # The running timers count on row 5, the status line after the first second.
-e2e_wait_row_starts 5 "      0:01.0"
-e2e_wait_for "TIME REMAINING = 44:5"
+e2e_wait_row_matches 5 '^      0:0[1-9]\.0'
+e2e_wait_row_matches 24 'TIME REMAINING = 4[0-4]:[0-5][0-9]'
 
+# Three rounds of F1, F2, F3. Each press waits for the screen: the leader's lap timer, then the
+# split timer to the kart behind, must show a second, so every lap and split lasts more than
+# the second below which no split is closed; and each entry must show before the next press.
+split=' 0:0[1-9]\.[0-9]'
 for lap in 1 2 3; do
-    sleep 1.2
+    row=$((4 + lap))
+    e2e_wait_timer "$row" 6
     e2e_keys F1
-    e2e_wait_row_starts $((4 + lap)) "  $lap   0:0"
-    sleep 1.2
+    e2e_wait_row_starts "$row" "  $lap   0:0"
+    e2e_wait_timer "$row" 21
     e2e_keys F2
-    sleep 1.2
+    e2e_wait_cell_matches "$row" 32 13 "^  $lap  $split \$"
+    e2e_wait_cell_matches "$row" 21 7 "^$split\$"
+    e2e_wait_timer "$row" 53
     e2e_keys F3
-done
-# Each kart's lap 3 and both splits stand on row 7.
-sleep 0.5
-row7=$(e2e_row 7)
-for column in 1 32 64; do
-    [ "${row7:column-1:6}" = "  3   " ] || e2e_fail "no lap 3 at column $column of row 7: '$row7'"
-done
-for column in 21 53; do
-    [[ "${row7:column-1:7}" =~ ^" 0:0"[1-9]\.[0-9]$ ]] || e2e_fail "no split at column $column of row 7: '$row7'"
+    e2e_wait_cell_matches "$row" 64 13 "^  $lap  $split \$"
+    e2e_wait_cell_matches "$row" 53 7 "^$split\$"
 done
 
 e2e_keys F10
 e2e_wait_for "PRESS KEY TO SELECT"
 e2e_wait_row 25 ""
+
+# A save that fails names the reason and waits for a key, however long the name.
+long="missing/$(printf 'f%.0s' {1..90})/race.txt"
+e2e_type "8"
+e2e_wait_row 10 "  TYPE IN THE COMPLETE FILE NAME, 'name.suf'?"
+e2e_type "$long"
+e2e_keys Enter
+e2e_wait_for "  the folder does not exist. Press any key."
+e2e_wait_row_matches 12 '^  Not saved: missing/f+\.\.\.f+/race\.txt:$'
+e2e_keys x
+e2e_wait_gone "Not saved"
+e2e_wait_for "PRESS KEY TO SELECT"
 
 report=$(e2e_save race.txt)
 [ -f "$(e2e_dir)/TORVANEX.OT1" ] && [ ! -s "$(e2e_dir)/TORVANEX.OT1" ] || e2e_fail "no empty scratch file"

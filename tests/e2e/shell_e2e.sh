@@ -77,15 +77,15 @@ e2e_keys Enter
 e2e_wait_gone "track length in miles"
 check_menu
 
-# Ctrl+C, Ctrl+\ and Ctrl+Z neither end nor suspend the program: it still answers key 7.
+# Ctrl+C, Ctrl+\ and Ctrl+Z neither end nor suspend the program: it still answers key 7,
+# typed after them.
 e2e_keys C-c
 e2e_keys 'C-\'
 e2e_keys C-z
 e2e_keys F10 F1 Up
-sleep 0.3
-e2e_running || e2e_fail "the program ended after Ctrl+C, Ctrl+\\ or Ctrl+Z"
 e2e_type "7"
 e2e_wait_row 10 "   Enter track length in miles?"
+e2e_running || e2e_fail "the program ended after Ctrl+C, Ctrl+\\ or Ctrl+Z"
 e2e_type "0.8"
 e2e_keys Enter
 e2e_wait_gone "track length in miles"
@@ -95,8 +95,9 @@ check_menu
 # its question. A larger pane shows the page at its top-left corner and nothing else.
 e2e_resize 60 20
 e2e_wait_gone "PRESS KEY TO SELECT"
+e2e_input_mark
 e2e_type "7"
-sleep 0.2
+e2e_wait_input_read
 e2e_resize 80 25
 e2e_wait_row 10 "   Enter track length in miles?"
 e2e_type "0.8"
@@ -115,18 +116,15 @@ e2e_type "h"
 e2e_wait_for "Exit Help"
 e2e_type "1"
 e2e_wait_for "Press any key for to continue."
-sleep 0.3
 e2e_type "x"
 e2e_wait_gone "Press any key for to continue."
 e2e_wait_for "Exit Help"
-sleep 0.3
 e2e_type "9"
 check_menu
 for page in a c r; do
     e2e_type "$page"
     e2e_wait_for "Press any key to continue"
     e2e_wait_gone "PRESS KEY TO SELECT"
-    sleep 0.3
     e2e_keys F1
     check_menu
 done

@@ -1,5 +1,5 @@
-# The split format in an 80x25 tmux pane: set-up, marks of two karts with pauses, F10, the
-# report saved from the menu and checked, then quitting.
+# The split format in an 80x25 tmux pane: set-up, marks of two karts (each once its interval
+# timer shows a second), F10, the report saved from the menu and checked, then quitting.
 # Usage: bash split_e2e.sh path/to/torvanex
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -7,7 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 [ $# -ge 1 ] || { echo "usage: $0 path/to/torvanex" >&2; exit 2; }
 e2e_start "$1"
 
-time='0:0[0-9]\.[0-9]'  # a recorded time of a few seconds
+time='0:0[1-9]\.[0-9]'  # a recorded time of a few seconds
 
 
 e2e_wait_for "ENTER 'm' FOR METRIC"
@@ -51,17 +51,17 @@ e2e_wait_row 4 " Lap Int Alpha$(e2e_blanks 13)Lap Int Bravo$(e2e_blanks 13)Lap I
 e2e_wait_row_matches 24 '^  ELAPSED TIME =  0:0[0-9]    TIME REMAINING = 44:5[0-9]    LAPS REMAINING =$'
 e2e_wait_row_matches 25 '^1Alpha  2Bravo  3Speeds 4       5       6       7       8       9       10Quit'
 
-# Kart 1: a first mark, then two intervals closing the first lap; kart 2: one interval.
+# Kart 1: a first mark, then two intervals closing the first lap; kart 2: one interval. Each
+# interval is marked once its kart's interval timer shows a second.
 e2e_keys F1
-sleep 0.6
 e2e_keys F2
-sleep 0.6
+e2e_wait_timer 5 10
 e2e_keys F1
 e2e_wait_row_matches 5 "^  1   1   $time "
-sleep 0.6
+e2e_wait_timer 5 34
 e2e_keys F2
 e2e_wait_row_matches 5 "^  1   1   $time$(e2e_blanks 10)1   1   $time"
-sleep 0.6
+e2e_wait_timer 6 10
 e2e_keys F1
 e2e_wait_row_matches 6 "^  1   2   $time"
 e2e_wait_row_matches 7 "^  1       $time"

@@ -27,7 +27,8 @@ constexpr int kLongestWaitMs = 60 * 60 * 1000;  // a longer wait is taken in ste
 // xterm sends Alt with a key by setting the key's eighth bit unless told to send Escape and the
 // key (its meta-sends-escape and alt-sends-escape modes), as other terminals do. The two modes
 // are saved and set while the program holds the screen, and restored after. Terminals that
-// do not know these modes ignore the requests.
+// do not know these modes ignore the requests. The eighth-bit forms are not read as Alt: they
+// are also characters that keyboards type (Alt+0 would be the degree sign).
 constexpr const char kAltSendsEscapeOn[] = "\033[?1036;1039s\033[?1036;1039h";
 constexpr const char kAltSendsEscapeRestore[] = "\033[?1036;1039r";
 

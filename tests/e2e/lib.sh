@@ -283,3 +283,13 @@ e2e_pane_tty() {
 e2e_log_output() {
     _e2e_tmux pipe-pane -O -t "$E2E_TARGET" "cat >>$(printf '%q' "$1")" || e2e_fail "pipe-pane"
 }
+
+# e2e_wait_until COMMAND [ARG...]: wait until COMMAND succeeds; fails after E2E_TIMEOUT seconds.
+e2e_wait_until() {
+    local tries=$((E2E_TIMEOUT * 10))
+    while ((tries-- > 0)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}

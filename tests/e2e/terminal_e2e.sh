@@ -23,38 +23,25 @@ occurrences() { grep -aoF -- "$2" "$1" | wc -l; }
 last_alt_request() { grep -aoE $'\e\\[\\?1036;1039[hr]' "$1" | tail -n 1 | tail -c 2; }
 
 # wait_attrs TEXT: wait until the screen, attributes included, is TEXT.
+attrs_are() { [ "$(e2e_screen_attrs)" = "$1" ]; }
 wait_attrs() {
-    local tries=$((E2E_TIMEOUT * 10))
-    while ((tries-- > 0)); do
-        [ "$(e2e_screen_attrs)" = "$1" ] && return 0
-        sleep 0.1
-    done
+    e2e_wait_until attrs_are "$1" && return 0
     diff <(printf '%s\n' "$1" | cat -v) <(e2e_screen_attrs | cat -v) >&2
     e2e_fail "the screen does not look as it did"
 }
 
 # wait_state LETTER: wait until the program's process state (R, S, T ...) is LETTER.
+state_is() { [ "$(awk '{ print $3 }' "/proc/$2/stat" 2>/dev/null)" = "$1" ]; }
 wait_state() {
-    local pid tries=$((E2E_TIMEOUT * 10))
-    pid=$(e2e_program_pid)
-    while ((tries-- > 0)); do
-        [ "$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null)" = "$1" ] && return 0
-        sleep 0.1
-    done
-    e2e_fail "the program's state is not $1"
+    e2e_wait_until state_is "$1" "$(e2e_program_pid)" || e2e_fail "the program's state is not $1"
 }
 
 # resize COLUMNS ROWS: resize the pane and wait until its terminal has that size (tmux may pass
 # a resize on to the terminal a little later).
+size_is() { [ "$(stty -F "$1" size)" = "$2" ]; }
 resize() {
-    local tty tries=$((E2E_TIMEOUT * 10))
-    tty=$(e2e_pane_tty)
     e2e_resize "$1" "$2"
-    while ((tries-- > 0)); do
-        [ "$(stty -F "$tty" size)" = "$2 $1" ] && return 0
-        sleep 0.1
-    done
-    e2e_fail "the pane's terminal is not $1x$2"
+    e2e_wait_until size_is "$(e2e_pane_tty)" "$2 $1" || e2e_fail "the pane's terminal is not $1x$2"
 }
 
 # has_modes TTY MODE...: every MODE (icanon, -echo ...) stands in stty -a of TTY.

@@ -1,5 +1,6 @@
 #include "core/curses_keys.h"
 
+#include <cstring>
 #include <utility>
 
 #include "core/characters.h"
@@ -12,6 +13,23 @@ constexpr int kEscapeChar = 27;
 constexpr int kDeleteChar = 127;
 constexpr int kScanBackTab = 15, kScanKeypadCentre = 76, kScanF11 = 133, kScanF12 = 134;
 constexpr int kLongestSequence = 16;  // an unknown sequence longer than this is given up
+
+// The PC keyboard's numbers for Alt with a key.
+constexpr int kScanAltEscape = 1, kScanAltBackspace = 14, kScanAltEnter = 28, kScanAltSpace = 57;
+constexpr int kScanAltTab = 165;
+constexpr int kAltF1Offset = 45;       // Alt+F1 ... Alt+F10 are 104 ... 113
+constexpr int kAltF11Offset = 6;       // Alt+F11, Alt+F12 are 139, 140
+constexpr int kAltEditingOffset = 80;  // Alt+Home (151) ... Alt+Delete (163)
+// Alt with a character key has the number of its key, shifted or not, row by row.
+struct AltRow {
+    const char* plain;
+    const char* shifted;
+    int first;
+};
+constexpr AltRow kAltRows[] = {{"qwertyuiop[]", "QWERTYUIOP{}", 16},
+                               {"asdfghjkl;'`", "ASDFGHJKL:\"~", 30},
+                               {"\\zxcvbnm,./", "|ZXCVBNM<>?", 43},
+                               {"1234567890-=", "!@#$%^&*()_+", 120}};
 
 // The special keys the program knows, by their curses code.
 std::vector<std::pair<int, KeyText>> codeTable(const CursesKeyCodes& c) {
@@ -75,6 +93,43 @@ KeyText CursesKeyDecoder::keyOfChar(int ch) {
     return {};
 }
 
+KeyText CursesKeyDecoder::altKeyOf(bool isKeyCode, int value) const {
+    using keys::extended;
+    if (isKeyCode) {
+        KeyText key = keyOfCode(value);
+        if (key.size() == 1) return altKeyOf(false, static_cast<unsigned char>(key[0]));
+        if (key.size() != 2) return {};
+        int scan = static_cast<unsigned char>(key[1]);
+        if (keys::functionKeyNumber(key) != 0) return extended(scan + kAltF1Offset);
+        if (scan == kScanF11 || scan == kScanF12) return extended(scan + kAltF11Offset);
+        if (scan >= keys::kScanHome && scan <= keys::kScanDelete)
+            return extended(scan + kAltEditingOffset);
+        if (scan == kScanBackTab) return extended(kScanAltTab);
+        return extended(kScanAltOther);
+    }
+    if (value == '\r' || value == '\n') return extended(kScanAltEnter);
+    if (value == kDeleteChar || value == keys::kBackspace) return extended(kScanAltBackspace);
+    if (value == '\t') return extended(kScanAltTab);
+    if (value == kEscapeChar) return extended(kScanAltEscape);
+    if (value == ' ') return extended(kScanAltSpace);
+    if (value >= 1 && value <= 26) value += 'a' - 1;  // Ctrl+Alt+letter: the letter's number
+    if (value > 0 && value < kDeleteChar) {
+        for (const AltRow& row : kAltRows) {
+            for (const char* keysOfRow : {row.plain, row.shifted}) {
+                const char* at = std::strchr(keysOfRow, value);
+                if (at) return extended(row.first + static_cast<int>(at - keysOfRow));
+            }
+        }
+    }
+    return extended(kScanAltOther);
+}
+
+void CursesKeyDecoder::startSequence(int introducer, bool afterEscapeTwice) {
+    state_ = introducer == '[' ? State::Csi : State::Ss3;
+    sequenceLength_ = 2;
+    altSequence_ = afterEscapeTwice;
+}
+
 void CursesKeyDecoder::feed(bool isKeyCode, int value, std::deque<KeyText>& out) {
     switch (state_) {
     case State::Idle:
@@ -86,12 +141,27 @@ void CursesKeyDecoder::feed(bool isKeyCode, int value, std::deque<KeyText>& out)
             return;
         }
         if (!isKeyCode && (value == '[' || value == 'O')) {
-            state_ = value == '[' ? State::Csi : State::Ss3;
-            sequenceLength_ = 2;
+            startSequence(value, false);
             return;
         }
-        out.push_back(keys::escape());
-        break;
+        if (!isKeyCode && value == kEscapeChar) {
+            state_ = State::EscapeEscape;
+            return;
+        }
+        push(out, altKeyOf(isKeyCode, value));
+        return;
+    case State::EscapeEscape:
+        state_ = State::Idle;
+        if (!isKeyCode && (value == '[' || value == 'O')) {
+            startSequence(value, true);
+            return;
+        }
+        if (isKeyCode) {
+            push(out, altKeyOf(true, value));
+            return;
+        }
+        out.push_back(altKeyOf(false, kEscapeChar));
+        break;  // then this input on its own
     case State::Csi:
         // Parameters and intermediates run on; a final character ends the sequence.
         if (!isKeyCode && value >= 0x20 && value <= 0x7e && ++sequenceLength_ <= kLongestSequence) {
@@ -115,8 +185,24 @@ void CursesKeyDecoder::feed(bool isKeyCode, int value, std::deque<KeyText>& out)
 }
 
 void CursesKeyDecoder::flush(std::deque<KeyText>& out) {
-    // Escape alone is a key; the start of a sequence that never finished is dropped.
-    if (state_ == State::Escape) out.push_back(keys::escape());
+    // Escape alone is a key, and so is Alt with Escape, "[" or "O"; the start of a sequence that
+    // never finished is dropped.
+    switch (state_) {
+    case State::Idle:
+        break;
+    case State::Escape:
+        out.push_back(keys::escape());
+        break;
+    case State::EscapeEscape:
+        out.push_back(altKeyOf(false, kEscapeChar));
+        break;
+    case State::Csi:
+        if (sequenceLength_ == 2 && !altSequence_) out.push_back(altKeyOf(false, '['));
+        break;
+    case State::Ss3:
+        if (!altSequence_) out.push_back(altKeyOf(false, 'O'));
+        break;
+    }
     state_ = State::Idle;
 }
 

@@ -1,8 +1,12 @@
 #include "core/curses_terminal.h"
 
 #include <curses.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <time.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -11,8 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-
-#include "core/characters.h"
 
 namespace tvx {
 
@@ -23,26 +25,70 @@ constexpr short kTextPair = 1;
 constexpr const char* kTooSmallNotice = "Enlarge the terminal to 80 x 25";
 constexpr int kLongestWaitMs = 60 * 60 * 1000;  // a longer wait is taken in steps
 
-// Whether curses holds the terminal; the handlers below look at it, so it is a plain flag.
-volatile sig_atomic_t cursesActive = 0;
+// xterm sends Alt with a key by setting the key's eighth bit unless told to send Escape and the
+// key (its meta-sends-escape and alt-sends-escape modes), as other terminals do. The two modes
+// are saved and set while the program holds the screen, and restored after. Terminals that
+// do not know these modes ignore the requests. The eighth-bit forms are not read as Alt: they
+// are also characters that keyboards type (Alt+0 would be the degree sign).
+constexpr const char kAltSendsEscapeOn[] = "\033[?1036;1039s\033[?1036;1039h";
+constexpr const char kAltSendsEscapeRestore[] = "\033[?1036;1039r";
+
+// What the signal handlers look at and set: plain flags and the self-pipe's ends.
+volatile sig_atomic_t cursesActive = 0;  // curses holds the screen
+volatile sig_atomic_t altModesSet = 0;   // the xterm modes above are in force
+volatile sig_atomic_t suspendAsked = 0;  // SIGTSTP came
+volatile sig_atomic_t continued = 0;     // SIGCONT came
+volatile sig_atomic_t resized = 0;       // SIGWINCH came
+int wakeRead = -1, wakeWrite = -1;       // a byte in this pipe wakes the wait for input
+
+std::string terminalProblem();  // at the end of this file, with the terminal description header
+
+// Writes all of `text` to the host, as a signal handler may (no buffer, no allocation).
+void writeToHost(const char* text) {
+    std::size_t left = std::strlen(text);
+    while (left > 0) {
+        ssize_t n = write(STDOUT_FILENO, text, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
 
 void restoreTerminal() {
     if (cursesActive) {
         cursesActive = 0;
         endwin();
     }
+    if (altModesSet) {
+        altModesSet = 0;
+        writeToHost(kAltSendsEscapeRestore);
+    }
 }
 
 // Every signal that ends the program: put the terminal back, then end as the signal would.
 // Nothing is drawn here; endwin only writes the reset sequences and sets the terminal modes.
+// A host that has gone away (SIGPIPE) must not cut that short with another SIGPIPE.
 void onEndingSignal(int sig) {
+    signal(SIGPIPE, SIG_IGN);
     restoreTerminal();
     signal(sig, SIG_DFL);
     raise(sig);
 }
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGSEGV,
-                                  SIGABRT, SIGBUS,  SIGFPE, SIGILL};
+// Suspend, continue and resize are acted on by the waiting loop: note the signal, wake it.
+void onWakingSignal(int sig) {
+    int savedErrno = errno;
+    if (sig == SIGTSTP) suspendAsked = 1;
+    if (sig == SIGCONT) continued = 1;
+    if (sig == SIGWINCH) resized = 1;
+    if (wakeWrite >= 0) {
+        char byte = 0;
+        ssize_t ignored = write(wakeWrite, &byte, 1);  // a full pipe wakes the wait already
+        (void)ignored;
+    }
+    errno = savedErrno;
+}
 
 // Whether the locale's character set holds this character with a width of one column; a cell
 // holding any other is drawn as "?".
@@ -51,17 +97,72 @@ bool hostShows(char32_t c) {
     return c >= 0xA0 && wcwidth(static_cast<wchar_t>(c)) == 1;
 }
 
+// Installed before curses starts, so that it installs no handlers of its own. A signal ignored
+// when the program starts (nohup) stays ignored.
 void installSignalHandlers() {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = onEndingSignal;
-    sigemptyset(&action.sa_mask);
+    struct sigaction ending;
+    std::memset(&ending, 0, sizeof ending);
+    ending.sa_handler = onEndingSignal;
+    sigemptyset(&ending.sa_mask);
     // The default action is back in force at once, so the signal raised again ends the program.
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int sig : kEndingSignals) sigaction(sig, &action, nullptr);
+    ending.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (int sig : CursesTerminal::endingSignals()) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &ending, nullptr);
+    }
+    struct sigaction waking;
+    std::memset(&waking, 0, sizeof waking);
+    waking.sa_handler = onWakingSignal;
+    sigemptyset(&waking.sa_mask);
+    waking.sa_flags = SA_RESTART;
+    for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) sigaction(sig, &waking, nullptr);
+}
+
+bool openWakePipe() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    for (int fd : fds) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    wakeRead = fds[0];
+    wakeWrite = fds[1];
+    return true;
+}
+
+void drainWakePipe() {
+    char bytes[64];
+    if (wakeRead >= 0)
+        while (read(wakeRead, bytes, sizeof bytes) > 0) {
+        }
+}
+
+// Where the terminal is smaller than the page, ask it for 80 x 25 (keeping a larger width or
+// height) with the window-size request of xterm and others. A terminal that does not allow it
+// ignores the request; one that does resizes and sends SIGWINCH.
+void askForPageSize() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return;
+    if (size.ws_row >= kRows && size.ws_col >= kColumns) return;
+    char request[32];
+    std::snprintf(request, sizeof request, "\033[8;%d;%dt", std::max<int>(size.ws_row, kRows),
+                  std::max<int>(size.ws_col, kColumns));
+    writeToHost(request);
 }
 
 }  // namespace
+
+std::vector<int> CursesTerminal::endingSignals() {
+    std::vector<int> s = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,
+                          SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM,
+                          SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
+#ifdef __linux__
+    s.insert(s.end(), {SIGSTKFLT, SIGIO, SIGPWR});
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) s.push_back(sig);
+#endif
+    return s;
+}
 
 CursesKeyCodes CursesTerminal::keyCodes() {
     CursesKeyCodes c;
@@ -87,29 +188,31 @@ CursesKeyCodes CursesTerminal::keyCodes() {
     return c;
 }
 
-CursesTerminal::CursesTerminal() : decoder_(keyCodes()) {
-    // The clock: the local time of day once, then a monotonic clock from there on, so that
-    // a change of the system time during a session does not bend any lap.
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    startTick_ = std::chrono::steady_clock::now();
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    const std::int64_t secondsOfDay = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-    startMicros_ = secondsOfDay * 1000000 + now.tv_nsec / 1000;
-    startDate_ = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+std::unique_ptr<CursesTerminal> CursesTerminal::open(std::string& problem) {
+    problem = terminalProblem();
+    if (!problem.empty()) return nullptr;
+    std::unique_ptr<CursesTerminal> terminal(new CursesTerminal());
+    if (!terminal->start(problem)) return nullptr;
+    return terminal;
+}
 
+bool CursesTerminal::start(std::string& problem) {
     std::setlocale(LC_ALL, "");
-    signal(SIGTSTP, SIG_IGN);  // before curses starts, so it installs no suspend handler
+    installSignalHandlers();
+    if (!openWakePipe()) {
+        problem = std::string("Cannot use this terminal: ") + std::strerror(errno) + ".";
+        return false;
+    }
+    askForPageSize();
+    writeToHost(kAltSendsEscapeOn);
+    altModesSet = 1;
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (!screen) {
-        std::fputs("Cannot use this terminal: TERM is not set or names an unknown terminal.\n",
-                   stderr);
-        std::exit(1);
+        problem = "Cannot use this terminal: curses cannot start on it.";
+        return false;
     }
     set_term(screen);
     cursesActive = 1;
-    installSignalHandlers();
     static bool atexitInstalled = false;
     if (!atexitInstalled) {
         std::atexit(restoreTerminal);
@@ -136,15 +239,16 @@ CursesTerminal::CursesTerminal() : decoder_(keyCodes()) {
         if (code != 0 && key_defined(s.bytes.c_str()) == 0) define_key(s.bytes.c_str(), code);
     }
     onResize();
+    return true;
 }
 
-CursesTerminal::~CursesTerminal() { restoreTerminal(); }
-
-Hundredths CursesTerminal::clock() { return nowMicros() / 10000; }
-
-std::int64_t CursesTerminal::nowMicros() const {
-    auto elapsed = std::chrono::steady_clock::now() - startTick_;
-    return startMicros_ + std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
+CursesTerminal::~CursesTerminal() {
+    restoreTerminal();
+    if (wakeWrite >= 0) {
+        int fds[2] = {wakeRead, wakeWrite};
+        wakeRead = wakeWrite = -1;
+        for (int fd : fds) close(fd);
+    }
 }
 
 std::optional<KeyText> CursesTerminal::waitKey(Hundredths until) {
@@ -154,46 +258,87 @@ std::optional<KeyText> CursesTerminal::waitKey(Hundredths until) {
             keys_.pop_front();
             return key;
         }
-        // The rest of a sequence comes at once or not at all: look without waiting.
-        int timeoutMs = 0;
-        if (characters_.midCharacter()) {
-            timeoutMs = kEscapeDelayMs;  // the rest of a character comes with it, if at all
-        } else if (!decoder_.midSequence()) {
-            if (until >= kForever) {
-                timeoutMs = -1;
-            } else {
-                std::int64_t left = until * 10000 - nowMicros();
-                if (left > 0) timeoutMs = static_cast<int>(
-                    std::min<std::int64_t>((left + 999) / 1000, kLongestWaitMs));
-            }
-        }
-        wtimeout(stdscr, timeoutMs);
-        // Bytes one by one, gathered into characters here: curses' own gathering stalls the
-        // input for good at a byte that starts no character of the locale.
+        actOnSignals();
+        // What curses holds or the host has sent already, without waiting; the rest of a
+        // sequence comes at once or not at all. Bytes one by one, gathered into characters
+        // here: curses' own gathering stalls the input for good at a byte that starts no
+        // character of the locale.
+        wtimeout(stdscr, 0);
         int got = wgetch(stdscr);
-        if (got == ERR) {
-            if (characters_.midCharacter()) {  // the rest of a character never came: refused
+        if (got != ERR) {
+            if (got == KEY_RESIZE) {
+                onResize();
+            } else if (got >= KEY_MIN) {
                 characters_.clear();
-                continue;
+                decoder_.feed(true, got, keys_);
+            } else if (auto c = characters_.feed(static_cast<unsigned char>(got))) {
+                decoder_.feed(false, static_cast<int>(*c), keys_);
             }
-            if (decoder_.midSequence()) {
-                decoder_.flush(keys_);
-                continue;
-            }
-            if (timeoutMs == 0 || clock() >= until) return std::nullopt;
-            continue;  // woken early (a signal, a short timer): wait for the rest
-        }
-        if (got == KEY_RESIZE) {
-            onResize();
             continue;
         }
-        if (got >= KEY_MIN) {
-            characters_.clear();
-            decoder_.feed(true, got, keys_);
-        } else if (auto c = characters_.feed(static_cast<unsigned char>(got))) {
-            decoder_.feed(false, static_cast<int>(*c), keys_);
+        if (characters_.midCharacter()) {
+            // The rest of a character comes with it, if at all; one that never comes is refused.
+            if (!waitForInput(kEscapeDelayMs)) characters_.clear();
+            continue;
         }
+        if (decoder_.midSequence()) {
+            decoder_.flush(keys_);
+            continue;
+        }
+        int timeoutMs = -1;
+        if (until < kForever) {
+            std::int64_t left = until * 10000 - clock_.micros();
+            if (left <= 0) return std::nullopt;
+            timeoutMs = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, kLongestWaitMs));
+        }
+        waitForInput(timeoutMs);
     }
+}
+
+// Until the host sends input, a signal is noted or the time is up. A host that has hung up
+// ends the program as SIGHUP would.
+bool CursesTerminal::waitForInput(int timeoutMs) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+    if (poll(fds, 2, timeoutMs) <= 0) return false;
+    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) onEndingSignal(SIGHUP);
+    return (fds[0].revents & POLLIN) != 0;
+}
+
+void CursesTerminal::actOnSignals() {
+    drainWakePipe();
+    if (suspendAsked) {
+        suspendAsked = 0;
+        continued = 0;
+        restoreTerminal();
+        if (!continued) raise(SIGSTOP);  // returns once continued
+        continued = 1;
+    }
+    if (continued) {
+        // After an outside SIGSTOP the host's modes and screen are in no known state (a shell
+        // has had the terminal meanwhile): leave and enter again, as after a suspend.
+        continued = 0;
+        restoreTerminal();
+        enterScreen();
+    } else if (resized) {
+        resized = 0;
+        syncSize();
+        onResize();
+    }
+}
+
+void CursesTerminal::enterScreen() {
+    resized = 0;
+    writeToHost(kAltSendsEscapeOn);
+    altModesSet = 1;
+    cursesActive = 1;
+    syncSize();
+    onResize();  // the refresh puts curses back into its modes and draws the page whole
+}
+
+void CursesTerminal::syncSize() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+    if (is_term_resized(size.ws_row, size.ws_col)) resize_term(size.ws_row, size.ws_col);
 }
 
 void CursesTerminal::show(const Page& page) {
@@ -239,17 +384,46 @@ void CursesTerminal::onResize() {
     werase(stdscr);
     drawn_ = false;
     tooSmall_ = rows < kRows || columns < kColumns;
+    clearok(curscr, TRUE);  // what the host shows after a resize is not known: send it all
     if (tooSmall_) {
-        int length = std::min(static_cast<int>(std::strlen(kTooSmallNotice)), std::max(columns, 0));
-        wattrset(stdscr, hasColours_ ? COLOR_PAIR(kTextPair) | A_BOLD : A_NORMAL);
-        mvwaddnstr(stdscr, 0, 0, kTooSmallNotice, length);
+        // In the text colour cell by cell, as the page is drawn: the window's own attributes
+        // are left alone, as curses adds them to every cell drawn after.
+        char notice[80];
+        std::snprintf(notice, sizeof notice, "%s (now %d x %d)", kTooSmallNotice, columns, rows);
+        int length = std::min(static_cast<int>(std::strlen(notice)), std::max(columns, 0));
+        for (int i = 0; i < length; ++i) drawCell(1, i + 1, Cell{static_cast<char32_t>(static_cast<unsigned char>(notice[i])), false});
         wmove(stdscr, 0, std::min(length, std::max(columns - 1, 0)));
     } else {
-        clearok(curscr, TRUE);  // what the host shows after a resize is not known: send it all
         drawAll();
         placeCursor();
     }
     wrefresh(stdscr);
 }
 
+}  // namespace tvx
+
+// Last: the terminal description header defines a macro for every capability's name.
+#include <term.h>
+
+namespace tvx {
+namespace {
+
+// Why this terminal cannot be used, or nothing. Reads the description only: writes nothing.
+std::string terminalProblem() {
+    const char* name = std::getenv("TERM");
+    if (!name || !*name) return "Cannot use this terminal: TERM is not set.";
+    const std::string prefix = std::string("Cannot use this terminal: TERM=") + name;
+    int error = 0;
+    if (setupterm(name, STDOUT_FILENO, &error) != OK) {
+        return error == -1 ? prefix + ", and no terminal descriptions were found."
+                           : prefix + " names an unknown terminal.";
+    }
+    const char* place = tigetstr("cup");
+    const bool canPlace = place != nullptr && place != reinterpret_cast<char*>(-1);
+    del_curterm(cur_term);
+    if (!canPlace) return prefix + " cannot place the cursor.";
+    return {};
+}
+
+}  // namespace
 }  // namespace tvx

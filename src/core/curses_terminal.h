@@ -1,47 +1,63 @@
 #pragma once
-#include <chrono>
-#include <cstdint>
 #include <deque>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/characters.h"
 #include "core/curses_keys.h"
+#include "core/host_clock.h"
 #include "core/terminal.h"
 
 namespace tvx {
 
-// The real terminal, on curses. One at a time: it owns the host terminal from construction to
-// destruction and puts it back however the program ends (return, exit, SIGTERM, SIGHUP, a
-// crash signal). Raw mode, so Ctrl+C, Ctrl+Z and Ctrl+\ are keys like any other.
-//     CursesTerminal terminal;
-//     Console console{terminal};
+// The real terminal, on curses. One at a time: it owns the host terminal from opening to
+// destruction and puts it back however the program ends (return, exit, any signal whose default
+// action ends the process). Raw mode, so Ctrl+C, Ctrl+Z and Ctrl+\ are keys like any other.
+// A SIGTSTP from outside puts the terminal back and stops the program; on SIGCONT (also after an
+// outside SIGSTOP) the terminal is put into the program's own modes again and the page drawn
+// whole. Handlers only note a signal and wake the wait; waitKey acts on it.
+//     std::string problem;
+//     std::unique_ptr<CursesTerminal> terminal = CursesTerminal::open(problem);
+//     if (!terminal) ...  // problem: one line saying why
+//     Console console{*terminal};
 class CursesTerminal : public Terminal {
 public:
-    CursesTerminal();
+    // The terminal, or nothing where TERM is not set, names an unknown terminal or one that
+    // cannot place the cursor; `problem` then says so in one line, and nothing has been written
+    // to the screen.
+    static std::unique_ptr<CursesTerminal> open(std::string& problem);
     ~CursesTerminal() override;
     CursesTerminal(const CursesTerminal&) = delete;
     CursesTerminal& operator=(const CursesTerminal&) = delete;
 
-    Hundredths clock() override;
-    CalendarDate startDate() override { return startDate_; }
+    Hundredths clock() override { return clock_.micros() / 10000; }
+    CalendarDate startDate() override { return clock_.startDate(); }
     std::optional<KeyText> waitKey(Hundredths until) override;
     void show(const Page& page) override;
 
     // The key codes of the curses library this terminal is built on.
     static CursesKeyCodes keyCodes();
+    // Every signal whose default action ends the process: each puts the terminal back first,
+    // then ends the program as the signal would.
+    static std::vector<int> endingSignals();
 
 private:
+    CursesTerminal() : decoder_(keyCodes()) {}
+    bool start(std::string& problem);
+    void actOnSignals();
+    void enterScreen();
+    void syncSize();
+    bool waitForInput(int timeoutMs);  // whether input is there to read
     void drawAll();
     void drawCell(int row, int column, const Cell& cell);
     void placeCursor();
     void onResize();
-    std::int64_t nowMicros() const;  // since the midnight that began the day of start-up
 
     CursesKeyDecoder decoder_;
+    HostClock clock_;
     ByteCharacters characters_;  // the bytes of a character read so far
     std::deque<KeyText> keys_;  // translated keys not yet handed out
-    std::chrono::steady_clock::time_point startTick_;
-    std::int64_t startMicros_ = 0;  // microseconds since the local midnight at startTick_
-    CalendarDate startDate_;
     Page shown_;           // the page as last given to show
     bool drawn_ = false;   // the curses screen holds shown_ (false while too small or before the first show)
     bool tooSmall_ = false;

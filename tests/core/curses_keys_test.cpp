@@ -77,20 +77,74 @@ TEST(CursesKeys, TranslatesCodesCharactersAndEscapeSequences) {
         {"Alt+9 is F9", {esc, ch('9')}, {keys::F(9)}},
         {"Alt+0 is F10", {esc, ch('0')}, {keys::F(10)}},
         {"a digit after a pause is a digit", {esc, pause, ch('1')}, {keys::escape(), k("1")}},
-        {"Escape then a letter", {esc, ch('z')}, {keys::escape(), k("z")}},
-        {"Escape twice", {esc, esc, pause}, {keys::escape(), keys::escape()}},
-        {"Escape then a known key", {esc, code(kCodes.up)}, {keys::escape(), ext(72)}},
+        {"Escape, a pause, a letter", {esc, pause, ch('z')}, {keys::escape(), k("z")}},
+        {"Escape, a pause, Escape", {esc, pause, esc, pause}, {keys::escape(), keys::escape()}},
         {"Alt+digit between keys", {ch('a'), esc, ch('2'), ch('b')}, {k("a"), keys::F(2), k("b")}},
         // Sequences curses did not know are dropped whole.
         {"unknown CSI sequence", {esc, ch('['), ch('9'), ch('9'), ch('~'), ch('a')}, {k("a")}},
         {"unknown CSI with parameters",
          {esc, ch('['), ch('1'), ch(';'), ch('5'), ch('Q'), ch('b')}, {k("b")}},
         {"unknown SS3 sequence", {esc, ch('O'), ch('x'), ch('b')}, {k("b")}},
-        {"sequence cut short by a pause", {esc, ch('['), pause, ch('c')}, {k("c")}},
+        {"sequence cut short by a pause", {esc, ch('['), ch('1'), pause, ch('c')}, {k("c")}},
         {"sequence broken by Enter", {esc, ch('['), ch('1'), ch('\r')}, {keys::enter()}},
         {"sequence broken by Escape", {esc, ch('['), ch('1'), esc, pause}, {keys::escape()}},
     };
     for (const Case& c : cases) EXPECT_EQ(decode(c.inputs), c.keys) << c.what;
+}
+
+// Alt with a key comes as Escape followed at once by the key; only the digits stand for F-keys.
+TEST(CursesKeys, AltWithAnyOtherKeyIsOneExtendedKey) {
+    const Case cases[] = {
+        {"Alt+H, either case", {esc, ch('h'), esc, ch('H')}, {ext(35), ext(35)}},
+        {"Alt+Y and Alt+X", {esc, ch('y'), esc, ch('x')}, {ext(21), ext(45)}},
+        {"first and last of each letter row",
+         {esc, ch('q'), esc, ch('p'), esc, ch('a'), esc, ch('l'), esc, ch('z'), esc, ch('m')},
+         {ext(16), ext(25), ext(30), ext(38), ext(44), ext(50)}},
+        {"punctuation by its key, shifted or not",
+         {esc, ch(';'), esc, ch(':'), esc, ch('/'), esc, ch('-'), esc, ch('='), esc, ch('~')},
+         {ext(39), ext(39), ext(53), ext(130), ext(131), ext(41)}},
+        {"shifted digits are no F-keys", {esc, ch('!'), esc, ch(')')}, {ext(120), ext(129)}},
+        {"Alt+[ and Alt+O with nothing after them", {esc, ch('['), pause, esc, ch('O'), pause},
+         {ext(26), ext(24)}},
+        {"Alt+Enter, by character or code", {esc, ch('\r'), esc, code(kCodes.enter)},
+         {ext(28), ext(28)}},
+        {"Alt+Backspace", {esc, ch(127), esc, ch(8), esc, code(kCodes.backspace)},
+         {ext(14), ext(14), ext(14)}},
+        {"Alt+Tab, Alt+Space, Ctrl+Alt+C", {esc, ch('\t'), esc, ch(' '), esc, ch(3)},
+         {ext(165), ext(57), ext(46)}},
+        {"Alt+Escape", {esc, esc, pause}, {ext(1)}},
+        {"Alt+Escape, then a key on its own", {esc, esc, ch('x')}, {ext(1), k("x")}},
+        {"Alt with a key curses knows", {esc, code(kCodes.up), esc, code(kCodes.del)},
+         {ext(152), ext(163)}},
+        {"Alt with a key whose sequence begins with Escape", {esc, esc, code(kCodes.left)},
+         {ext(155)}},
+        {"Alt+F1, Alt+F10, Alt+F12",
+         {esc, code(kCodes.f0 + 1), esc, code(kCodes.f0 + 10), esc, code(kCodes.f0 + 12)},
+         {ext(104), ext(113), ext(140)}},
+        {"Alt with a character outside ASCII", {esc, ch(0xe9)}, {ext(kScanAltOther)}},
+        {"Alt with a key of no use", {esc, code(kCodes.f0 + 13)}, {}},
+        {"Alt+letter between keys", {ch('a'), esc, ch('h'), ch('b')}, {k("a"), ext(35), k("b")}},
+        {"an unknown sequence after Escape twice is dropped",
+         {esc, esc, ch('['), ch('2'), ch('5'), ch('~'), ch('a')}, {k("a")}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decode(c.inputs), c.keys) << c.what;
+
+    // Whatever the character, Alt with it is one extended key that no screen acts on, and the
+    // letters keep apart.
+    std::set<KeyText> used;
+    for (int n = 1; n <= 10; ++n) used.insert(keys::F(n));
+    for (int scan : {15, 71, 72, 73, 75, 76, 77, 79, 80, 81, 82, 83, 133, 134}) used.insert(ext(scan));
+    std::set<KeyText> letters;
+    for (int c = 1; c < 127; ++c) {
+        if ((c >= '0' && c <= '9') || c == 27) continue;
+        std::vector<KeyText> got = decode({esc, ch(c)});
+        ASSERT_EQ(got.size(), 1u) << "Alt with character " << c;
+        EXPECT_EQ(got[0].size(), 2u) << c;
+        EXPECT_EQ(got[0][0], '\0') << c;
+        EXPECT_EQ(used.count(got[0]), 0u) << "Alt with character " << c << " acts as a key";
+        if (c >= 'a' && c <= 'z') letters.insert(got[0]);
+    }
+    EXPECT_EQ(letters.size(), 26u);
 }
 
 TEST(CursesKeys, WaitsForMoreOnlyInsideASequence) {

@@ -314,3 +314,33 @@ e2e_stop() {
     E2E_ROOT=""
     E2E_DIR=""
 }
+
+# e2e_screen_attrs: the 25 rows with their attributes and colours as escape sequences.
+e2e_screen_attrs() {
+    _e2e_tmux capture-pane -e -p -t "$E2E_TARGET"
+}
+
+# e2e_pane_size: the size of the pane as COLUMNSxROWS.
+e2e_pane_size() {
+    _e2e_tmux display-message -p -t "$E2E_TARGET" '#{pane_width}x#{pane_height}'
+}
+
+# e2e_pane_tty: the terminal device of the pane.
+e2e_pane_tty() {
+    _e2e_tmux display-message -p -t "$E2E_TARGET" '#{pane_tty}'
+}
+
+# e2e_log_output FILE: from now on, append every byte the program writes to the pane to FILE.
+e2e_log_output() {
+    _e2e_tmux pipe-pane -O -t "$E2E_TARGET" "cat >>$(printf '%q' "$1")" || e2e_fail "pipe-pane"
+}
+
+# e2e_wait_until COMMAND [ARG...]: wait until COMMAND succeeds; fails after E2E_TIMEOUT seconds.
+e2e_wait_until() {
+    local tries=$((E2E_TIMEOUT * 10))
+    while ((tries-- > 0)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}

@@ -96,6 +96,40 @@ TEST(Statistics, SkipDoublePressesAndStopAtTheFirstEmptyEntry) {
               "   Average laptime =  1:05.8  Average lap speed =  43.72 mph\r\n");
 }
 
+TEST(Statistics, SpeedsAreTheTrueQuotientRoundedHalvesAwayFromZero) {
+    // Lap times whose speed is exactly a half in the third decimal; with doubles most of them
+    // come out just below it (21.874999999999996) or are rounded to even.
+    struct Case {
+        double track;
+        Hundredths lap;
+        std::string speed;
+    };
+    const Case cases[] = {
+        {0.5, 6400, " 28.13"},   // 1:04.0 on a half-mile track: 28.125 mph
+        {0.7, 11520, " 21.88"},  // 21.875
+        {1.2, 5120, " 84.38"},   // 84.375
+        {0.8, 10240, " 28.13"},
+        {0.8, 4830, " 59.63"},   // 59.627...
+        {0.8, 4850, " 59.38"},   // 59.381...
+        {0, 6000, "  0.00"},
+        {-0.5, 6400, "-28.13"},
+        {3e38, 1, "%108" + std::string(42, '0') + ".00"},
+    };
+    for (const Case& c : cases) {
+        ReportText r;
+        writeStatisticsBlock(r, "x", LapStatistics{c.lap, c.lap, c.lap, 1}, c.track, -1);
+        const std::string line = " lap speed = " + c.speed + " mph\r\n";
+        EXPECT_NE(r.bytes().find("Fast" + line), std::string::npos) << c.track << " " << c.lap << "\n" << r.bytes();
+        EXPECT_NE(r.bytes().find("Average" + line), std::string::npos) << c.track << " " << c.lap;
+    }
+    // The average speed comes from the exact average lap: 7 laps in 5:20.0 on 0.7 miles is
+    // 55.125 mph (the average lap itself shows cut to 0:45.7).
+    ReportText r;
+    writeStatisticsBlock(r, "x", LapStatistics{32000, 4500, 4700, 7}, 0.7, 1);
+    EXPECT_NE(r.bytes().find("   Average laptime =  0:45.7  Average lap speed =  55.13 kph\r\n"),
+              std::string::npos) << r.bytes();
+}
+
 TEST(ReportHeader, BrandAndVersionLines) {
     ReportText r;
     writeReportHeader(r, "Brelmond", "v1.1", 78);

@@ -102,14 +102,18 @@ std::string Console::askText(std::string_view prompt) {
     }
 }
 
-double Console::askNumber(std::string_view prompt) {
+double Console::askNumber(std::string_view prompt) { return askNumber(prompt, {}, {}); }
+
+double Console::askNumber(std::string_view prompt, const std::function<bool(double)>& accept,
+                          std::string_view refusal) {
     for (;;) {
         writeText(prompt);
         writeText("? ");
         std::string line = readAnswerLine();
         writeLine();
-        if (auto answer = parseNumberAnswer(line)) return *answer;
-        writeLine("Redo from start");
+        auto answer = parseNumberAnswer(line);
+        if (answer && (!accept || accept(*answer))) return *answer;
+        writeLine(answer ? refusal : "Redo from start");
     }
 }
 

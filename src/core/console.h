@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,10 @@ public:
     // the question again while the answer cannot be read.
     std::string askText(std::string_view prompt);
     double askNumber(std::string_view prompt);
+    // A number question that also asks again while `accept` refuses the number read, writing
+    // `refusal` where an answer that cannot be read gets "Redo from start".
+    double askNumber(std::string_view prompt, const std::function<bool(double)>& accept,
+                     std::string_view refusal);
 
     // Clock.
     Hundredths clockSeconds() { return terminal_.clock(); }

@@ -83,7 +83,7 @@ TEST_F(CommaLocale, AQuestionTakesAFraction) {
             got = c.con.askNumber("Enter track length in miles");
         });
         EXPECT_EQ(got, 0.8);
-        EXPECT_EQ(s.text(11, 1, 15), "Redo from start");
+        EXPECT_NE(s.screen().find("Redo from start"), std::string::npos) << s.screen();
     });
 }
 

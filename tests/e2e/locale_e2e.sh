@@ -44,16 +44,6 @@ at() {
     e2e_wait_row_matches 24 "^  ELAPSED TIME = +$((10#${1:3:2})):${1:6:2} "
 }
 
-# wait_screen_matches REGEX: waits until a row of the screen matches REGEX.
-wait_screen_matches() {
-    local tries=$((E2E_TIMEOUT * 10))
-    while ((tries-- > 0)); do
-        e2e_screen | grep -Eq -- "$1" && return 0
-        sleep 0.1
-    done
-    e2e_fail "no row matched '$1' within ${E2E_TIMEOUT}s"
-}
-
 # run_race LOCALE: one race under LOCALE; leaves the screen in $WORK/screen.LOCALE and the
 # report in $WORK/race.LOCALE.
 run_race() {
@@ -75,8 +65,8 @@ run_race() {
     e2e_type "0,8"
     e2e_keys Enter
     e2e_wait_for "Redo from start"
-    wait_screen_matches "^Enter track length in miles\?$"
     e2e_type "0.8"
+    e2e_wait_for "Enter track length in miles? 0.8"
     e2e_keys Enter
     e2e_wait_gone "Enter track length"
     e2e_wait_for "PRESS KEY TO SELECT"

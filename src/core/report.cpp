@@ -157,7 +157,9 @@ void writeStatisticsBlock(TextSink& out, std::string_view driverName, const LapS
     // their hundredths; so a half-mile lap of 1:04.0 is 28.125 mph and shows 28.13.
     auto speed = [&](Hundredths hundredths, int laps) {
         Ratio r = decimalValueOf(trackLength);
-        return r.times(360000).times(static_cast<std::uint64_t>(laps)).dividedBy(static_cast<std::uint64_t>(hundredths));
+        r.times(360000).times(static_cast<std::uint64_t>(laps));
+        r.dividedBy(static_cast<std::uint64_t>(hundredths));
+        return r;
     };
     Hundredths average = st.total / st.count;
     writeLine(out, "");

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cfloat>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -97,9 +98,9 @@ std::string Console::readAnswerLine() {
 
 // After the answer's own line end: one more, the message on its row, and the question again on
 // the row after it.
-void Console::redoFromStart() {
+void Console::redoFromStart(std::string_view message) {
     writeLine();
-    writeLine("Redo from start");
+    writeLine(message);
 }
 
 std::string Console::askText(std::string_view prompt) {
@@ -109,18 +110,22 @@ std::string Console::askText(std::string_view prompt) {
         std::string line = readAnswerLine();
         writeLine();
         if (auto answer = parseTextAnswer(line)) return *answer;
-        redoFromStart();
+        redoFromStart("Redo from start");
     }
 }
 
-double Console::askNumber(std::string_view prompt) {
+double Console::askNumber(std::string_view prompt) { return askNumber(prompt, {}, {}); }
+
+double Console::askNumber(std::string_view prompt, const std::function<bool(double)>& accept,
+                          std::string_view refusal) {
     for (;;) {
         writeText(prompt);
         writeText("? ");
         std::string line = readAnswerLine();
         writeLine();
-        if (auto answer = parseNumberAnswer(line)) return *answer;
-        redoFromStart();
+        auto answer = parseNumberAnswer(line);
+        if (answer && (!accept || accept(*answer))) return *answer;
+        redoFromStart(answer ? refusal : "Redo from start");
     }
 }
 
@@ -147,10 +152,15 @@ std::optional<std::string> parseTextAnswer(std::string_view line) {
 std::optional<double> parseNumberAnswer(std::string_view line) {
     std::string_view s = trimBlanks(line);
     if (s.empty()) return 0.0;
+    // The number in the form from_chars reads, whatever the locale: no "+", "e" for the
+    // exponent letter. Only "." is a decimal point.
     std::size_t i = 0;
     std::string text;
-    if (s[i] == '+' || s[i] == '-') text += s[i++];
-    bool digits = false, point = false;
+    if (s[i] == '+' || s[i] == '-') {
+        if (s[i] == '-') text += '-';
+        ++i;
+    }
+    bool digits = false, point = false, negativeExponent = false;
     for (; i < s.size(); ++i) {
         char c = s[i];
         if (std::isdigit(static_cast<unsigned char>(c))) {
@@ -166,7 +176,10 @@ std::optional<double> parseNumberAnswer(std::string_view line) {
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
         text += 'e';
         ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) text += s[i++];
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+            negativeExponent = s[i] == '-';
+            text += s[i++];
+        }
         bool expDigits = false;
         for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
             text += s[i];
@@ -175,9 +188,17 @@ std::optional<double> parseNumberAnswer(std::string_view line) {
         if (!expDigits) return std::nullopt;
     }
     if (i != s.size()) return std::nullopt;
-    double x = std::strtod(text.c_str(), nullptr);
-    // Beyond what a 32-bit float holds, or not finite: not a number the program can use.
-    if (!std::isfinite(x) || std::fabs(x) > FLT_MAX) return std::nullopt;
+    double x = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), x);
+    if (error == std::errc::result_out_of_range) {
+        // Too small for a double is zero; too large is no number the program can use.
+        if (!negativeExponent) return std::nullopt;
+        x = text[0] == '-' ? -0.0 : 0.0;
+    } else if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    // Beyond what a 32-bit float holds: not a number the program can use.
+    if (std::fabs(x) > FLT_MAX) return std::nullopt;
     return x;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ public:
     // takes every character of one column (UTF-8); any other is refused as it is typed.
     std::string askText(std::string_view prompt);
     double askNumber(std::string_view prompt);
+    // A number question that also asks again while `accept` refuses the number read, writing
+    // `refusal` where an answer that cannot be read gets "Redo from start".
+    double askNumber(std::string_view prompt, const std::function<bool(double)>& accept,
+                     std::string_view refusal);
 
     // Clock.
     Hundredths clockSeconds() { return terminal_.clock(); }
@@ -68,7 +73,8 @@ public:
 
 private:
     std::string readAnswerLine();
-    void redoFromStart();
+    // After a refused answer: a blank row, the message, and the question again on the next row.
+    void redoFromStart(std::string_view message);
     void drawKeyLine();
     Terminal& terminal_;
     Page page_;

@@ -1,7 +1,7 @@
 #include "core/output.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace tvx {
@@ -30,12 +30,18 @@ std::string numberText(double x) {
     std::string sign = x < 0 ? "-" : " ";
     double a = std::fabs(x);
     if (a == 0) return " 0";
+    // 7 significant digits as "d.dddddde+XX", whatever the locale.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6e", a);  // 7 significant digits
+    auto end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 6).ptr;
+    std::string s(buf, end);
     // Mantissa digits and the decimal exponent of the rounded value.
-    std::string s(buf);
     auto e = s.find('e');
-    int exponent = std::stoi(s.substr(e + 1));
+    std::string_view exponentText = std::string_view(s).substr(e + 1);
+    bool negativeExponent = exponentText.front() == '-';
+    exponentText.remove_prefix(1);  // the sign
+    int exponent = 0;
+    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+    if (negativeExponent) exponent = -exponent;
     std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     std::string body;
@@ -43,9 +49,8 @@ std::string numberText(double x) {
         // Too large or too small for the plain form: mantissa with an exponent.
         body = digits.substr(0, 1);
         if (digits.size() > 1) body += "." + digits.substr(1);
-        char ex[16];
-        std::snprintf(ex, sizeof ex, "E%+03d", exponent);
-        body += ex;
+        std::string magnitude = std::to_string(negativeExponent ? -exponent : exponent);
+        body += std::string(negativeExponent ? "E-" : "E+") + (magnitude.size() < 2 ? "0" : "") + magnitude;
     } else if (exponent >= 0) {
         std::size_t intLen = static_cast<std::size_t>(exponent) + 1;
         if (digits.size() <= intLen) {
@@ -59,7 +64,9 @@ std::string numberText(double x) {
     return sign + body;
 }
 
-std::string usingText(std::string_view pattern, double x) {
+std::string usingText(std::string_view pattern, double x) { return usingText(pattern, exactValueOf(x)); }
+
+std::string usingText(std::string_view pattern, const Ratio& x) {
     // The numeric field: a run of '#' with at most one '.' among them.
     std::size_t start = pattern.find('#');
     if (start == std::string_view::npos) return std::string(pattern);
@@ -78,13 +85,9 @@ std::string usingText(std::string_view pattern, double x) {
         ++end;
     }
     std::size_t width = end - start;
-    char buf[512];
-    if (!std::isfinite(x)) x = 0;
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
-    std::string number(buf);
-    if (number == "-0" || number.find_first_not_of("-0.") == std::string::npos) {
-        if (number[0] == '-') number.erase(0, 1);  // no "-0.00"
-    }
+    // Rounded from the exact value, halves away from zero; no "-0.00".
+    std::string number = roundedDigits(x, decimals);
+    if (x.negative && number.find_first_not_of("0.") != std::string::npos) number.insert(0, 1, '-');
     // A field with no place before the point drops the leading zero.
     std::size_t pointAt = pattern.substr(start, width).find('.');
     if (pointAt == 0 && number.rfind("0.", 0) == 0) number.erase(0, 1);
@@ -95,5 +98,6 @@ std::string usingText(std::string_view pattern, double x) {
 }
 
 void writeUsing(TextSink& out, std::string_view pattern, double x) { out.put(usingText(pattern, x)); }
+void writeUsing(TextSink& out, std::string_view pattern, const Ratio& x) { out.put(usingText(pattern, x)); }
 
 }  // namespace tvx

@@ -315,7 +315,14 @@ std::optional<LapStatistics> gatherLapStatistics(const SessionState& state, int 
 void writeStatisticsBlock(TextSink& out, std::string_view driverName, const LapStatistics& st,
                           double trackLength, int unitsSign) {
     const char* unit = unitsSign == 1 ? " kph" : " mph";
-    auto speed = [&](double hundredths) { return trackLength / (hundredths / 100.0) * 3600.0; };
+    // Length per hour, exactly: the track length as entered times 360000 times the laps, over
+    // their hundredths; so a half-mile lap of 1:04.0 is 28.125 mph and shows 28.13.
+    auto speed = [&](Hundredths hundredths, int laps) {
+        Ratio r = decimalValueOf(trackLength);
+        r.times(360000).times(static_cast<std::uint64_t>(laps));
+        r.dividedBy(static_cast<std::uint64_t>(hundredths));
+        return r;
+    };
     Hundredths average = st.total / st.count;
     writeLine(out, "");
     writeLine(out, "                          Driver = " + std::string(driverName));
@@ -324,13 +331,13 @@ void writeStatisticsBlock(TextSink& out, std::string_view driverName, const LapS
     writeNumber(out, st.count);
     out.lineEnd();
     writeText(out, "      Fast laptime = " + timeText(st.fastest, 1));
-    writeUsing(out, std::string("     Fast lap speed = ###.##") + unit, speed(static_cast<double>(st.fastest)));
+    writeUsing(out, std::string("     Fast lap speed = ###.##") + unit, speed(st.fastest, 1));
     out.lineEnd();
     writeText(out, "      Slow laptime = " + timeText(st.slowest, 1));
-    writeUsing(out, std::string("     Slow lap speed = ###.##") + unit, speed(static_cast<double>(st.slowest)));
+    writeUsing(out, std::string("     Slow lap speed = ###.##") + unit, speed(st.slowest, 1));
     out.lineEnd();
     writeText(out, "   Average laptime = " + timeText(average, 1));
-    writeUsing(out, std::string("  Average lap speed = ###.##") + unit, speed(st.averageHundredths()));
+    writeUsing(out, std::string("  Average lap speed = ###.##") + unit, speed(st.total, st.count));
     out.lineEnd();
 }
 

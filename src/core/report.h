@@ -52,7 +52,6 @@ void writeReportHeader(TextSink& out, std::string_view brandWord, std::string_vi
 struct LapStatistics {
     Hundredths total = 0, fastest = 0, slowest = 0;
     int count = 0;
-    double averageHundredths() const { return count ? static_cast<double>(total) / count : 0; }
 };
 // Walks a driver's stored lines 1..rows up to the first empty one; a line reading 0:00.0 (a
 // double press) is left out of every figure. Nothing when no lap counts.

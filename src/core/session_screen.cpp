@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 
 #include "core/time_text.h"
 
@@ -11,11 +12,11 @@ const char* const kStatusLine =
     "  ELAPSED TIME =          TIME REMAINING =          LAPS REMAINING =         ";
 
 namespace {
-// Widths the row-24 figures are padded to, so a shorter figure never leaves a digit of the
-// previous one behind.
-constexpr std::size_t kTimeFieldWidth = 8;
-constexpr std::size_t kLapsFieldWidth = 6;
+// The most laps the laps-remaining field shows as a figure.
+constexpr Hundredths kMostLapsShown = 999999;
 
+// Pads a row-24 figure to its field, so a shorter figure never leaves a digit of the previous
+// one behind.
 std::string padded(std::string text, std::size_t width) {
     if (text.size() < width) text.resize(width, ' ');
     return text;
@@ -27,12 +28,17 @@ void writeFigure(Console& con, int column, const std::string& text, std::size_t 
     con.moveCursor(24, column + static_cast<int>(text.size()));
 }
 
-Hundredths floorDiv(Hundredths a, Hundredths b) {
-    Hundredths q = a / b;
+template <class Whole>
+Whole floorDiv(Whole a, std::type_identity_t<Whole> b) {
+    Whole q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
     return q;
 }
 }  // namespace
+
+std::string statusTimeText(Hundredths seconds) {
+    return timeText(std::min<Hundredths>(seconds, kLongestSession / 100) * 100, 0);
+}
 
 void startSession(Context& ctx, int lapCountStart) {
     SessionState& s = ctx.state;
@@ -64,25 +70,28 @@ void refreshStatusLine(Context& ctx) {
     SessionState& s = ctx.state;
     Hundredths now = ctx.clock();
     Hundredths elapsed = floorDiv(now - s.greenFlagTime, 100);  // whole seconds
-    s.elapsedText = timeText(elapsed * 100, 0);
+    s.elapsedText = statusTimeText(elapsed);
     writeFigure(ctx.con, kElapsedColumn, s.elapsedText, kTimeFieldWidth);
     s.lastTickTime = now;
     if (s.raceSeconds != 0) {
         Hundredths remaining = floorDiv(s.raceSeconds, 100) - elapsed;
-        writeFigure(ctx.con, kRemainingColumn, remaining > 0 ? timeText(remaining * 100, 0) : " 0:00",
+        writeFigure(ctx.con, kRemainingColumn, remaining > 0 ? statusTimeText(remaining) : " 0:00",
                     kTimeFieldWidth);
     }
 }
 
 std::optional<std::string> lapsRemainingText(Hundredths endTime, Hundredths reading,
                                              Hundredths firstStart, int completedLaps) {
-    Hundredths span = reading - firstStart;
+    // INT((end - reading) / (span / laps)) + 1, exactly, in 128 bits: a difference of two
+    // readings is below 2^64 and a lap count below 2^31, so no product can overflow.
+    using Wide = __int128;
+    const Wide span = static_cast<Wide>(reading) - firstStart;
     if (completedLaps <= 0 || span <= 0) return std::nullopt;
-    // INT((end - reading) / (span / laps)) + 1, exactly.
-    Hundredths laps = floorDiv((endTime - reading) * completedLaps, span) + 1;
+    const Wide laps = floorDiv((static_cast<Wide>(endTime) - reading) * completedLaps, span) + 1;
     if (laps < 0) return std::string(" 0");
-    if (laps < 10) return " " + std::to_string(laps);
-    return std::to_string(laps);
+    if (laps > kMostLapsShown) return ">" + std::to_string(kMostLapsShown);
+    const std::string digits = std::to_string(static_cast<long long>(laps));
+    return laps < 10 ? " " + digits : digits;
 }
 
 void drawLapsRemaining(Context& ctx, const std::string& text) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +14,16 @@ namespace tvx {
 // The status line of row 24 (77 characters), and the columns of its three figures.
 extern const char* const kStatusLine;
 constexpr int kElapsedColumn = 18, kRemainingColumn = 44, kLapsLeftColumn = 71;
+// The widths of the figures' fields: each stops short of the next label or at the line's end
+// (columns 18..25, 44..51, 71..77), and a shorter figure is padded to its field.
+constexpr std::size_t kTimeFieldWidth = 8, kLapsFieldWidth = 7;
+// The longest session whose time remaining fits its field (99999:59); the session-length
+// question takes no longer one, either way from zero.
+constexpr Hundredths kLongestSession = 100000LL * 6000 - 1;
+
+// An elapsed or remaining time of whole seconds as row 24 shows it: the time text of 0
+// decimals, held at 99999:59 so that it never leaves its field.
+std::string statusTimeText(Hundredths seconds);
 
 // Starts a session: clock running, green flag and end time from the clock, every column's
 // timers, counts, rows and stored lines emptied. `lapCountStart` is 0 (race, practice) or 1
@@ -28,7 +39,8 @@ bool statusDue(const SessionState& state, Hundredths now);
 void refreshStatusLine(Context& ctx);
 
 // Laps remaining from column 1's average lap: INT((end - reading) / average) + 1 as its text
-// (" 0" below 0, a blank before one digit). Nothing when the average is zero (two marks in one
+// (" 0" below 0, a blank before one digit, ">999999" above what the field holds), computed
+// exactly for any readings and lap count. Nothing when the average is zero (two marks in one
 // clock tick): the figure then stays as it was.
 std::optional<std::string> lapsRemainingText(Hundredths endTime, Hundredths reading,
                                              Hundredths firstStart, int completedLaps);

@@ -1,7 +1,7 @@
 #include "core/time_text.h"
 
 #include <cctype>
-#include <cstdio>
+#include <string>
 
 namespace tvx {
 
@@ -16,24 +16,16 @@ Hundredths floorDiv(Hundredths a, Hundredths b) {
 std::string timeText(Hundredths duration, int decimals) {
     Hundredths minutes = floorDiv(duration, 6000);
     Hundredths rest = duration - minutes * 6000;  // 0 .. 5999 hundredths
-    char buf[48];
-    std::string minuteField;
-    if (minutes < 1) {
-        minuteField = " 0";
-    } else if (minutes < 10) {
-        std::snprintf(buf, sizeof buf, " %lld", static_cast<long long>(minutes));
-        minuteField = buf;
-    } else {
-        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(minutes));
-        minuteField = buf;
-    }
+    std::string text = minutes < 1 ? " 0" : (minutes < 10 ? " " : "") + std::to_string(minutes);
+    const int seconds = static_cast<int>(rest / 100);
+    text += ':';
+    text += static_cast<char>('0' + seconds / 10);
+    text += static_cast<char>('0' + seconds % 10);
     if (decimals >= 1) {
-        std::snprintf(buf, sizeof buf, "%02lld.%lld", static_cast<long long>(rest / 100),
-                      static_cast<long long>(rest / 10 % 10));
-    } else {
-        std::snprintf(buf, sizeof buf, "%02lld", static_cast<long long>(rest / 100));
+        text += '.';
+        text += static_cast<char>('0' + rest / 10 % 10);
     }
-    return minuteField + ":" + buf;
+    return text;
 }
 
 std::string runningTimerText(Hundredths duration) { return timeText(duration, 0) + ".0"; }

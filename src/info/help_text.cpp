@@ -50,7 +50,8 @@ constexpr ScreenText kPage2[] = {
 
 Choose an item of the main menu with a single key press; there is no need to
 press Enter. Key 6 sets the length of the session in minutes: type the number
-and press Enter (it is 45 minutes unless you give another number). Key 7 sets
+and press Enter (it is 45 minutes unless you give another number; the longest
+is 99999 minutes 59 seconds, as much as the bottom line can show). Key 7 sets
 the length of the track; it is optional and used only for the speeds in the
 saved data. Key 8 saves the data of the format entered last. On the timing
 screens the function keys do the work, and the bottom line of the screen names

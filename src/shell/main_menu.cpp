@@ -1,7 +1,10 @@
 #include "shell/main_menu.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
+
+#include "core/session_screen.h"
 
 namespace tvx {
 
@@ -15,13 +18,16 @@ std::string menuRow(std::string left, std::string_view right, std::size_t rightC
     return left;
 }
 
-// Minutes as entered to hundredths of a second, kept within what the clock arithmetic holds.
-Hundredths minutesToHundredths(double minutes) {
-    constexpr double kLimit = 1e15;
-    double h = minutes * 6000.0;
-    if (h > kLimit) h = kLimit;
-    if (h < -kLimit) h = -kLimit;
-    return static_cast<Hundredths>(std::llround(h));
+// The answer to a session length beyond kLongestSession (either way from zero).
+constexpr std::string_view kSessionTooLong =
+    "Redo from start (the longest session is 99999 minutes 59 seconds)";
+
+// Minutes as entered to hundredths of a second; nothing for a session so long that its time
+// remaining could not show on row 24.
+std::optional<Hundredths> sessionLengthOf(double minutes) {
+    double h = std::round(minutes * 6000.0);
+    if (!(std::fabs(h) <= static_cast<double>(kLongestSession))) return std::nullopt;
+    return static_cast<Hundredths>(h);
 }
 
 void run(const MenuActions::Action& action, Context& ctx) {
@@ -31,8 +37,10 @@ void run(const MenuActions::Action& action, Context& ctx) {
 void askSessionLength(Context& ctx) {
     SessionState& s = ctx.state;
     ctx.con.moveCursor(10, 4);
-    s.raceMinutes = ctx.con.askNumber("Enter race duration in minutes");
-    s.raceSeconds = minutesToHundredths(s.raceMinutes);
+    s.raceMinutes = ctx.con.askNumber(
+        "Enter race duration in minutes", [](double m) { return sessionLengthOf(m).has_value(); },
+        kSessionTooLong);
+    s.raceSeconds = *sessionLengthOf(s.raceMinutes);
     // A session clock already started ends the new length after its green flag.
     if (s.greenFlagTime != 0) s.raceEndTime = s.greenFlagTime + s.raceSeconds;
     redrawMenuScreen(ctx.con);
@@ -66,7 +74,7 @@ void storeStartUpValues(SessionState& s) {
     s.slotColumn = {0, 6, 21, 37, 53, 69};
     s.splitColumn = {0, 6, 30, 60};
     s.raceMinutes = 45;
-    s.raceSeconds = minutesToHundredths(s.raceMinutes);
+    s.raceSeconds = *sessionLengthOf(s.raceMinutes);
     s.nextRow[1] = s.nextRow[3] = s.nextRow[5] = 5;
     s.nextRow[2] = s.nextRow[4] = 4;
 }

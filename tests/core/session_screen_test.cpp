@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/report.h"
 #include "core/time_text.h"
 #include "support/scenario.h"
@@ -25,6 +27,79 @@ TEST(LapsRemaining, FromColumnOnesAverageLap) {
         {T + secs(2700), T + secs(60), T + secs(60), 1, std::nullopt},  // average of zero
     };
     for (const auto& c : cases) EXPECT_EQ(lapsRemainingText(c.end, c.reading, c.first, c.laps), c.text);
+}
+
+TEST(LapsRemaining, HugeFiguresAreExactAndStayInTheirField) {
+    const Hundredths T = secs(36000);
+    const Hundredths kMax = std::numeric_limits<Hundredths>::max(), kMin = std::numeric_limits<Hundredths>::min();
+    const int kMostLaps = std::numeric_limits<int>::max();
+    struct Case {
+        Hundredths end, reading, first;
+        int laps;
+        std::string text;
+    };
+    const Case cases[] = {
+        // The longest session, 60-second laps: INT((599999999 - 6000) / 6000) + 1.
+        {T + kLongestSession, T + secs(60), T, 1, "99999"},
+        {T + kLongestSession, T + secs(300), T, 3000, ">999999"},  // laps of a tenth
+        // The widest figure the field shows, and the first one it does not.
+        {T + secs(1 + 999998), T + secs(1), T, 1, "999999"},
+        {T + secs(1 + 999999), T + secs(1), T, 1, ">999999"},
+        // Thousands of laps and a far end: (end - reading) * laps passes 2^63.
+        {T + 1'000'000'000'000'000, T + secs(6000), T, 10000, ">999999"},
+        // Reading far past the end of the session.
+        {T + kLongestSession, T + 1'000'000'000'000'000, T, 10000, " 0"},
+        {T, T + kLongestSession, T, kMostLaps, " 0"},
+        // The widest readings a 64-bit clock holds, either way.
+        {kMax, kMin + 1, kMin, kMostLaps, ">999999"},
+        {kMin, kMax, 0, kMostLaps, " 0"},
+        {kMax, kMax - 1, kMin, 1, " 1"},
+    };
+    for (const Case& c : cases) {
+        auto text = lapsRemainingText(c.end, c.reading, c.first, c.laps);
+        ASSERT_TRUE(text) << c.laps;
+        EXPECT_EQ(*text, c.text) << c.end << " " << c.reading << " " << c.first << " " << c.laps;
+        EXPECT_LE(text->size(), kLapsFieldWidth);
+    }
+}
+
+TEST(StatusLine, EveryFigureFitsItsFieldAtTheLongestSession) {
+    // The longest accepted session, its time remaining the widest that fits; then far past its
+    // end, where the elapsed time holds at the widest figure rather than run into the label.
+    EXPECT_EQ(timeText(kLongestSession, 0).size(), kTimeFieldWidth);
+    EXPECT_GT(timeText(kLongestSession + 1, 0).size(), kTimeFieldWidth);
+    const Hundredths T = secs(36000);
+    struct Case {
+        Hundredths at;
+        const char* elapsed;
+        const char* remaining;
+    };
+    const Case cases[] = {
+        {T, " 0:00", "99999:59"},
+        {T + secs(61), " 1:01", "99998:58"},
+        {T + kLongestSession, "99999:59", " 0:00"},
+        {T + 1'000'000'000'000'000, "99999:59", " 0:00"},
+    };
+    for (const Case& c : cases) {
+        Scenario s{T};
+        s.state.raceSeconds = kLongestSession;
+        startSession(s.ctx, 0);
+        drawStatusLine(s.con);
+        s.at(c.at).wake();
+        s.run([&](Context& ctx) {
+            ctx.con.idleUntil(c.at);
+            refreshStatusLine(ctx);
+            drawLapsRemaining(ctx, ">999999");
+        });
+        std::string expected = kStatusLine;
+        expected.resize(80, ' ');
+        auto put = [&](int column, std::string text) { expected.replace(column - 1, text.size(), text); };
+        put(kElapsedColumn, c.elapsed);
+        put(kRemainingColumn, c.remaining);
+        put(kLapsLeftColumn, ">999999");
+        EXPECT_EQ(s.row(24), expected) << c.at;
+        EXPECT_EQ(s.row(23), std::string(80, ' '));  // nothing wrapped or scrolled
+    }
 }
 
 TEST(StatusLine, FiguresArePaddedSoNoDigitIsLeftBehind) {
@@ -94,6 +169,40 @@ TEST(Statistics, SkipDoublePressesAndStopAtTheFirstEmptyEntry) {
               "      Fast laptime =  1:02.3     Fast lap speed =  46.23 mph\r\n"
               "      Slow laptime =  1:10.0     Slow lap speed =  41.14 mph\r\n"
               "   Average laptime =  1:05.8  Average lap speed =  43.72 mph\r\n");
+}
+
+TEST(Statistics, SpeedsAreTheTrueQuotientRoundedHalvesAwayFromZero) {
+    // Lap times whose speed is exactly a half in the third decimal; with doubles most of them
+    // come out just below it (21.874999999999996) or are rounded to even.
+    struct Case {
+        double track;
+        Hundredths lap;
+        std::string speed;
+    };
+    const Case cases[] = {
+        {0.5, 6400, " 28.13"},   // 1:04.0 on a half-mile track: 28.125 mph
+        {0.7, 11520, " 21.88"},  // 21.875
+        {1.2, 5120, " 84.38"},   // 84.375
+        {0.8, 10240, " 28.13"},
+        {0.8, 4830, " 59.63"},   // 59.627...
+        {0.8, 4850, " 59.38"},   // 59.381...
+        {0, 6000, "  0.00"},
+        {-0.5, 6400, "-28.13"},
+        {3e38, 1, "%108" + std::string(42, '0') + ".00"},
+    };
+    for (const Case& c : cases) {
+        ReportText r;
+        writeStatisticsBlock(r, "x", LapStatistics{c.lap, c.lap, c.lap, 1}, c.track, -1);
+        const std::string line = " lap speed = " + c.speed + " mph\r\n";
+        EXPECT_NE(r.bytes().find("Fast" + line), std::string::npos) << c.track << " " << c.lap << "\n" << r.bytes();
+        EXPECT_NE(r.bytes().find("Average" + line), std::string::npos) << c.track << " " << c.lap;
+    }
+    // The average speed comes from the exact average lap: 7 laps in 5:20.0 on 0.7 miles is
+    // 55.125 mph (the average lap itself shows cut to 0:45.7).
+    ReportText r;
+    writeStatisticsBlock(r, "x", LapStatistics{32000, 4500, 4700, 7}, 0.7, 1);
+    EXPECT_NE(r.bytes().find("   Average laptime =  0:45.7  Average lap speed =  55.13 kph\r\n"),
+              std::string::npos) << r.bytes();
 }
 
 TEST(ReportHeader, BrandAndVersionLines) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/session_screen.h"
 #include "support/scenario.h"
 
 namespace tvx::test {
@@ -60,6 +61,45 @@ TEST(MainMenu, SessionLengthMovesTheEndOfAStartedSession) {
     u.runMenu();
     EXPECT_EQ(u.state.raceMinutes, -2);
     EXPECT_EQ(u.state.raceSeconds, secs(-120));
+}
+
+TEST(MainMenu, SessionLengthIsBoundToWhatRow24CanShow) {
+    // Accepted: up to 99999 minutes 59.99 seconds either way, whose time remaining (99999:59)
+    // still fits its field on row 24.
+    const std::pair<const char*, Hundredths> accepted[] = {
+        {"99999", secs(99999 * 60)}, {"99999.99", 599999940}, {"99999.9999", kLongestSession},
+        {"-99999.9999", -kLongestSession}, {"0", 0}, {"7.5", secs(450)},
+    };
+    for (const auto& [answer, hundredths] : accepted) {
+        Scenario s;
+        s.answer("m").press('6').answer(answer);
+        s.runMenu();
+        EXPECT_EQ(s.state.raceSeconds, hundredths) << answer;
+        EXPECT_EQ(s.screen(), kMenuScreen) << answer;
+    }
+    const std::string message = "Redo from start (the longest session is 99999 minutes 59 seconds)";
+    for (const char* answer : {"100000", "99999.99999999", "-100000", "1e15", "3.4e38"}) {
+        Scenario s;
+        s.state.greenFlagTime = secs(36000);
+        s.answer("m").press('6').answer(answer);
+        s.runMenu();
+        // Refused with the reason, and asked again; nothing changed.
+        const std::string screen = s.screen();
+        EXPECT_NE(screen.find(message), std::string::npos) << answer << "\n" << screen;
+        EXPECT_NE(screen.find("Enter race duration in minutes? " + std::string(answer)), std::string::npos);
+        EXPECT_NE(screen.rfind("Enter race duration in minutes?"), screen.find("Enter race duration"));
+        EXPECT_EQ(s.state.raceMinutes, 45) << answer;
+        EXPECT_EQ(s.state.raceSeconds, secs(2700)) << answer;
+        EXPECT_EQ(s.state.raceEndTime, 0) << answer;
+        // The next answer that fits is taken.
+        Scenario t;
+        t.state.greenFlagTime = secs(36000);
+        t.answer("m").press('6').answer(answer).answer("30");
+        t.runMenu();
+        EXPECT_EQ(t.state.raceSeconds, secs(1800)) << answer;
+        EXPECT_EQ(t.state.raceEndTime, secs(36000 + 1800)) << answer;
+        EXPECT_EQ(t.screen(), kMenuScreen) << answer;
+    }
 }
 
 TEST(MainMenu, TrackLengthNamesTheUnits) {

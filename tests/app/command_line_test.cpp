@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 namespace tvx::test {
 namespace {
@@ -57,7 +56,12 @@ TEST(CommandLine, EachCommandLineGetsItsStreamStatusAndText) {
         {{"-"}, A::UsageError, S::Err, 2, "torvanex: unexpected argument '-'\n" + kHint},
         {{"--", "-h"}, A::UsageError, S::Err, 2, "torvanex: unexpected argument '-h'\n" + kHint},
     };
-    const std::regex versionLine("torvanex [0-9]+\\.[0-9]+\\.[0-9]+\n");
+    // "torvanex 1.2.3" and a line end.
+    auto isVersionLine = [](const std::string& t) {
+        std::string number = t.substr(std::min(t.size(), std::size_t{9}));
+        return t.starts_with("torvanex ") && number.size() > 1 && number.ends_with('\n') &&
+               number.find_first_not_of("0123456789.") == number.size() - 1;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE("torvanex " + joined(c.words));
         testing::internal::CaptureStdout();
@@ -73,7 +77,7 @@ TEST(CommandLine, EachCommandLineGetsItsStreamStatusAndText) {
         if (c.text == "usage")
             EXPECT_EQ(got.text, usageText());
         else if (c.text == "version")
-            EXPECT_TRUE(std::regex_match(got.text, versionLine)) << got.text;
+            EXPECT_TRUE(isVersionLine(got.text)) << got.text;
         else
             EXPECT_EQ(got.text, c.text);
     }

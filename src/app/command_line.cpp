@@ -21,8 +21,11 @@ constexpr CommandOption kProgramOptions[] = {
 constexpr std::string_view kProgramName = "torvanex";
 constexpr std::string_view kHint = "Try 'torvanex --help'.\n";
 
-// getopt_long returns this plus the row's index for an option without a short form.
-constexpr int kLongOnlyBase = 256;
+// What getopt_long returns for row i: its short name, or for an option without one a number
+// past every character.
+int optionValue(std::span<const CommandOption> options, std::size_t i) {
+    return options[i].shortName ? options[i].shortName : 256 + static_cast<int>(i);
+}
 
 bool answersAtOnce(CommandAction action) {
     return action == CommandAction::ShowHelp || action == CommandAction::ShowVersion;
@@ -88,7 +91,7 @@ std::string usageText(std::span<const CommandOption> options) {
 
 CommandLine parseCommandLine(const std::vector<std::string>& args,
                              std::span<const CommandOption> options) {
-    // getopt_long may reorder the words it is given, so it works on a copy.
+    // getopt_long takes writable words, so it works on a copy.
     std::vector<std::string> words = args.empty() ? std::vector<std::string>{""} : args;
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -100,15 +103,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args,
     for (std::size_t i = 0; i < options.size(); ++i) {
         const CommandOption& o = options[i];
         if (o.shortName) shortOptions += o.shortName;
-        longOptions.push_back({o.longName.data(), no_argument, nullptr,
-                               o.shortName ? o.shortName : kLongOnlyBase + static_cast<int>(i)});
+        longOptions.push_back({o.longName.data(), no_argument, nullptr, optionValue(options, i)});
     }
     longOptions.push_back({nullptr, 0, nullptr, 0});
     auto rowOf = [&](int value) -> const CommandOption* {
-        for (std::size_t i = 0; i < options.size(); ++i) {
-            const CommandOption& o = options[i];
-            if ((o.shortName ? o.shortName : kLongOnlyBase + static_cast<int>(i)) == value) return &o;
-        }
+        for (std::size_t i = 0; i < options.size(); ++i)
+            if (optionValue(options, i) == value) return &options[i];
         return nullptr;
     };
 
@@ -164,15 +164,18 @@ int finishCommand(const CommandLine& command) {
     std::fputs(command.text.c_str(), stream);
     if (std::fflush(stream) != 0 || std::ferror(stream)) {
         if (stream == stdout)
-            std::fprintf(stderr, "torvanex: cannot write to standard output (%s)\n", std::strerror(errno));
+            std::fprintf(stderr, "torvanex: cannot write to standard output (%s)\n",
+                         std::strerror(errno));
         return 1;
     }
     return command.exitStatus;
 }
 
 std::optional<std::string> terminalRefusal(bool inputIsTerminal, bool outputIsTerminal) {
-    if (!inputIsTerminal) return "torvanex: standard input is not a terminal (the timer reads its keys from one)\n";
-    if (!outputIsTerminal) return "torvanex: standard output is not a terminal (the timer shows its screen on one)\n";
+    if (!inputIsTerminal)
+        return "torvanex: standard input is not a terminal (the timer reads its keys from one)\n";
+    if (!outputIsTerminal)
+        return "torvanex: standard output is not a terminal (the timer shows its screen on one)\n";
     return std::nullopt;
 }
 

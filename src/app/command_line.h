@@ -18,9 +18,10 @@ enum class CommandAction {
 // One option of the command line; the parser and the usage text are both made from a table
 // of these, so an option is added by adding its row.
 struct CommandOption {
-    std::string_view longName;    // without the leading "--"; a string literal (getopt needs its end)
+    std::string_view longName;    // without the leading "--"; a literal (getopt needs its end)
     char shortName = 0;           // 0 when there is only the long form
     std::string_view operands;    // the words it takes after it, e.g. "FROM TO"; empty for none
+                                  // (such an option is best given only its long form)
     CommandAction action = CommandAction::RunScreens;
     std::string_view help;        // one line for the usage
 };

@@ -91,7 +91,8 @@ TEST(CommandLine, UsageSaysWhatTheProgramIsAndWhereToReadMore) {
               std::string::npos)
         << usage;
     EXPECT_NE(usage.find("current folder"), std::string::npos);
-    EXPECT_NE(usage.find("$XDG_STATE_HOME/torvanex (by default ~/.local/state/torvanex)"), std::string::npos);
+    EXPECT_NE(usage.find("$XDG_STATE_HOME/torvanex (by default ~/.local/state/torvanex)"),
+              std::string::npos);
     EXPECT_NE(usage.find("'man torvanex'"), std::string::npos);
     EXPECT_NE(usage.find("key H"), std::string::npos);
     std::size_t start = 0;
@@ -134,8 +135,10 @@ TEST(CommandLine, AnOptionTakesTheWordsThatFollowIt) {
 }
 
 TEST(CommandLine, TheScreensNeedATerminalOnBothStreams) {
-    const std::string noInput = "torvanex: standard input is not a terminal (the timer reads its keys from one)\n";
-    const std::string noOutput = "torvanex: standard output is not a terminal (the timer shows its screen on one)\n";
+    const std::string noInput =
+        "torvanex: standard input is not a terminal (the timer reads its keys from one)\n";
+    const std::string noOutput =
+        "torvanex: standard output is not a terminal (the timer shows its screen on one)\n";
     EXPECT_EQ(terminalRefusal(true, true), std::nullopt);
     EXPECT_EQ(terminalRefusal(false, true), noInput);
     EXPECT_EQ(terminalRefusal(true, false), noOutput);

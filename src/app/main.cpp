@@ -1,16 +1,27 @@
+#include <unistd.h>
+
 #include <cstdio>
 
+#include "app/command_line.h"
 #include "app/program.h"
 #include "core/console.h"
 #include "core/curses_terminal.h"
 #include "shell/session_state.h"
 
-int main() {
+int main(int argc, char** argv) {
+    // The command line and the standard streams are judged before the terminal is touched.
+    tvx::CommandLine command = tvx::parseCommandLine(tvx::commandArguments(argc, argv));
+    if (command.action != tvx::CommandAction::RunScreens) return tvx::finishCommand(command);
+    if (auto refusal = tvx::terminalRefusal(isatty(STDIN_FILENO), isatty(STDOUT_FILENO))) {
+        std::fputs(refusal->c_str(), stderr);
+        return tvx::kUsageExitStatus;
+    }
+
     std::string problem;
     std::unique_ptr<tvx::CursesTerminal> terminal = tvx::CursesTerminal::open(problem);
     if (!terminal) {
         std::fprintf(stderr, "%s\n", problem.c_str());
-        return 2;
+        return tvx::kUsageExitStatus;
     }
     tvx::Console console(*terminal);
     tvx::SessionState state;

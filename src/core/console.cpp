@@ -29,6 +29,8 @@ void Console::writeAt(int row, int column, std::string_view text) {
 
 void Console::idleUntil(Hundredths until) {
     if (keyboard_.serviceKeyEvents()) return;  // something ran: let the caller look again first
+    // A press read but held for the caller's next pass: no sleep, that pass delivers it now.
+    if (keyboard_.pressUndelivered()) return;
     terminal_.show(page_);
     if (keyboard_.waitFor(until)) keyboard_.serviceKeyEvents();
 }

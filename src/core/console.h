@@ -42,7 +42,9 @@ public:
     KeyText waitAnyKey();
     int waitForDigitKey();
     // Shows the page and waits for a key or the clock reaching `until`; routes what arrives
-    // and runs the handlers of trapped presses. The idle step of every polling loop.
+    // and runs the handlers of trapped presses. The idle step of every polling loop. It never
+    // sleeps while a press read is undelivered (one remembered by a held key returns at once,
+    // for the caller's next pass to deliver).
     void idleUntil(Hundredths until);
 
     // Questions: the prompt and "? ", one edited answer line, a line end; a blank row,

@@ -90,6 +90,10 @@ void Keyboard::disableKey(int n) {
 void Keyboard::holdKey(int n) {
     if (n < 1 || n > 10) return;
     pump();
+    hold(n);
+}
+
+void Keyboard::hold(int n) {
     Trap& t = traps_[n];
     if (t.waiting) {  // a press waiting for delivery is remembered instead
         t.waiting = false;
@@ -100,10 +104,10 @@ void Keyboard::holdKey(int n) {
 }
 
 void Keyboard::holdAllKeys() {
-    pump();
+    pump();  // one drain: every key changes state at the same moment
     for (int n = 1; n <= 10; ++n) {
         if (traps_[n].state != TrapState::Enabled) continue;
-        holdKey(n);
+        hold(n);
         traps_[n].heldByHoldAll = true;
     }
 }
@@ -152,6 +156,11 @@ bool Keyboard::serviceKeyEvents() {
         pump();
     }
     return ran;
+}
+
+bool Keyboard::pressUndelivered() const {
+    return !delivery_.empty() ||
+           std::any_of(traps_.begin() + 1, traps_.end(), [](const Trap& t) { return t.pending; });
 }
 
 std::optional<KeyText> Keyboard::readKey() {

@@ -32,6 +32,9 @@ public:
     void releaseAllKeys();    // the keys held by holdAllKeys return to Enabled, then deliver
     bool serviceKeyEvents();  // a check point: runs the handlers of the waiting presses;
                               // true when any ran
+    // Whether a press has been read and not yet delivered: remembered by a held key, or
+    // waiting for a check point. A timing loop must not sleep while one is.
+    bool pressUndelivered() const;
     TrapState state(int n) const { return traps_[n].state; }
     bool inHandler() const { return inHandler_; }
 
@@ -59,6 +62,7 @@ private:
     };
     void route(const KeyText& key);
     void makeDeliverable(int n);
+    void hold(int n);  // holdKey without draining first
     Terminal& terminal_;
     std::array<Trap, 11> traps_{};
     std::deque<KeyText> buffer_;

@@ -134,6 +134,7 @@ void runColumnTickLoop(Context& ctx, int columns, const std::function<void()>& r
         kb.releaseAllKeys();
         if (s.exitRequested >= 1) break;
         kb.holdAllKeys();
+        // Returns at once when a press came in while the keys were held again.
         ctx.con.idleUntil(nextColumnTickDue(s, columns));
     }
 }

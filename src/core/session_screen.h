@@ -61,7 +61,9 @@ Hundredths nextColumnTickDue(const SessionState& state, int columns);
 // pass draws the status line and the column timers that are due with all keys held, then
 // releases them so the presses made meanwhile run their handlers. The keys stay held while it
 // waits for the next tick, so a press on a tick reading is handled after that tick's redraw,
-// as with a loop that never waits.
+// as with a loop that never waits. It sleeps only when no press has been read and left
+// undelivered: one that the last drain before the wait brought in is handled by the very next
+// pass, at once.
 void runColumnTickLoop(Context& ctx, int columns, const std::function<void()>& refreshStatus,
                        const std::function<void(int)>& refreshColumn);
 

@@ -84,6 +84,24 @@ TEST(KeyTraps, ReleaseReturnsAllKeysBeforeDeliveringSoADisableSticks) {
     EXPECT_EQ(s.keys().state(7), TrapState::Enabled);
 }
 
+TEST(KeyTraps, HeldPressesAreDeliveredInOrderOfArrivalNotByKeyNumber) {
+    for (const std::vector<int>& order : {std::vector<int>{3, 1}, {1, 3}, {5, 1, 3}}) {
+        Scenario s;
+        std::vector<int> ran;
+        for (int n : {1, 3, 5}) {
+            s.keys().setKeyHandler(n, [&ran, n] { ran.push_back(n); });
+            s.keys().enableKey(n);
+        }
+        s.run([&](Context& c) {
+            c.keys().holdAllKeys();
+            for (int n : order) s.at(c.clock()).press(keys::F(n));
+            c.keys().pump();
+            c.keys().releaseAllKeys();
+        });
+        EXPECT_EQ(ran, order);
+    }
+}
+
 TEST(KeyTraps, OwnPressDuringItsHandlerRunsAfterIt) {
     Scenario s;
     int runs = 0;

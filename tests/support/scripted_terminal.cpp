@@ -5,7 +5,15 @@
 namespace tvx::test {
 
 std::optional<KeyText> ScriptedTerminal::waitKey(Hundredths until) {
-    if (until > now_) ++waits_;
+    if (until > now_) {
+        ++waits_;
+        pollsSinceWait_ = 0;
+    } else if (slowPoll_ > 0 && ++pollsSinceWait_ == slowPoll_ && !events_.empty() &&
+               !events_.front().key.empty() && events_.front().at > now_ &&
+               events_.front().at <= now_ + reach_) {
+        ++slowPollArrivals_;
+        until = events_.front().at;
+    }
     while (!events_.empty() && events_.front().at <= until) {
         Event e = std::move(events_.front());
         events_.pop_front();

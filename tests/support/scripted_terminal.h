@@ -26,6 +26,16 @@ public:
 
     void add(Event e) { events_.push_back(std::move(e)); }
 
+    // A slow zero-timeout poll, as on a loaded machine: from now on the nth poll after every
+    // wait lasts until the next scripted event if that comes within `reach`, and returns it at
+    // its reading, so a key arrives while the program polls instead of while it waits.
+    // nth 0 turns it off.
+    void slowPoll(int nth, Hundredths reach) {
+        slowPoll_ = nth;
+        reach_ = reach;
+    }
+    int slowPollArrivals() const { return slowPollArrivals_; }  // events a slow poll returned
+
     Hundredths clock() override { return now_; }
     CalendarDate startDate() override { return date_; }
     std::optional<KeyText> waitKey(Hundredths until) override;
@@ -39,6 +49,10 @@ private:
     std::deque<Event> events_;
     int waits_ = 0;
     long pollsWithoutProgress_ = 0;
+    int slowPoll_ = 0;
+    Hundredths reach_ = 0;
+    int pollsSinceWait_ = 0;
+    int slowPollArrivals_ = 0;
 };
 
 }  // namespace tvx::test

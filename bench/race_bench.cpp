@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/report.h"
-#include "core/session_screen.h"
+#include "session/report.h"
+#include "session/session_screen.h"
 #include "race/race_display.h"
 #include "race/race_report.h"
 #include "race/race_screen.h"

@@ -1,7 +1,7 @@
 #include "practice/practice_report.h"
 
 #include "core/output.h"
-#include "core/report.h"
+#include "session/report.h"
 
 namespace tvx {
 

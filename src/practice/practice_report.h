@@ -1,6 +1,6 @@
 #pragma once
 #include "core/text_sink.h"
-#include "shell/context.h"
+#include "session/context.h"
 
 namespace tvx {
 

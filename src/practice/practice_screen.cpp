@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "core/quit_key.h"
-#include "core/session_screen.h"
 #include "practice/practice_display.h"
-#include "shell/main_menu.h"
+#include "session/banner.h"
+#include "session/quit_key.h"
+#include "session/session_screen.h"
 
 namespace tvx {
 

@@ -1,6 +1,6 @@
 #include "race/race_display.h"
 
-#include "core/session_screen.h"
+#include "session/session_screen.h"
 #include "core/time_text.h"
 
 namespace tvx {

@@ -2,13 +2,13 @@
 #include <optional>
 #include <vector>
 
-#include "shell/context.h"
+#include "session/context.h"
 
 namespace tvx {
 
 // The race screen (key 1 of the menu): F9 starts the race clock, F5 starts all three lap
 // timers, F1, F2 and F3 mark the leader, racer and follower in turn, F10 leaves, F7 continues a
-// race left by accident. Returns to the redrawn menu after F10.
+// race left by accident. Returns after F10.
 void runRaceFormat(Context& ctx);
 
 // The empty scratch file "TORVANEX.OT1", created in the current folder and held open while

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/session_state.h"
+#include "session/session_state.h"
 
 namespace tvx {
 

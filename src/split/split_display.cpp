@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/characters.h"
-#include "core/session_screen.h"
+#include "session/session_screen.h"
 #include "core/time_text.h"
 
 namespace tvx {

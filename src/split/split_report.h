@@ -1,11 +1,10 @@
 #pragma once
 #include "core/text_sink.h"
-#include "shell/context.h"
+#include "session/context.h"
 
 namespace tvx {
 
-// The save command of the split format: asks for the file name, writes the report and returns
-// to the redrawn menu.
+// The save command of the split format: asks for the file name, writes the report and returns.
 void writeSplitReport(Context& ctx);
 
 // The report's text: header, date and time of the reading taken now, the table of stored

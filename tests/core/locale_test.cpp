@@ -11,7 +11,7 @@
 
 #include "core/console.h"
 #include "core/output.h"
-#include "core/report.h"
+#include "session/report.h"
 #include "core/time_text.h"
 #include "support/scenario.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/report.h"
+#include "session/report.h"
 #include "practice/car_identifiers.h"
 #include "practice/practice_report.h"
 #include "practice_script.h"

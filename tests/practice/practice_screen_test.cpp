@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/session_screen.h"
+#include "session/session_screen.h"
 #include "practice/car_identifiers.h"
 #include "practice/practice_screen.h"
 #include "practice_script.h"
@@ -161,7 +161,7 @@ TEST(PracticeScreen, ContinueAfterQuitWithAChangedIdentifier) {
     Scenario s;
     s.press('1').answer("Ann").press('2').answer("Bob").press('9');
     script(s, {{1, F9}, {2, F1}, {3, F2}, {32.0, F1}, {43.0, F2}, {62.3, F1}, {70, F10}});
-    s.run(runPracticeFormat);
+    s.runFromMenu(runPracticeFormat);
     EXPECT_EQ(s.state.exitRequested, 1);
     EXPECT_EQ(s.state.maxLapsPractice, 2);
     EXPECT_EQ(s.row(25), std::string(80, ' '));

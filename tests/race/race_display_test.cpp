@@ -170,7 +170,7 @@ TEST(RaceDisplay, F10ThenF7BringsBackEveryEntry) {
     RaceScenario s;
     script.push_back({quit, F10});
     play(s, script, quit);
-    s.run(runRaceFormat);
+    s.runFromMenu(runRaceFormat);
     EXPECT_EQ(s.text(13, 1, 21), "  PRESS KEY TO SELECT");  // back at the menu
 
     // Back in: the empty layout, the status line counting, the running timers on their rows.

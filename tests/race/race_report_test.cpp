@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/report.h"
-#include "core/session_screen.h"
+#include "session/report.h"
+#include "session/session_screen.h"
 #include "race/race_report.h"
 #include "race/race_screen.h"
 #include "race/race_script.h"
@@ -172,7 +172,7 @@ TEST(RaceReport, FailedSaveChangesNothing) {
 
         // A key returns to the redrawn menu.
         s.at(rel(220)).answer(c.name).press('x');
-        s.run(writeRaceReport);
+        s.runFromMenu(writeRaceReport);
         EXPECT_EQ(s.text(13, 1, 21), "  PRESS KEY TO SELECT");
         EXPECT_EQ(s.row(11), std::string(80, ' '));
         unchanged();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/session_screen.h"
+#include "session/session_screen.h"
 #include "race/race_screen.h"
 #include "race/race_script.h"
 

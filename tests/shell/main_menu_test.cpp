@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/session_screen.h"
+#include "session/session_screen.h"
 #include "support/scenario.h"
 
 namespace tvx::test {

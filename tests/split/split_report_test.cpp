@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/report.h"
+#include "session/report.h"
 #include "split/split_report.h"
 #include "split/split_setup.h"
 #include "support/scenario.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/session_screen.h"
+#include "session/session_screen.h"
 #include "split/split_display.h"
 #include "split/split_screen.h"
 #include "split/split_setup.h"
@@ -255,7 +255,7 @@ TEST(SplitScreen, F10ReturnsToTheMenuWithTheLinesKept) {
     setUp(s, 2);
     regularMarks(s, 3);
     s.at(rel(45.0)).press(F10);
-    s.run(runSplitFormat);
+    s.runFromMenu(runSplitFormat);
     EXPECT_EQ(s.state.exitRequested, 1);
     EXPECT_EQ(s.state.maxLapsSplit, 4);
     EXPECT_EQ(s.state.splitLineCount[1], 4);

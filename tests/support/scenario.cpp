@@ -81,6 +81,10 @@ void Scenario::run(const std::function<void(Context&)>& operation) {
     }
 }
 
+void Scenario::runFromMenu(const std::function<void(Context&)>& activity) {
+    run([&](Context& c) { runMenuActivity(activity, c); });
+}
+
 void Scenario::runMenu(const MenuActions& actions) {
     run([&](Context& c) { runMainMenu(c, actions); });
 }

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/console.h"
-#include "shell/context.h"
+#include "session/context.h"
 #include "shell/main_menu.h"
-#include "shell/session_state.h"
+#include "session/session_state.h"
 #include "support/scripted_terminal.h"
 
 namespace tvx::test {
@@ -44,6 +44,8 @@ public:
 
     // Runs the operation until the script is used up (the state and page stay for more runs).
     void run(const std::function<void(Context&)>& operation);
+    // Runs an activity as the menu does: when it returns, the menu screen is drawn again.
+    void runFromMenu(const std::function<void(Context&)>& activity);
     // Runs the whole program from start-up: units question, menu loop, the given activities.
     void runMenu(const MenuActions& actions = {});
 

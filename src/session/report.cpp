@@ -1,4 +1,4 @@
-#include "core/report.h"
+#include "session/report.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,6 @@
 #include "core/characters.h"
 #include "core/output.h"
 #include "core/time_text.h"
-#include "shell/main_menu.h"
 
 namespace tvx {
 
@@ -278,7 +277,6 @@ void saveReport(Context& ctx, const std::function<void(TextSink&)>& write) {
         con.moveCursor(first + count - 1, static_cast<int>(rows.back().size()) + 1);
         con.waitAnyKey();
     }
-    redrawMenuScreen(con);
 }
 
 void writeReportHeader(TextSink& out, std::string_view brandWord, std::string_view version,

@@ -1,10 +1,10 @@
-#include "core/session_screen.h"
+#include "session/session_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "core/report.h"
+#include "session/report.h"
 #include "core/time_text.h"
 #include "support/scenario.h"
 

@@ -1,4 +1,4 @@
-#include "core/session_screen.h"
+#include "session/session_screen.h"
 
 #include <algorithm>
 #include <string>

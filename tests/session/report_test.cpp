@@ -1,4 +1,4 @@
-#include "core/report.h"
+#include "session/report.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -255,7 +255,7 @@ TEST(SaveReport, AFailureIsNamedOnTheMenuScreenAndTheOperatorCanSaveAgain) {
     s.run([&](Context& c) { saveReport(c, report); });
     EXPECT_EQ(s.row(11).substr(0, 64), "  Not saved: /dev/full: No space left on device. Press any key. ");
     s.press('x').answer("ok.txt");
-    s.run([&](Context& c) {
+    s.runFromMenu([&](Context& c) {
         c.con.waitAnyKey();  // the key the message waits for
         saveReport(c, report);
     });

@@ -4,15 +4,14 @@
 
 #include "practice/practice_display.h"
 #include "session/banner.h"
-#include "session/quit_key.h"
 #include "session/session_screen.h"
+#include "session/timing_screen.h"
 
 namespace tvx {
 
 namespace {
 
 constexpr int kKarts = 5;
-
 
 // Keys F1 to F5 open, F7 and F9 closed: the Timing state.
 void enterTimingKeys(Context& ctx) {
@@ -29,10 +28,6 @@ void drawScreen(Context& ctx) {
     drawBanner(ctx.con);
     drawPracticeLayout(ctx.con, ctx.state.carName);
 }
-
-// Each pass draws what is due, then lets the presses made meanwhile run their handlers. The
-// keys stay held while the loop idles too, so a press is handled after the refresh due at
-// its own reading, exactly as in a loop that never waits.
 
 }  // namespace
 
@@ -65,21 +60,27 @@ void resumePracticeSession(Context& ctx) {
 
 void runPracticeScreen(Context& ctx) {
     SessionState& s = ctx.state;
-    Console& con = ctx.con;
     Keyboard& kb = ctx.keys();
     drawScreen(ctx);
     s.exitRequested = 0;
 
-    for (int k = 1; k <= kKarts; ++k) kb.setKeyHandler(k, [&ctx, k] { markPracticeCar(ctx, k); });
-    kb.setKeyHandler(7, [&ctx] { resumePracticeSession(ctx); });
-    kb.setKeyHandler(9, [&ctx] { startPracticeSession(ctx); });
-    kb.setKeyHandler(10, [&ctx] { onQuitKey(ctx); });
-
-    for (int k = 1; k <= kKarts; ++k) con.setKeyLabel(k, s.carName[k]);
-    con.setKeyLabel(7, "Cont");
-    con.setKeyLabel(9, "Initize");
-    con.setKeyLabel(10, "Quit");
-    con.showKeyLine();
+    auto redrawn = [&ctx](void (*handler)(Context&)) {
+        return [&ctx, handler] {
+            handler(ctx);
+            return HandlerResult::Redraw;
+        };
+    };
+    std::vector<std::pair<int, TimingScreen::Handler>> handlers{
+        {7, redrawn(resumePracticeSession)}, {9, redrawn(startPracticeSession)}};
+    for (int k = 1; k <= kKarts; ++k) {
+        handlers.push_back({k, [&ctx, k] {
+                                markPracticeCar(ctx, k);
+                                return HandlerResult::Redraw;
+                            }});
+    }
+    TimingScreen::Labels labels{"", "", "", "", "", "", "", "Cont", "", "Initize", "Quit"};
+    for (int k = 1; k <= kKarts; ++k) labels[k] = s.carName[k];
+    TimingScreen screen(ctx, std::move(handlers), labels);
 
     // Waiting: only F7, F9 and F10 act.
     for (int k = 1; k <= kKarts; ++k) kb.disableKey(k);
@@ -87,9 +88,8 @@ void runPracticeScreen(Context& ctx) {
     kb.enableKey(9);
     kb.enableKey(10);
 
-    runColumnTickLoop(ctx, kKarts, [&ctx] { refreshStatusLine(ctx); },
+    runColumnTickLoop(ctx, screen, kKarts, [&ctx] { refreshStatusLine(ctx); },
                       [&ctx](int k) { refreshPracticeTimer(ctx, k); });
-    leaveTimingScreen(ctx);
 }
 
 }  // namespace tvx

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "core/time_text.h"
+#include "session/timing_screen.h"
 
 namespace tvx {
 
@@ -121,7 +122,8 @@ Hundredths nextColumnTickDue(const SessionState& s, int columns) {
     return next;
 }
 
-void runColumnTickLoop(Context& ctx, int columns, const std::function<void()>& refreshStatus,
+void runColumnTickLoop(Context& ctx, const TimingScreen& screen, int columns,
+                       const std::function<void()>& refreshStatus,
                        const std::function<void(int)>& refreshColumn) {
     SessionState& s = ctx.state;
     Keyboard& kb = ctx.keys();
@@ -132,7 +134,7 @@ void runColumnTickLoop(Context& ctx, int columns, const std::function<void()>& r
             if (s.timerStart[k] != 0 && ctx.clock() >= statusDueAfter(s.lastCarTick[k])) refreshColumn(k);
         }
         kb.releaseAllKeys();
-        if (s.exitRequested >= 1) break;
+        if (screen.leaving()) break;
         kb.holdAllKeys();
         // Returns at once when a press came in while the keys were held again.
         ctx.con.idleUntil(nextColumnTickDue(s, columns));

@@ -4,8 +4,8 @@
 
 #include "core/time_text.h"
 #include "session/banner.h"
-#include "session/quit_key.h"
 #include "session/session_screen.h"
+#include "session/timing_screen.h"
 #include "split/split_display.h"
 
 namespace tvx {
@@ -86,24 +86,27 @@ void runSplitTiming(Context& ctx) {
     drawSplitScreen(ctx);
     s.exitRequested = 0;
 
-    for (int k = 1; k <= kKarts; ++k) kb.setKeyHandler(k, [&ctx, k] { markSplitKart(ctx, k); });
-    kb.setKeyHandler(10, [&ctx] { onQuitKey(ctx); });
-    // F4 to F9 stay untrapped here, whatever an earlier screen bound to them.
+    std::vector<std::pair<int, TimingScreen::Handler>> handlers;
+    TimingScreen::Labels labels{};
+    for (int k = 1; k <= kKarts; ++k) {
+        handlers.push_back({k, [&ctx, k] {
+                                markSplitKart(ctx, k);
+                                return HandlerResult::Redraw;
+                            }});
+        labels[k] = s.carName[k];
+    }
+    labels[10] = "Quit";
+    TimingScreen screen(ctx, std::move(handlers), labels);
+    // F4 to F9 stay untrapped here, whatever an earlier screen left on them.
     for (int n = 4; n <= 9; ++n) kb.disableKey(n);
-
-    for (int k = 1; k <= kKarts; ++k) con.setKeyLabel(k, s.carName[k]);
-    for (int n = 4; n <= 9; ++n) con.setKeyLabel(n, "");
-    con.setKeyLabel(10, "Quit");
-    con.showKeyLine();
 
     // The session starts before the keys are trapped, so no mark can come ahead of it.
     startSplitSession(ctx);
     for (int k = 1; k <= kKarts; ++k) kb.enableKey(k);
     kb.enableKey(10);
 
-    runColumnTickLoop(ctx, kKarts, [&ctx] { refreshSplitStatus(ctx); },
+    runColumnTickLoop(ctx, screen, kKarts, [&ctx] { refreshSplitStatus(ctx); },
                       [&ctx](int k) { refreshSplitColumn(ctx, k); });
-    leaveTimingScreen(ctx);
 }
 
 }  // namespace tvx

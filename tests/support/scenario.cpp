@@ -32,6 +32,7 @@ struct WorkingDir {
 Scenario::Scenario(Hundredths start)
     : term(start), con(term), ctx{state, con}, scriptTime_(start), dir_(makeTempDir()) {
     storeStartUpValues(state);
+    term.onScriptEnd([this] { keysAtEnd_.emplace(con.keyboard()); });
 }
 
 Scenario::~Scenario() {
@@ -75,6 +76,7 @@ Scenario& Scenario::wake() {
 
 void Scenario::run(const std::function<void(Context&)>& operation) {
     WorkingDir here(dir_);
+    keysAtEnd_.reset();
     try {
         operation(ctx);
     } catch (const ScriptEnded&) {

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/console.h"
@@ -49,7 +50,9 @@ public:
     // Runs the whole program from start-up: units question, menu loop, the given activities.
     void runMenu(const MenuActions& actions = {});
 
-    Keyboard& keys() { return con.keyboard(); }
+    // The keyboard; after a run that the end of the script stopped, the keys as they stood
+    // then, before the screen it stopped in was left.
+    Keyboard& keys() { return keysAtEnd_ ? *keysAtEnd_ : con.keyboard(); }
     std::string text(int row, int column, int length) const { return con.page().text(row, column, length); }
     std::string row(int r) const { return con.page().rowText(r); }
     // Rows first..last as text, each cut of its trailing blanks, joined with '\n'.
@@ -65,6 +68,7 @@ public:
 
 private:
     Hundredths scriptTime_;
+    std::optional<Keyboard> keysAtEnd_;
     std::filesystem::path dir_;
 };
 

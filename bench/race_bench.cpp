@@ -21,7 +21,7 @@ using namespace tvx;
 // A terminal whose clock the benchmark sets and which never has a key.
 class StillTerminal : public Terminal {
 public:
-    Hundredths now = 36000 * 100;
+    Hundredths now = std::chrono::hours{10};
     Hundredths clock() override { return now; }
     CalendarDate startDate() override { return {}; }
     std::optional<KeyText> waitKey(Hundredths) override { return std::nullopt; }
@@ -57,12 +57,12 @@ struct Race {
         startSession(ctx, 0);
         for (int c : {1, 3, 5}) markRaceKart(ctx, c);  // the all start
         for (int n = 1; n <= laps; ++n) {
-            term.now += 5900 + 13 * (n % 17);
+            term.now += Hundredths{5900 + 13 * (n % 17)};
             markRaceKart(ctx, 1);
             if (state.nextRow[1] == 24) scrollRaceTable(ctx);
-            term.now += 150;
+            term.now += Hundredths{150};
             markRaceKart(ctx, 3);
-            term.now += 120;
+            term.now += Hundredths{120};
             markRaceKart(ctx, 5);
         }
         state.maxLapsPractice = laps;
@@ -75,7 +75,7 @@ void BM_PollingPassThatScrollsTheTable(benchmark::State& bm) {
     RaceScreen screen(race.ctx);
     for (auto _ : bm) {
         race.state.nextRow[1] = 24;         // the leader's latest lap on row 23: scroll
-        race.state.lastTickTime -= 100;     // and the status line due as well
+        race.state.lastTickTime -= Seconds{1};     // and the status line due as well
         benchmark::DoNotOptimize(screen.pollOnce());
     }
 }

@@ -205,19 +205,17 @@ std::optional<double> parseNumberAnswer(std::string_view line) {
 }
 
 namespace {
-Hundredths roundedSeconds(Hundredths reading) {
-    Hundredths r = reading + 50;
-    return r >= 0 ? r / 100 : -((-r + 99) / 100);
+// The reading to the nearest second, a half second up.
+Seconds roundedSeconds(Hundredths reading) {
+    return std::chrono::floor<Seconds>(reading + Hundredths{50});
 }
 }  // namespace
 
 std::string dateTextOf(CalendarDate start, Hundredths reading) {
     using namespace std::chrono;
-    Hundredths s = roundedSeconds(reading);
-    Hundredths days = s >= 0 ? s / 86400 : -((-s + 86399) / 86400);
     sys_days d = sys_days{year{start.year} / month{static_cast<unsigned>(start.month)} /
                           day{static_cast<unsigned>(start.day)}} +
-                 std::chrono::days{days};
+                 floor<days>(roundedSeconds(reading));
     year_month_day ymd{d};
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02u-%02u-%04d", static_cast<unsigned>(ymd.month()),
@@ -226,11 +224,13 @@ std::string dateTextOf(CalendarDate start, Hundredths reading) {
 }
 
 std::string clockTextOf(Hundredths reading) {
-    Hundredths s = roundedSeconds(reading) % 86400;
-    if (s < 0) s += 86400;
+    using namespace std::chrono;
+    const Seconds s = roundedSeconds(reading);
+    const hh_mm_ss<Seconds> time(s - floor<days>(s));  // the time of its day
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", static_cast<long long>(s / 3600),
-                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", static_cast<long long>(time.hours().count()),
+                  static_cast<long long>(time.minutes().count()),
+                  static_cast<long long>(time.seconds().count()));
     return buf;
 }
 

@@ -40,16 +40,16 @@ void startPracticeSession(Context& ctx) {
 void markPracticeCar(Context& ctx, int k) {
     SessionState& s = ctx.state;
     s.crossTime[k] = ctx.clock();
-    if (s.timerStart[k] == 0) {
+    if (s.timerStart[k] == Hundredths{}) {
         // The kart's first mark: its timer starts, nothing is recorded or drawn.
         s.timerStart[k] = s.crossTime[k];
-        if (k == 1 && s.firstLapStart == 0) s.firstLapStart = s.timerStart[1];
+        if (k == 1 && s.firstLapStart == Hundredths{}) s.firstLapStart = s.timerStart[1];
     } else {
         s.lastTime[k] = s.crossTime[k] - s.timerStart[k];
         drawPracticeLap(ctx, k);
         s.timerStart[k] = s.crossTime[k];
     }
-    if (k == 1 && s.lapCount[1] > 0 && s.raceSeconds != 0) updatePracticeLapsRemaining(ctx);
+    if (k == 1 && s.lapCount[1] > 0 && s.raceSeconds != Hundredths{}) updatePracticeLapsRemaining(ctx);
 }
 
 void resumePracticeSession(Context& ctx) {

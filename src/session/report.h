@@ -50,7 +50,7 @@ void writeReportHeader(TextSink& out, std::string_view brandWord, std::string_vi
 
 // Lap statistics of one driver, gathered from its stored lap lines.
 struct LapStatistics {
-    Hundredths total = 0, fastest = 0, slowest = 0;
+    Hundredths total{}, fastest{}, slowest{};
     int count = 0;
 };
 // Walks a driver's stored lines 1..rows up to the first empty one; a line reading 0:00.0 (a

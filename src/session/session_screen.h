@@ -21,11 +21,11 @@ constexpr int kElapsedColumn = 18, kRemainingColumn = 44, kLapsLeftColumn = 71;
 constexpr std::size_t kTimeFieldWidth = 8, kLapsFieldWidth = 7;
 // The longest session whose time remaining fits its field (99999:59); the session-length
 // question takes no longer one, either way from zero.
-constexpr Hundredths kLongestSession = 100000LL * 6000 - 1;
+constexpr Hundredths kLongestSession = Minutes{100000} - Hundredths{1};
 
 // An elapsed or remaining time of whole seconds as row 24 shows it: the time text of 0
 // decimals, held at 99999:59 so that it never leaves its field.
-std::string statusTimeText(Hundredths seconds);
+std::string statusTimeText(Seconds seconds);
 
 // Starts a session: clock running, green flag and end time from the clock, every column's
 // timers, counts, rows and stored lines emptied. `lapCountStart` is 0 (race, practice) or 1

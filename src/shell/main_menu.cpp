@@ -26,9 +26,9 @@ constexpr std::string_view kSessionTooLong =
 // Minutes as entered to hundredths of a second; nothing for a session so long that its time
 // remaining could not show on row 24.
 std::optional<Hundredths> sessionLengthOf(double minutes) {
-    double h = std::round(minutes * 6000.0);
-    if (!(std::fabs(h) <= static_cast<double>(kLongestSession))) return std::nullopt;
-    return static_cast<Hundredths>(h);
+    const double h = std::round(minutes * static_cast<double>(Hundredths{Minutes{1}}.count()));
+    if (!(std::fabs(h) <= static_cast<double>(kLongestSession.count()))) return std::nullopt;
+    return Hundredths{static_cast<Hundredths::rep>(h)};
 }
 
 void askSessionLength(Context& ctx) {
@@ -39,7 +39,7 @@ void askSessionLength(Context& ctx) {
         kSessionTooLong);
     s.raceSeconds = *sessionLengthOf(s.raceMinutes);
     // A session clock already started ends the new length after its green flag.
-    if (s.greenFlagTime != 0) s.raceEndTime = s.greenFlagTime + s.raceSeconds;
+    if (s.greenFlagTime != Hundredths{}) s.raceEndTime = s.greenFlagTime + s.raceSeconds;
     redrawMenuScreen(ctx.con);
 }
 

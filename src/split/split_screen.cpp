@@ -39,7 +39,7 @@ void startSplitSession(Context& ctx) {
     startSession(ctx, 1);
     for (int i = 1; i <= 5; ++i) {
         s.intervalCount[i] = 0;
-        s.lapStart[i] = 0;
+        s.lapStart[i] = Hundredths{};
     }
     for (int k = 1; k <= kKarts; ++k) s.splitLineCount[k] = 0;
 }
@@ -48,10 +48,10 @@ void markSplitKart(Context& ctx, int k) {
     SessionState& s = ctx.state;
     const int n = s.intervalsPerLap;
     s.crossTime[k] = ctx.clock();
-    if (s.timerStart[k] == 0) {
+    if (s.timerStart[k] == Hundredths{}) {
         // The kart's first mark: its timers start, nothing is recorded.
         s.timerStart[k] = s.crossTime[k];
-        if (k == 1 && s.firstLapStart == 0) s.firstLapStart = s.crossTime[k];
+        if (k == 1 && s.firstLapStart == Hundredths{}) s.firstLapStart = s.crossTime[k];
         s.lapStart[k] = s.crossTime[k];
     } else {
         s.lastTime[k] = s.crossTime[k] - s.timerStart[k];
@@ -74,7 +74,7 @@ void markSplitKart(Context& ctx, int k) {
         }
     }
     s.timerStart[k] = s.crossTime[k];
-    if (k == 1 && s.lapCount[1] > 1 && s.raceSeconds != 0) showLapsRemaining(ctx);
+    if (k == 1 && s.lapCount[1] > 1 && s.raceSeconds != Hundredths{}) showLapsRemaining(ctx);
 }
 
 void runSplitTiming(Context& ctx) {

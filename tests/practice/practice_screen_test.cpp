@@ -204,7 +204,7 @@ TEST(PracticeScreen, StartAfterAnEarlierSessionWipesEveryKart) {
     s.run(runPracticeFormat);
     for (int k = 1; k <= 5; ++k) {
         EXPECT_EQ(s.state.lapCount[k], 0) << k;
-        EXPECT_EQ(s.state.timerStart[k], 0) << k;
+        EXPECT_EQ(s.state.timerStart[k], 0_h) << k;
         EXPECT_EQ(s.state.nextRow[k], 5) << k;
         EXPECT_EQ(s.state.history(k, 1), "") << k;
     }
@@ -229,7 +229,7 @@ TEST(PracticeScreen, ContinueWithNoSessionEverStarted) {
 
 TEST(PracticeScreen, SessionLengthZeroShowsOnlyTheElapsedTime) {
     Scenario s;
-    s.state.raceSeconds = 0;
+    s.state.raceSeconds = Hundredths{};
     s.press('9');
     marks(s, F9, {1});
     marks(s, F1, {2, 62, 122});

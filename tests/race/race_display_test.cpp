@@ -29,7 +29,7 @@ TEST(RaceDisplay, RacerLapOfOneSecondOrLessClosesNoSplit) {
             EXPECT_EQ(s.state.timerStart[2], rel(10.5));
             EXPECT_EQ(s.text(6, 21, 7), " 0:01.0");
         } else {
-            EXPECT_EQ(s.state.timerStart[2], 0);
+            EXPECT_EQ(s.state.timerStart[2], 0_h);
             EXPECT_EQ(s.text(5, 21, 7), " 0:00.5");
             EXPECT_EQ(s.state.history(2, 1), "      0:00.5 ");
         }

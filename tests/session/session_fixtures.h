@@ -8,6 +8,7 @@
 #include <string>
 
 #include "session/journal_format.h"
+#include "support/hundredths.h"
 
 namespace tvx::test {
 
@@ -36,7 +37,7 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
 }
 
 // A race header as a session start at 14:30:14.00 on 2026-12-23 writes it.
-inline JournalHeader raceHeader(Hundredths start = 5221400) {
+inline JournalHeader raceHeader(Hundredths start = Hundredths{5221400}) {
     JournalHeader h;
     h.origin = {2026, 12, 23};
     h.format = "race";

@@ -9,12 +9,15 @@
 #include "session/context.h"
 #include "shell/main_menu.h"
 #include "session/session_state.h"
+#include "support/hundredths.h"
 #include "support/scripted_terminal.h"
 
 namespace tvx::test {
 
 // Seconds (as written in tests, e.g. 36060.5) to a clock reading in hundredths.
-constexpr Hundredths secs(double s) { return static_cast<Hundredths>(s * 100 + (s >= 0 ? 0.5 : -0.5)); }
+constexpr Hundredths secs(double s) {
+    return Hundredths{static_cast<std::int64_t>(s * 100 + (s >= 0 ? 0.5 : -0.5))};
+}
 
 inline const KeyText F1 = keys::F(1), F2 = keys::F(2), F3 = keys::F(3), F4 = keys::F(4),
                      F5 = keys::F(5), F6 = keys::F(6), F7 = keys::F(7), F8 = keys::F(8),

@@ -53,7 +53,7 @@ private:
     int waits_ = 0;
     long pollsWithoutProgress_ = 0;
     int slowPoll_ = 0;
-    Hundredths reach_ = 0;
+    Hundredths reach_{};
     int pollsSinceWait_ = 0;
     int slowPollArrivals_ = 0;
     std::function<void()> scriptEnd_;

@@ -1,6 +1,8 @@
 #include "core/time_text.h"
 
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <string>
 
 namespace tvx {
@@ -58,6 +60,36 @@ Hundredths lapLineSeconds(std::string_view line) {
     }
     if (!any && scale == 1) return {};
     return Minutes{minutes} + Seconds{seconds} + Hundredths{fraction};
+}
+
+namespace {
+// The reading to the nearest second, a half second up.
+Seconds roundedSeconds(Hundredths reading) {
+    return std::chrono::floor<Seconds>(reading + Hundredths{50});
+}
+}  // namespace
+
+std::string dateTextOf(CalendarDate start, Hundredths reading) {
+    using namespace std::chrono;
+    sys_days d = sys_days{year{start.year} / month{static_cast<unsigned>(start.month)} /
+                          day{static_cast<unsigned>(start.day)}} +
+                 floor<days>(roundedSeconds(reading));
+    year_month_day ymd{d};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02u-%02u-%04d", static_cast<unsigned>(ymd.month()),
+                  static_cast<unsigned>(ymd.day()), static_cast<int>(ymd.year()));
+    return buf;
+}
+
+std::string clockTextOf(Hundredths reading) {
+    using namespace std::chrono;
+    const Seconds s = roundedSeconds(reading);
+    const hh_mm_ss<Seconds> time(s - floor<days>(s));  // the time of its day
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", static_cast<long long>(time.hours().count()),
+                  static_cast<long long>(time.minutes().count()),
+                  static_cast<long long>(time.seconds().count()));
+    return buf;
 }
 
 }  // namespace tvx

@@ -1,6 +1,7 @@
 #include "practice/practice_screen.h"
 
-#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "practice/practice_display.h"
 #include "session/banner.h"

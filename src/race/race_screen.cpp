@@ -135,18 +135,18 @@ Hundredths RaceScreen::pollOnce() {
     SessionState& s = ctx_.state;
     Keyboard& kb = ctx_.keys();
 
-    // 1. Hold the armed keys and F10: presses made during the drawing wait until step 6.
+    // Hold the armed keys and F10: presses made while the pass draws wait until it ends.
     std::vector<int> held = armedKeyList(armedKeys_);
     held.push_back(10);
     for (int n : held) kb.holdKey(n);
 
-    // 2 to 5. The status line once a second, the scroll, the running timers.
+    // The status line once a second, the scroll, the running timers.
     if (statusDue(s, ctx_.clock())) refreshStatusLine(ctx_);
     if (s.nextRow[1] == 24) scrollRaceTable(ctx_);
     drawRunningLapTimers(ctx_);
     drawRunningSplitTimers(ctx_);
 
-    // 6. Enable again only the keys still held from step 1: a handler run meanwhile may have
+    // Enable again only the keys this pass still holds: a handler run meanwhile may have
     // disabled one of them (F7 disables F9), and turning it back on would let a stray F9 wipe
     // the race.
     for (int n : held) {

@@ -49,8 +49,6 @@ void showSplitLine(Context& ctx, int k, int slot) {
     ++s.nextRow[k];
 }
 
-void refreshSplitStatus(Context& ctx) { refreshStatusLine(ctx); }
-
 void refreshSplitColumn(Context& ctx, int k) {
     SessionState& s = ctx.state;
     Console& con = ctx.con;

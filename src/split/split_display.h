@@ -11,9 +11,6 @@ void drawSplitScreen(Context& ctx);
 // Prints stored line `slot` of kart k on the kart's next row (row 22 again while it is full).
 void showSplitLine(Context& ctx, int kart, int slot);
 
-// The elapsed time and the time remaining on row 24.
-void refreshSplitStatus(Context& ctx);
-
 // Kart k's once-a-second redraw: the scroll of a full column, the running interval timer and
 // the running lap line on row 23.
 void refreshSplitColumn(Context& ctx, int kart);

@@ -9,6 +9,6 @@ void writeSplitReport(Context& ctx);
 
 // The report's text: header, date and time of the reading taken now, the table of stored
 // lines (one row per slot, the three karts side by side in print zones) and the closing line.
-void writeSplitReportText(Context& ctx, TextSink& out);
+void writeSplitReportText(TextSink& out, Context& ctx);
 
 }  // namespace tvx

@@ -1,6 +1,8 @@
 #include "split/split_screen.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "core/time_text.h"
 #include "session/banner.h"
@@ -105,7 +107,7 @@ void runSplitTiming(Context& ctx) {
     for (int k = 1; k <= kKarts; ++k) kb.enableKey(k);
     kb.enableKey(10);
 
-    runColumnTickLoop(ctx, screen, kKarts, [&ctx] { refreshSplitStatus(ctx); },
+    runColumnTickLoop(ctx, screen, kKarts, [&ctx] { refreshStatusLine(ctx); },
                       [&ctx](int k) { refreshSplitColumn(ctx, k); });
 }
 

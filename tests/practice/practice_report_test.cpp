@@ -87,7 +87,7 @@ TEST(PracticeReport, KilometresAndTheDataAnEarlierFormatLeft) {
     ASSERT_EQ(st.maxLapsPractice, 2);
 
     ReportText out;
-    writePracticeReportText(st, out);
+    writePracticeReportText(out, st);
     const std::string zone(14, ' ');
     std::string expected =
         "                           VELDO RACING GRIDLYNE                             \r\n"

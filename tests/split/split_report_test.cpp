@@ -86,7 +86,7 @@ TEST(SplitReport, EmptyItemsKeepEveryKartInItsZones) {
     st.setHistory(1, 5, a), st.setHistory(3, 5, c);
     st.maxLapsSplit = 6;
     ReportText out;
-    writeSplitReportText(s.ctx, out);
+    writeSplitReportText(out, s.ctx);
     std::vector<std::string> lines = linesOf(out.bytes());
     ASSERT_EQ(lines.size(), 13u);
     const std::string z11(11, ' '), z14(14, ' '), blank(17, ' ');

@@ -1,8 +1,6 @@
 // Race screen figures: one polling pass that scrolls a full table, and the report of a
 // 24-hour race, built in memory and written to a file.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -13,6 +11,7 @@
 #include "race/race_report.h"
 #include "race/race_screen.h"
 #include "shell/main_menu.h"
+#include "support/files.h"
 
 namespace {
 
@@ -28,19 +27,10 @@ public:
     void show(const Page&) override {}
 };
 
-// A folder of its own for the scratch file and the report.
+// A folder of its own for the scratch file and the report, worked in while it lasts.
 struct TempFolder {
-    std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::path dir;
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tvx-bench-XXXXXX").string();
-        dir = ::mkdtemp(pattern.data());
-        std::filesystem::current_path(dir);
-    }
-    ~TempFolder() {
-        std::filesystem::current_path(old);
-        std::filesystem::remove_all(dir);
-    }
+    test::TempFolder folder{"tvx-bench"};
+    test::WorkingDir here{folder.dir};
 };
 
 struct Race {

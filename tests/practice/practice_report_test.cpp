@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -14,12 +12,7 @@
 namespace tvx::test {
 namespace {
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(TVX_FIXTURES_DIR) + "/practice/" + name, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string fixture(const std::string& name) { return fixtureText("practice/" + name); }
 
 MenuActions practiceActions() {
     MenuActions a;

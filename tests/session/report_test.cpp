@@ -45,11 +45,6 @@ void putFile(const fs::path& file, const std::string& text, mode_t mode = 0644) 
     ::chmod(file.c_str(), mode);
 }
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 struct stat statOf(const fs::path& file) {
     struct stat st {};
     ::lstat(file.c_str(), &st);

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,12 +23,7 @@ MenuActions splitActions() {
     return a;
 }
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(TVX_FIXTURES_DIR) + "/split/" + name, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string fixture(const std::string& name) { return fixtureText("split/" + name); }
 
 std::vector<std::string> linesOf(const std::string& bytes) {
     std::vector<std::string> lines;

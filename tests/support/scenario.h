@@ -9,6 +9,7 @@
 #include "session/context.h"
 #include "shell/main_menu.h"
 #include "session/session_state.h"
+#include "support/files.h"
 #include "support/hundredths.h"
 #include "support/scripted_terminal.h"
 
@@ -36,7 +37,6 @@ inline const KeyText ESC = keys::escape(), ENTER = keys::enter(), BKSP = keys::b
 class Scenario {
 public:
     explicit Scenario(Hundredths start = secs(36000));
-    ~Scenario();
 
     Scenario& at(Hundredths reading);   // later presses come at this reading
     Scenario& after(Hundredths delay);  // ... at this much after the last one
@@ -61,7 +61,7 @@ public:
     // Rows first..last as text, each cut of its trailing blanks, joined with '\n'.
     std::string screen(int first = 1, int last = 25) const;
     bool reverseAt(int row, int column) const { return con.page().cell(row, column).reverse; }
-    std::filesystem::path dir() const { return dir_; }
+    std::filesystem::path dir() const { return folder_.dir; }
     std::string fileText(const std::string& name) const;  // a file written in the folder
 
     ScriptedTerminal term;
@@ -72,7 +72,7 @@ public:
 private:
     Hundredths scriptTime_;
     std::optional<Keyboard> keysAtEnd_;
-    std::filesystem::path dir_;
+    TempFolder folder_;
 };
 
 }  // namespace tvx::test

@@ -287,7 +287,7 @@ std::optional<KeyText> CursesTerminal::waitKey(Hundredths until) {
         }
         int timeoutMs = -1;
         if (until < kForever) {
-            std::int64_t left = until * 10000 - clock_.micros();
+            std::int64_t left = std::chrono::microseconds{until}.count() - clock_.micros();
             if (left <= 0) return std::nullopt;
             timeoutMs = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, kLongestWaitMs));
         }

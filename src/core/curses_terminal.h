@@ -31,7 +31,7 @@ public:
     CursesTerminal(const CursesTerminal&) = delete;
     CursesTerminal& operator=(const CursesTerminal&) = delete;
 
-    Hundredths clock() override { return clock_.micros() / 10000; }
+    Hundredths clock() override { return std::chrono::floor<Hundredths>(std::chrono::microseconds{clock_.micros()}); }
     CalendarDate startDate() override { return clock_.startDate(); }
     std::optional<KeyText> waitKey(Hundredths until) override;
     void show(const Page& page) override;

@@ -36,7 +36,6 @@ public:
     // waiting for a check point. A timing loop must not sleep while one is.
     bool pressUndelivered() const;
     TrapState state(int n) const { return traps_[n].state; }
-    bool inHandler() const { return inHandler_; }
 
     // The key buffer.
     std::optional<KeyText> readKey();  // oldest buffered key, never waits
@@ -48,8 +47,6 @@ public:
     // Wait until a key arrives or the clock reaches `until` (the page is shown first by the
     // caller); the key, if any, is routed. Returns whether a key arrived.
     bool waitFor(Hundredths until);
-
-    Terminal& terminal() { return terminal_; }
 
 private:
     struct Trap {

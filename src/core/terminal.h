@@ -25,6 +25,6 @@ public:
     virtual void show(const Page& page) = 0;
 };
 
-constexpr Hundredths kForever = INT64_MAX / 4;
+constexpr Hundredths kForever{INT64_MAX / 4};
 
 }  // namespace tvx

@@ -1,7 +1,7 @@
 #include "info/help_browser.h"
 
 #include "info/help_text.h"
-#include "shell/main_menu.h"
+#include "session/banner.h"
 
 namespace tvx {
 
@@ -49,7 +49,6 @@ void runHelpBrowser(Context& ctx) {
         // A second key pressed with the one that ended a page is dropped, not taken as a choice.
         con.readKey();
     }
-    redrawMenuScreen(con);
 }
 
 }  // namespace tvx

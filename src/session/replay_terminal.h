@@ -21,7 +21,7 @@ struct ReplayStalled : std::runtime_error {
 };
 
 struct ReplayKey {
-    Hundredths at = 0;
+    Hundredths at{};
     KeyText key;
     bool operator==(const ReplayKey&) const = default;
 };

@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "core/session_screen.h"
+#include "session/banner.h"
+#include "session/session_screen.h"
 
 namespace tvx {
 
@@ -25,13 +26,9 @@ constexpr std::string_view kSessionTooLong =
 // Minutes as entered to hundredths of a second; nothing for a session so long that its time
 // remaining could not show on row 24.
 std::optional<Hundredths> sessionLengthOf(double minutes) {
-    double h = std::round(minutes * 6000.0);
-    if (!(std::fabs(h) <= static_cast<double>(kLongestSession))) return std::nullopt;
-    return static_cast<Hundredths>(h);
-}
-
-void run(const MenuActions::Action& action, Context& ctx) {
-    if (action) action(ctx);
+    const double h = std::round(minutes * static_cast<double>(Hundredths{Minutes{1}}.count()));
+    if (!(std::fabs(h) <= static_cast<double>(kLongestSession.count()))) return std::nullopt;
+    return Hundredths{static_cast<Hundredths::rep>(h)};
 }
 
 void askSessionLength(Context& ctx) {
@@ -42,7 +39,7 @@ void askSessionLength(Context& ctx) {
         kSessionTooLong);
     s.raceSeconds = *sessionLengthOf(s.raceMinutes);
     // A session clock already started ends the new length after its green flag.
-    if (s.greenFlagTime != 0) s.raceEndTime = s.greenFlagTime + s.raceSeconds;
+    if (s.greenFlagTime != Hundredths{}) s.raceEndTime = s.greenFlagTime + s.raceSeconds;
     redrawMenuScreen(ctx.con);
 }
 
@@ -79,13 +76,6 @@ void storeStartUpValues(SessionState& s) {
     s.nextRow[2] = s.nextRow[4] = 4;
 }
 
-void drawBanner(Console& con) {
-    con.moveCursor(1, 1);
-    con.writeLine(std::string(26, ' ') + "Software by VELDO RACING" + std::string(27, ' '));
-    con.writeLine(std::string(26, ' ') + "TORVANEX  v1.1" + std::string(37, ' '));
-    con.writeLine();
-}
-
 void drawMainMenu(Console& con) {
     con.moveCursor(13, 1);
     con.writeLine("  PRESS KEY TO SELECT");
@@ -98,6 +88,12 @@ void drawMainMenu(Console& con) {
     con.writeLine(menuRow("  (7)  TRACK LENGTH", "(H)  HELP FILE"));
     con.writeLine(menuRow("  (8)  SAVE DATA TO FILE", "(R)  REGISTERING"));
     con.writeLine(menuRow("", "(ESC)  QUIT", 42));
+}
+
+void runMenuActivity(const MenuActions::Action& action, Context& ctx) {
+    if (!action) return;
+    action(ctx);
+    redrawMenuScreen(ctx.con);
 }
 
 void redrawMenuScreen(Console& con) {
@@ -124,25 +120,25 @@ void runMainMenu(Context& ctx, const MenuActions& actions) {
         char c = key[0];
         switch (c) {
             case '1':
-                if (actions.race) { s.modeTag = "race"; run(actions.race, ctx); }
+                if (actions.race) { s.modeTag = "race"; runMenuActivity(actions.race, ctx); }
                 break;
             case '2':
-                if (actions.practice) { s.modeTag = "pract"; run(actions.practice, ctx); }
+                if (actions.practice) { s.modeTag = "pract"; runMenuActivity(actions.practice, ctx); }
                 break;
             case '3':
-                if (actions.split) { s.modeTag = "split"; run(actions.split, ctx); }
+                if (actions.split) { s.modeTag = "split"; runMenuActivity(actions.split, ctx); }
                 break;
             case '6': askSessionLength(ctx); break;
             case '7': askTrackLength(ctx); break;
             case '8':
-                if (s.modeTag == "pract") run(actions.practiceReport, ctx);
-                else if (s.modeTag == "race") run(actions.raceReport, ctx);
-                else if (s.modeTag == "split") run(actions.splitReport, ctx);
+                if (s.modeTag == "pract") runMenuActivity(actions.practiceReport, ctx);
+                else if (s.modeTag == "race") runMenuActivity(actions.raceReport, ctx);
+                else if (s.modeTag == "split") runMenuActivity(actions.splitReport, ctx);
                 break;
-            case 'A': case 'a': run(actions.about, ctx); break;
-            case 'C': case 'c': run(actions.contact, ctx); break;
-            case 'H': case 'h': run(actions.help, ctx); break;
-            case 'R': case 'r': run(actions.registering, ctx); break;
+            case 'A': case 'a': runMenuActivity(actions.about, ctx); break;
+            case 'C': case 'c': runMenuActivity(actions.contact, ctx); break;
+            case 'H': case 'h': runMenuActivity(actions.help, ctx); break;
+            case 'R': case 'r': runMenuActivity(actions.registering, ctx); break;
             case keys::kEscape:
                 confirmQuit(ctx);
                 if (s.quitConfirmed != 0) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/output.h"
-#include "shell/main_menu.h"
+#include "session/banner.h"
 #include "split/split_screen.h"
 
 namespace tvx {

@@ -1,10 +1,10 @@
 #pragma once
-#include "shell/context.h"
+#include "session/context.h"
 
 namespace tvx {
 
-// Format 3 from the main menu: the set-up screen, then the split timing screen. Returns with
-// the menu screen drawn.
+// Format 3 from the main menu: the set-up screen, then the split timing screen. Returns after
+// F10.
 void runSplitFormat(Context& ctx);
 
 // The set-up screen: identifiers of karts 1 to 3 and the number of intervals per lap.

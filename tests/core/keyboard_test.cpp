@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/scenario.h"
+#include "support/hundredths.h"
 
 namespace tvx::test {
 namespace {
@@ -14,7 +15,7 @@ void pollingLoop(Context& ctx, bool& stop) {
     while (!stop) {
         ctx.keys().holdAllKeys();
         ctx.keys().releaseAllKeys();
-        ctx.con.idleUntil(ctx.clock() + 100);
+        ctx.con.idleUntil(ctx.clock() + 100_h);
     }
 }
 
@@ -126,7 +127,7 @@ TEST(KeyTraps, FloodOfKeysIsBoundedAndLosesNoTrappedPress) {
     s.keys().enableKey(1);
     for (int i = 0; i < 5000; ++i) s.press('7');
     s.press(F1);
-    s.run([&](Context& c) { c.con.idleUntil(c.clock() + 100); });
+    s.run([&](Context& c) { c.con.idleUntil(c.clock() + 100_h); });
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(s.keys().buffered(), Keyboard::kBufferCapacity);
 }

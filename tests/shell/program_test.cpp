@@ -1,5 +1,5 @@
 // The whole program, from start-up through several formats, on the scripted terminal.
-#include "app/program.h"
+#include "shell/program.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/program.h"
+#include "shell/program.h"
 
 #include "info/help_browser.h"
 #include "info/info_pages.h"

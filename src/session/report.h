@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/text_sink.h"
-#include "shell/context.h"
+#include "session/context.h"
 
 namespace tvx {
 
@@ -39,7 +39,7 @@ std::optional<std::string> writeFileSafely(const std::string& path, const std::s
 std::vector<std::string> saveFailureRows(const std::string& name, const std::string& reason);
 
 // The save command of every format: asks for the file name at row 10, column 1, writes the
-// report that `write` produces, and returns to the redrawn menu. A report that cannot be
+// report that `write` produces, and returns. A report that cannot be
 // written is named with its reason from row 11 until a key is pressed; nothing else changes.
 void saveReport(Context& ctx, const std::function<void(TextSink&)>& write);
 
@@ -50,7 +50,7 @@ void writeReportHeader(TextSink& out, std::string_view brandWord, std::string_vi
 
 // Lap statistics of one driver, gathered from its stored lap lines.
 struct LapStatistics {
-    Hundredths total = 0, fastest = 0, slowest = 0;
+    Hundredths total{}, fastest{}, slowest{};
     int count = 0;
 };
 // Walks a driver's stored lines 1..rows up to the first empty one; a line reading 0:00.0 (a

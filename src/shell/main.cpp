@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "app/command_line.h"
-#include "app/program.h"
+#include "shell/command_line.h"
+#include "shell/program.h"
 #include "core/console.h"
 #include "core/curses_terminal.h"
-#include "shell/session_state.h"
+#include "session/session_state.h"
 
 int main(int argc, char** argv) {
     // The command line and the standard streams are judged before the terminal is touched.

@@ -1,4 +1,4 @@
-#include "core/report.h"
+#include "session/report.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -43,11 +43,6 @@ namespace fs = std::filesystem;
 void putFile(const fs::path& file, const std::string& text, mode_t mode = 0644) {
     std::ofstream(file, std::ios::binary) << text;
     ::chmod(file.c_str(), mode);
-}
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 struct stat statOf(const fs::path& file) {
@@ -255,7 +250,7 @@ TEST(SaveReport, AFailureIsNamedOnTheMenuScreenAndTheOperatorCanSaveAgain) {
     s.run([&](Context& c) { saveReport(c, report); });
     EXPECT_EQ(s.row(11).substr(0, 64), "  Not saved: /dev/full: No space left on device. Press any key. ");
     s.press('x').answer("ok.txt");
-    s.run([&](Context& c) {
+    s.runFromMenu([&](Context& c) {
         c.con.waitAnyKey();  // the key the message waits for
         saveReport(c, report);
     });

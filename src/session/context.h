@@ -1,6 +1,6 @@
 #pragma once
 #include "core/console.h"
-#include "shell/session_state.h"
+#include "session/session_state.h"
 
 namespace tvx {
 

@@ -1,8 +1,6 @@
-#include "core/quit_key.h"
+#include "session/quit_key.h"
 
 #include <algorithm>
-
-#include "shell/main_menu.h"
 
 namespace tvx {
 
@@ -19,7 +17,6 @@ void onQuitKey(Context& ctx) {
 void leaveTimingScreen(Context& ctx) {
     for (int n = 1; n <= 10; ++n) ctx.keys().disableKey(n);
     ctx.keys().clearBuffer();
-    redrawMenuScreen(ctx.con);
 }
 
 }  // namespace tvx

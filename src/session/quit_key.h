@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/context.h"
+#include "session/context.h"
 
 namespace tvx {
 
@@ -8,8 +8,7 @@ namespace tvx {
 void onQuitKey(Context& ctx);
 
 // The last step of every timing screen after its loop: every function key disabled, the key
-// buffer emptied (so a stray digit typed during timing never reaches the menu), then the
-// screen cleared and the banner and main menu drawn.
+// buffer emptied (so a stray digit typed during timing never reaches the menu).
 void leaveTimingScreen(Context& ctx);
 
 }  // namespace tvx

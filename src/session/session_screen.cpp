@@ -1,10 +1,10 @@
-#include "core/session_screen.h"
+#include "session/session_screen.h"
 
 #include <algorithm>
 #include <string>
-#include <type_traits>
 
 #include "core/time_text.h"
+#include "session/timing_screen.h"
 
 namespace tvx {
 
@@ -13,7 +13,7 @@ const char* const kStatusLine =
 
 namespace {
 // The most laps the laps-remaining field shows as a figure.
-constexpr Hundredths kMostLapsShown = 999999;
+constexpr long long kMostLapsShown = 999999;
 
 // Pads a row-24 figure to its field, so a shorter figure never leaves a digit of the previous
 // one behind.
@@ -28,16 +28,16 @@ void writeFigure(Console& con, int column, const std::string& text, std::size_t 
     con.moveCursor(24, column + static_cast<int>(text.size()));
 }
 
-template <class Whole>
-Whole floorDiv(Whole a, std::type_identity_t<Whole> b) {
-    Whole q = a / b;
+using Wide = __int128;
+Wide floorDiv(Wide a, Wide b) {
+    Wide q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
     return q;
 }
 }  // namespace
 
-std::string statusTimeText(Hundredths seconds) {
-    return timeText(std::min<Hundredths>(seconds, kLongestSession / 100) * 100, 0);
+std::string statusTimeText(Seconds seconds) {
+    return timeText(std::min(seconds, std::chrono::floor<Seconds>(kLongestSession)), 0);
 }
 
 void startSession(Context& ctx, int lapCountStart) {
@@ -46,11 +46,11 @@ void startSession(Context& ctx, int lapCountStart) {
     s.greenFlagTime = ctx.clock();
     s.lastTickTime = ctx.clock();
     s.raceEndTime = s.greenFlagTime + s.raceSeconds;
-    s.firstLapStart = 0;
+    s.firstLapStart = Hundredths{};
     for (int i = 1; i <= 5; ++i) {
-        s.timerStart[i] = 0;
-        s.crossTime[i] = 0;
-        s.lastTime[i] = 0;
+        s.timerStart[i] = Hundredths{};
+        s.crossTime[i] = Hundredths{};
+        s.lastTime[i] = Hundredths{};
         s.lapCount[i] = lapCountStart;
         s.nextRow[i] = 5;
         s.lastTimeText[i].clear();
@@ -60,7 +60,9 @@ void startSession(Context& ctx, int lapCountStart) {
 
 void drawStatusLine(Console& con) { con.writeAt(24, 1, kStatusLine); }
 
-Hundredths statusDueAfter(Hundredths lastTick) { return (floorDiv(lastTick, 100) + 1) * 100 + 1; }
+Hundredths statusDueAfter(Hundredths lastTick) {
+    return std::chrono::floor<Seconds>(lastTick) + Seconds{1} + Hundredths{1};
+}
 
 bool statusDue(const SessionState& state, Hundredths now) {
     return state.clockRunning > 0 && now >= statusDueAfter(state.lastTickTime);
@@ -69,13 +71,13 @@ bool statusDue(const SessionState& state, Hundredths now) {
 void refreshStatusLine(Context& ctx) {
     SessionState& s = ctx.state;
     Hundredths now = ctx.clock();
-    Hundredths elapsed = floorDiv(now - s.greenFlagTime, 100);  // whole seconds
+    const Seconds elapsed = std::chrono::floor<Seconds>(now - s.greenFlagTime);
     s.elapsedText = statusTimeText(elapsed);
     writeFigure(ctx.con, kElapsedColumn, s.elapsedText, kTimeFieldWidth);
     s.lastTickTime = now;
-    if (s.raceSeconds != 0) {
-        Hundredths remaining = floorDiv(s.raceSeconds, 100) - elapsed;
-        writeFigure(ctx.con, kRemainingColumn, remaining > 0 ? statusTimeText(remaining) : " 0:00",
+    if (s.raceSeconds != Hundredths{}) {
+        const Seconds remaining = std::chrono::floor<Seconds>(s.raceSeconds) - elapsed;
+        writeFigure(ctx.con, kRemainingColumn, remaining > Seconds{} ? statusTimeText(remaining) : " 0:00",
                     kTimeFieldWidth);
     }
 }
@@ -84,10 +86,9 @@ std::optional<std::string> lapsRemainingText(Hundredths endTime, Hundredths read
                                              Hundredths firstStart, int completedLaps) {
     // INT((end - reading) / (span / laps)) + 1, exactly, in 128 bits: a difference of two
     // readings is below 2^64 and a lap count below 2^31, so no product can overflow.
-    using Wide = __int128;
-    const Wide span = static_cast<Wide>(reading) - firstStart;
+    const Wide span = static_cast<Wide>(reading.count()) - firstStart.count();
     if (completedLaps <= 0 || span <= 0) return std::nullopt;
-    const Wide laps = floorDiv((static_cast<Wide>(endTime) - reading) * completedLaps, span) + 1;
+    const Wide laps = floorDiv((static_cast<Wide>(endTime.count()) - reading.count()) * completedLaps, span) + 1;
     if (laps < 0) return std::string(" 0");
     if (laps > kMostLapsShown) return ">" + std::to_string(kMostLapsShown);
     const std::string digits = std::to_string(static_cast<long long>(laps));
@@ -116,12 +117,13 @@ Hundredths nextColumnTickDue(const SessionState& s, int columns) {
     Hundredths next = kForever;
     if (s.clockRunning > 0) next = statusDueAfter(s.lastTickTime);
     for (int k = 1; k <= columns; ++k) {
-        if (s.timerStart[k] != 0) next = std::min(next, statusDueAfter(s.lastCarTick[k]));
+        if (s.timerStart[k] != Hundredths{}) next = std::min(next, statusDueAfter(s.lastCarTick[k]));
     }
     return next;
 }
 
-void runColumnTickLoop(Context& ctx, int columns, const std::function<void()>& refreshStatus,
+void runColumnTickLoop(Context& ctx, const TimingScreen& screen, int columns,
+                       const std::function<void()>& refreshStatus,
                        const std::function<void(int)>& refreshColumn) {
     SessionState& s = ctx.state;
     Keyboard& kb = ctx.keys();
@@ -129,10 +131,10 @@ void runColumnTickLoop(Context& ctx, int columns, const std::function<void()>& r
     for (;;) {
         if (statusDue(s, ctx.clock())) refreshStatus();
         for (int k = 1; k <= columns; ++k) {
-            if (s.timerStart[k] != 0 && ctx.clock() >= statusDueAfter(s.lastCarTick[k])) refreshColumn(k);
+            if (s.timerStart[k] != Hundredths{} && ctx.clock() >= statusDueAfter(s.lastCarTick[k])) refreshColumn(k);
         }
         kb.releaseAllKeys();
-        if (s.exitRequested >= 1) break;
+        if (screen.leaving()) break;
         kb.holdAllKeys();
         // Returns at once when a press came in while the keys were held again.
         ctx.con.idleUntil(nextColumnTickDue(s, columns));
@@ -140,7 +142,7 @@ void runColumnTickLoop(Context& ctx, int columns, const std::function<void()>& r
 }
 
 Hundredths nextSecondOf(Hundredths start, Hundredths now) {
-    return start + (floorDiv(now - start, 100) + 1) * 100;
+    return start + std::chrono::floor<Seconds>(now - start) + Seconds{1};
 }
 
 }  // namespace tvx

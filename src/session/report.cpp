@@ -1,4 +1,4 @@
-#include "core/report.h"
+#include "session/report.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,6 @@
 #include "core/characters.h"
 #include "core/output.h"
 #include "core/time_text.h"
-#include "shell/main_menu.h"
 
 namespace tvx {
 
@@ -278,7 +277,6 @@ void saveReport(Context& ctx, const std::function<void(TextSink&)>& write) {
         con.moveCursor(first + count - 1, static_cast<int>(rows.back().size()) + 1);
         con.waitAnyKey();
     }
-    redrawMenuScreen(con);
 }
 
 void writeReportHeader(TextSink& out, std::string_view brandWord, std::string_view version,
@@ -298,7 +296,7 @@ std::optional<LapStatistics> gatherLapStatistics(const SessionState& state, int 
         const std::string& line = state.history(column, n);
         if (line.empty()) break;  // the driver's laps end at the first empty entry
         Hundredths t = lapLineSeconds(line);
-        if (t <= 0) continue;  // a double press stored as 0:00.0 counts for nothing
+        if (t <= Hundredths{}) continue;  // a double press stored as 0:00.0 counts for nothing
         if (st.count == 0) {
             st.fastest = st.slowest = t;
         } else {
@@ -315,12 +313,14 @@ std::optional<LapStatistics> gatherLapStatistics(const SessionState& state, int 
 void writeStatisticsBlock(TextSink& out, std::string_view driverName, const LapStatistics& st,
                           double trackLength, int unitsSign) {
     const char* unit = unitsSign == 1 ? " kph" : " mph";
-    // Length per hour, exactly: the track length as entered times 360000 times the laps, over
-    // their hundredths; so a half-mile lap of 1:04.0 is 28.125 mph and shows 28.13.
-    auto speed = [&](Hundredths hundredths, int laps) {
+    // Length per hour, exactly: the track length as entered times the hundredths of an hour
+    // times the laps, over their hundredths; so a half-mile lap of 1:04.0 is 28.125 mph and
+    // shows 28.13.
+    auto speed = [&](Hundredths time, int laps) {
         Ratio r = decimalValueOf(trackLength);
-        r.times(360000).times(static_cast<std::uint64_t>(laps));
-        r.dividedBy(static_cast<std::uint64_t>(hundredths));
+        r.times(static_cast<std::uint64_t>(Hundredths{std::chrono::hours{1}}.count()))
+            .times(static_cast<std::uint64_t>(laps));
+        r.dividedBy(static_cast<std::uint64_t>(time.count()));
         return r;
     };
     Hundredths average = st.total / st.count;

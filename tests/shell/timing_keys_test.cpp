@@ -89,7 +89,7 @@ TEST(KeyTraps, QuitAndStartInOnePassKeepTheSession) {
     ASSERT_EQ(s.state.lapCount[1], 1);
 
     s.at(rel(30)).press('9').at(rel(31)).press(F10).press(F9);
-    s.run(runPracticeFormat);
+    s.runFromMenu(runPracticeFormat);
     EXPECT_EQ(s.state.greenFlagTime, rel(1));
     EXPECT_EQ(s.state.lapCount[1], 1);
     EXPECT_EQ(s.state.history(1, 1), "  1   0:10.5 ");

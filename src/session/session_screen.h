@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "shell/context.h"
+#include "session/context.h"
 
 namespace tvx {
+
+class TimingScreen;
 
 // What the three timing screens share: the session start, the status line on row 24,
 // the laps-remaining figure, the stored lap lines and the timing of their refreshes.
@@ -19,11 +21,11 @@ constexpr int kElapsedColumn = 18, kRemainingColumn = 44, kLapsLeftColumn = 71;
 constexpr std::size_t kTimeFieldWidth = 8, kLapsFieldWidth = 7;
 // The longest session whose time remaining fits its field (99999:59); the session-length
 // question takes no longer one, either way from zero.
-constexpr Hundredths kLongestSession = 100000LL * 6000 - 1;
+constexpr Hundredths kLongestSession = Minutes{100000} - Hundredths{1};
 
 // An elapsed or remaining time of whole seconds as row 24 shows it: the time text of 0
 // decimals, held at 99999:59 so that it never leaves its field.
-std::string statusTimeText(Hundredths seconds);
+std::string statusTimeText(Seconds seconds);
 
 // Starts a session: clock running, green flag and end time from the clock, every column's
 // timers, counts, rows and stored lines emptied. `lapCountStart` is 0 (race, practice) or 1
@@ -57,14 +59,16 @@ std::string lapEntryText(int lap, const std::string& timeText);
 // status tick and the tick of every one of columns 1..columns whose timer runs.
 Hundredths nextColumnTickDue(const SessionState& state, int columns);
 
-// The polling loop of a screen with once-a-second column ticks, until the exit key: every
+// The polling loop of a screen with once-a-second column ticks, until a handler leaves the
+// timing screen (F10): every
 // pass draws the status line and the column timers that are due with all keys held, then
 // releases them so the presses made meanwhile run their handlers. The keys stay held while it
 // waits for the next tick, so a press on a tick reading is handled after that tick's redraw,
 // as with a loop that never waits. It sleeps only when no press has been read and left
 // undelivered: one that the last drain before the wait brought in is handled by the very next
 // pass, at once.
-void runColumnTickLoop(Context& ctx, int columns, const std::function<void()>& refreshStatus,
+void runColumnTickLoop(Context& ctx, const TimingScreen& screen, int columns,
+                       const std::function<void()>& refreshStatus,
                        const std::function<void(int)>& refreshColumn);
 
 // The next reading at which a running timer begun at `start` shows a new whole second.

@@ -1,10 +1,10 @@
-#include "core/session_screen.h"
+#include "session/session_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "core/report.h"
+#include "session/report.h"
 #include "core/time_text.h"
 #include "support/scenario.h"
 
@@ -31,7 +31,7 @@ TEST(LapsRemaining, FromColumnOnesAverageLap) {
 
 TEST(LapsRemaining, HugeFiguresAreExactAndStayInTheirField) {
     const Hundredths T = secs(36000);
-    const Hundredths kMax = std::numeric_limits<Hundredths>::max(), kMin = std::numeric_limits<Hundredths>::min();
+    const Hundredths kMax = Hundredths::max(), kMin = Hundredths::min();
     const int kMostLaps = std::numeric_limits<int>::max();
     struct Case {
         Hundredths end, reading, first;
@@ -46,19 +46,19 @@ TEST(LapsRemaining, HugeFiguresAreExactAndStayInTheirField) {
         {T + secs(1 + 999998), T + secs(1), T, 1, "999999"},
         {T + secs(1 + 999999), T + secs(1), T, 1, ">999999"},
         // Thousands of laps and a far end: (end - reading) * laps passes 2^63.
-        {T + 1'000'000'000'000'000, T + secs(6000), T, 10000, ">999999"},
+        {T + Hundredths{1'000'000'000'000'000}, T + secs(6000), T, 10000, ">999999"},
         // Reading far past the end of the session.
-        {T + kLongestSession, T + 1'000'000'000'000'000, T, 10000, " 0"},
+        {T + kLongestSession, T + Hundredths{1'000'000'000'000'000}, T, 10000, " 0"},
         {T, T + kLongestSession, T, kMostLaps, " 0"},
         // The widest readings a 64-bit clock holds, either way.
-        {kMax, kMin + 1, kMin, kMostLaps, ">999999"},
-        {kMin, kMax, 0, kMostLaps, " 0"},
-        {kMax, kMax - 1, kMin, 1, " 1"},
+        {kMax, kMin + 1_h, kMin, kMostLaps, ">999999"},
+        {kMin, kMax, Hundredths{}, kMostLaps, " 0"},
+        {kMax, kMax - 1_h, kMin, 1, " 1"},
     };
     for (const Case& c : cases) {
         auto text = lapsRemainingText(c.end, c.reading, c.first, c.laps);
         ASSERT_TRUE(text) << c.laps;
-        EXPECT_EQ(*text, c.text) << c.end << " " << c.reading << " " << c.first << " " << c.laps;
+        EXPECT_EQ(*text, c.text) << c.end.count() << " " << c.reading.count() << " " << c.first.count() << " " << c.laps;
         EXPECT_LE(text->size(), kLapsFieldWidth);
     }
 }
@@ -67,7 +67,7 @@ TEST(StatusLine, EveryFigureFitsItsFieldAtTheLongestSession) {
     // The longest accepted session, its time remaining the widest that fits; then far past its
     // end, where the elapsed time holds at the widest figure rather than run into the label.
     EXPECT_EQ(timeText(kLongestSession, 0).size(), kTimeFieldWidth);
-    EXPECT_GT(timeText(kLongestSession + 1, 0).size(), kTimeFieldWidth);
+    EXPECT_GT(timeText(kLongestSession + 1_h, 0).size(), kTimeFieldWidth);
     const Hundredths T = secs(36000);
     struct Case {
         Hundredths at;
@@ -78,7 +78,7 @@ TEST(StatusLine, EveryFigureFitsItsFieldAtTheLongestSession) {
         {T, " 0:00", "99999:59"},
         {T + secs(61), " 1:01", "99998:58"},
         {T + kLongestSession, "99999:59", " 0:00"},
-        {T + 1'000'000'000'000'000, "99999:59", " 0:00"},
+        {T + Hundredths{1'000'000'000'000'000}, "99999:59", " 0:00"},
     };
     for (const Case& c : cases) {
         Scenario s{T};
@@ -143,7 +143,7 @@ TEST(LapEntry, NumberFieldStaysThreeCharactersWide) {
     };
     for (const auto& [lap, line] : cases) {
         EXPECT_EQ(lapEntryText(lap, " 1:05.3"), line);
-        EXPECT_EQ(lapLineSeconds(line), 6530);
+        EXPECT_EQ(lapLineSeconds(line), 6530_h);
     }
 }
 
@@ -155,9 +155,9 @@ TEST(Statistics, SkipDoublePressesAndStopAtTheFirstEmptyEntry) {
     auto stats = gatherLapStatistics(st, 1, 6);
     ASSERT_TRUE(stats);
     EXPECT_EQ(stats->count, 3);
-    EXPECT_EQ(stats->fastest, 6230);
-    EXPECT_EQ(stats->slowest, 7000);
-    EXPECT_EQ(stats->total, 6530 + 6230 + 7000);
+    EXPECT_EQ(stats->fastest, 6230_h);
+    EXPECT_EQ(stats->slowest, 7000_h);
+    EXPECT_EQ(stats->total, 6530_h + 6230_h + 7000_h);
     EXPECT_FALSE(gatherLapStatistics(st, 2, 6));
 
     ReportText r;
@@ -180,27 +180,27 @@ TEST(Statistics, SpeedsAreTheTrueQuotientRoundedHalvesAwayFromZero) {
         std::string speed;
     };
     const Case cases[] = {
-        {0.5, 6400, " 28.13"},   // 1:04.0 on a half-mile track: 28.125 mph
-        {0.7, 11520, " 21.88"},  // 21.875
-        {1.2, 5120, " 84.38"},   // 84.375
-        {0.8, 10240, " 28.13"},
-        {0.8, 4830, " 59.63"},   // 59.627...
-        {0.8, 4850, " 59.38"},   // 59.381...
-        {0, 6000, "  0.00"},
-        {-0.5, 6400, "-28.13"},
-        {3e38, 1, "%108" + std::string(42, '0') + ".00"},
+        {0.5, 6400_h, " 28.13"},   // 1:04.0 on a half-mile track: 28.125 mph
+        {0.7, 11520_h, " 21.88"},  // 21.875
+        {1.2, 5120_h, " 84.38"},   // 84.375
+        {0.8, 10240_h, " 28.13"},
+        {0.8, 4830_h, " 59.63"},   // 59.627...
+        {0.8, 4850_h, " 59.38"},   // 59.381...
+        {0, 6000_h, "  0.00"},
+        {-0.5, 6400_h, "-28.13"},
+        {3e38, 1_h, "%108" + std::string(42, '0') + ".00"},
     };
     for (const Case& c : cases) {
         ReportText r;
         writeStatisticsBlock(r, "x", LapStatistics{c.lap, c.lap, c.lap, 1}, c.track, -1);
         const std::string line = " lap speed = " + c.speed + " mph\r\n";
-        EXPECT_NE(r.bytes().find("Fast" + line), std::string::npos) << c.track << " " << c.lap << "\n" << r.bytes();
+        EXPECT_NE(r.bytes().find("Fast" + line), std::string::npos) << c.track << " " << c.lap.count() << "\n" << r.bytes();
         EXPECT_NE(r.bytes().find("Average" + line), std::string::npos) << c.track << " " << c.lap;
     }
     // The average speed comes from the exact average lap: 7 laps in 5:20.0 on 0.7 miles is
     // 55.125 mph (the average lap itself shows cut to 0:45.7).
     ReportText r;
-    writeStatisticsBlock(r, "x", LapStatistics{32000, 4500, 4700, 7}, 0.7, 1);
+    writeStatisticsBlock(r, "x", LapStatistics{32000_h, 4500_h, 4700_h, 7}, 0.7, 1);
     EXPECT_NE(r.bytes().find("   Average laptime =  0:45.7  Average lap speed =  55.13 kph\r\n"),
               std::string::npos) << r.bytes();
 }

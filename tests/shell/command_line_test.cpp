@@ -1,5 +1,5 @@
 // The command line decides what a run does before any terminal exists.
-#include "app/command_line.h"
+#include "shell/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -10,14 +10,14 @@ namespace tvx {
 // The one record of settings, session clock, exit flags and per-column tables, shared by the
 // three formats. Column i means: race 1 leader, 2 leader-to-racer split, 3 racer,
 // 4 racer-to-follower split, 5 follower; practice kart 1..5; split kart 1..3.
-// Index 0 of every array is unused. Clock readings are hundredths since the midnight of the
-// day of start-up (0 = not set); durations are hundredths.
+// Index 0 of every array is unused. Clock readings are the time since the midnight of the day
+// of start-up (0 = not set); every reading and duration is in whole hundredths (Hundredths).
 struct SessionState {
     template <typename T> using Columns = std::array<T, 6>;
 
     // --- settings and shell ---
     double raceMinutes = 45;        // session length in minutes as entered (any number)
-    Hundredths raceSeconds = 270000;  // session length; 0 = no limit (no remaining time, no laps left)
+    Hundredths raceSeconds = Minutes{45};  // session length; 0 = no limit (no remaining time, no laps left)
     double trackLength = 0;         // miles (English) or kilometres (metric); 0 = not entered
     int unitsSign = 0;              // 1 metric (km, kph), -1 English (miles, mph); fixed once chosen
     std::string modeTag;            // "race", "pract" or "split": format entered last; empty = none
@@ -25,10 +25,10 @@ struct SessionState {
 
     // --- session clock and exit flags ---
     int clockRunning = 0;           // 1 once any session clock was started this run; never reset
-    Hundredths greenFlagTime = 0;   // reading when the session clock started (the green flag)
-    Hundredths lastTickTime = 0;    // reading of the last once-a-second status refresh
-    Hundredths raceEndTime = 0;     // greenFlagTime + raceSeconds: the end of the session
-    Hundredths firstLapStart = 0;   // reading at which column 1 began its first timed lap; 0 = not yet
+    Hundredths greenFlagTime{};   // reading when the session clock started (the green flag)
+    Hundredths lastTickTime{};    // reading of the last once-a-second status refresh
+    Hundredths raceEndTime{};     // greenFlagTime + raceSeconds: the end of the session
+    Hundredths firstLapStart{};   // reading at which column 1 began its first timed lap; 0 = not yet
     std::string elapsedText;        // elapsed whole seconds as last drawn on row 24
     int exitRequested = 0;          // practice and split loops end when 1 or more
     int raceExitFlag = 0;           // race loop ends when 1 or more

@@ -1,4 +1,4 @@
-#include "shell/session_state.h"
+#include "session/session_state.h"
 
 namespace tvx {
 

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "core/time_text.h"
+#include "session/journal_recorder.h"
 
 namespace tvx {
 
@@ -56,6 +57,7 @@ void startSession(Context& ctx, int lapCountStart) {
         s.lastTimeText[i].clear();
         s.historyLine[i].clear();
     }
+    if (ctx.journal) ctx.journal->sessionStarted(ctx);
 }
 
 void drawStatusLine(Console& con) { con.writeAt(24, 1, kStatusLine); }
@@ -69,6 +71,10 @@ bool statusDue(const SessionState& state, Hundredths now) {
 void refreshStatusLine(Context& ctx) {
     SessionState& s = ctx.state;
     Hundredths now = ctx.clock();
+    if (ctx.journal && ctx.journal->coverStatusLine(ctx.con)) {
+        s.lastTickTime = now;  // the figures come back with the labels at the next refresh
+        return;
+    }
     Hundredths elapsed = floorDiv(now - s.greenFlagTime, 100);  // whole seconds
     s.elapsedText = statusTimeText(elapsed);
     writeFigure(ctx.con, kElapsedColumn, s.elapsedText, kTimeFieldWidth);

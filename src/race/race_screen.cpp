@@ -39,7 +39,7 @@ RaceScreen::RaceScreen(Context& ctx) : ctx_(ctx) {
     Console& con = ctx.con;
     Keyboard& kb = ctx.keys();
     drawRaceScreen(con);
-    scratch_.emplace();
+    if (!ctx.replay) scratch_.emplace();  // a replay leaves the folder alone
     ctx.state.raceExitFlag = 0;
     armedKeys_ = 0;
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <string_view>
 
 #include "shell/context.h"
 
@@ -18,8 +19,13 @@ void drawBanner(Console& con);    // rows 1..3; cursor to (4,1)
 void drawMainMenu(Console& con);  // rows 13..22; cursor to (23,1)
 void redrawMenuScreen(Console& con);  // clear, banner, menu: how every activity returns
 void confirmQuit(Context& ctx);
+// The units question, asked until it is answered; a notice of the start-up (one line) stands
+// above it.
+void askUnits(Context& ctx, std::string_view notice = {});
 // Start-up, the units question and the menu loop; returns once the quit is confirmed, with
 // the screen cleared.
 void runMainMenu(Context& ctx, const MenuActions& actions);
+// The menu, drawn, and its loop: what start-up leads to and what a replay enters.
+void runMenuLoop(Context& ctx, const MenuActions& actions);
 
 }  // namespace tvx

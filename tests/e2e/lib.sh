@@ -55,6 +55,9 @@ EOF
     {
         printf '#!/bin/bash\n'
         printf 'cd %q || exit 97\n' "$E2E_DIR"
+        # Sessions are journaled in the test's own state folder (E2E_STATE_HOME when set, so
+        # that a later start can find them), never in the user's.
+        printf 'export XDG_STATE_HOME=%q\n' "${E2E_STATE_HOME:-$E2E_ROOT/state}"
         # The inner shell writes its process id, which the program keeps through exec.
         printf 'sh -c '"'"'echo $$ >"$0"; exec "$@"'"'"' %q %q' "$E2E_ROOT/pid" "$binary"
         local arg

@@ -31,12 +31,10 @@ void setAsideUnreadable(JournalStore& store, std::string& notice) {
     std::string first;
     for (const SessionInfo& s : store.list()) {
         if (!s.bad || s.locked || store.setAside(s.path)) continue;
-        if (count++ == 0) first = s.id + " (" + s.badReason + ")";
+        if (count++ == 0) first = s.id + ": " + s.badReason;
     }
-    if (count == 1) setNotice(notice, "The journal " + first + " cannot be read; it is kept aside.");
-    if (count > 1) {
-        setNotice(notice, std::to_string(count) + " journals cannot be read; they are kept aside. First: " + first);
-    }
+    if (count == 1) setNotice(notice, "Journal kept aside, it cannot be read: " + first);
+    if (count > 1) setNotice(notice, std::to_string(count) + " journals kept aside, they cannot be read: " + first);
 }
 
 // Asks until the answer is Y or N, either case.

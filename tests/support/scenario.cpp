@@ -29,8 +29,8 @@ struct WorkingDir {
 };
 }  // namespace
 
-Scenario::Scenario(Hundredths start)
-    : term(start), con(term), ctx{state, con}, scriptTime_(start), dir_(makeTempDir()) {
+Scenario::Scenario(Hundredths start, CalendarDate date)
+    : term(start, date), con(term), ctx{state, con}, scriptTime_(start), dir_(makeTempDir()) {
     storeStartUpValues(state);
 }
 

@@ -43,6 +43,7 @@ struct Options {
     int presses = 50;
     int gapMs = 200;
     int laps = 0;
+    bool journal = false;  // sessions journaled in a state folder of the probe's own
 };
 
 [[noreturn]] void die(const std::string& what) {
@@ -241,9 +242,10 @@ Options parse(int argc, char** argv) {
         else if (auto v = value("--presses=")) o.presses = std::atoi(v);
         else if (auto v = value("--gap=")) o.gapMs = std::atoi(v);
         else if (auto v = value("--laps=")) o.laps = std::atoi(v);
+        else if (a == "--journal") o.journal = true;
         else if (!a.empty() && a[0] != '-' && o.program.empty()) o.program = a;
         else die("usage: torvanex_probe path/to/torvanex [--idle=S] [--presses=N] [--gap=MS] "
-                 "[--laps=N]");
+                 "[--laps=N] [--journal]");
     }
     if (o.program.empty())
         die("usage: torvanex_probe path/to/torvanex [--idle=S] [--presses=N] [--gap=MS] [--laps=N]");
@@ -266,6 +268,9 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     {
+        // The journal on, in the probe's folder, or off: a state folder that cannot be made.
+        setenv("XDG_STATE_HOME", opt.journal ? (dir / "state").c_str() : "/dev/null", 1);
+        std::printf("journal %s\n", opt.journal ? "on" : "off");
         Child child(opt.program, dir);
 
         // Units, then Format 2 with its identifier screen, then the timing screen.

@@ -25,19 +25,7 @@ e2e_keys F9
 e2e_wait_for "5AlStrt"
 e2e_keys F5
 e2e_wait_gone "AlStrt"
-split=' 0:0[1-9]\.[0-9]'
-for lap in 1 2; do
-    row=$((4 + lap))
-    e2e_wait_timer "$row" 6
-    e2e_keys F1
-    e2e_wait_row_starts "$row" "  $lap   0:0"
-    e2e_wait_timer "$row" 21
-    e2e_keys F2
-    e2e_wait_cell_matches "$row" 32 13 "^  $lap  $split \$"
-    e2e_wait_timer "$row" 53
-    e2e_keys F3
-    e2e_wait_cell_matches "$row" 64 13 "^  $lap  $split \$"
-done
+for lap in 1 2; do e2e_race_round "$lap"; done
 
 # Lost in the middle of the race: no chance to put anything in order.
 e2e_signal KILL

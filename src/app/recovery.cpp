@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "core/characters.h"
 #include "session/journal_recorder.h"
 #include "session/session_laps.h"
 
@@ -31,10 +32,14 @@ void setAsideUnreadable(JournalStore& store, std::string& notice) {
     std::string first;
     for (const SessionInfo& s : store.list()) {
         if (!s.bad || s.locked || store.setAside(s.path)) continue;
-        if (count++ == 0) first = s.id + ": " + s.badReason;
+        if (count++ > 0) continue;
+        // The reason after the name, in few words so that the line holds it.
+        std::string reason = s.badReason;
+        if (reason.starts_with("the journal ")) reason.erase(0, 12);
+        first = s.id + " set aside: " + reason;
     }
-    if (count == 1) setNotice(notice, "Journal kept aside, it cannot be read: " + first);
-    if (count > 1) setNotice(notice, std::to_string(count) + " journals kept aside, they cannot be read: " + first);
+    if (count == 1) setNotice(notice, "Journal " + first);
+    if (count > 1) setNotice(notice, std::to_string(count) + " journals set aside, the first " + first);
 }
 
 // Asks until the answer is Y or N, either case.
@@ -124,7 +129,15 @@ void runJournaledProgram(Context& ctx, const MenuActions& actions, const StateFo
     } else {
         store = std::make_unique<JournalStore>(folder.path);
         if (!store->problem().empty()) {
-            setNotice(notice, "Sessions are not kept: " + store->problem());
+            std::string text = "Sessions are not kept: " + store->problem();
+            // The reason must show: a path too long for the line is left out (it is the
+            // documented one).
+            if (characterCount(text) + 2 > kColumns) {
+                for (std::size_t at; (at = text.find(" " + folder.path)) != std::string::npos;) {
+                    text.erase(at, folder.path.size() + 1);
+                }
+            }
+            setNotice(notice, text);
             store.reset();
         }
     }

@@ -144,9 +144,9 @@ CommandLine reportSession(const StateFolder& folder, const std::string& id, cons
     if (kept.failure) return *kept.failure;
     std::unique_ptr<ReplayDriver> replay = replayJournal(*kept.journal, programActions());
     if (auto failure = replayProblem(*replay, id)) return *failure;
-    // The report as key 8 writes it: the split format's date and time are the clock's at the
-    // end of the replay, the reading of the last key it gives.
-    ReplayTerminal end(replay->origin(), replay->lastReading(), {});
+    // The report as key 8 writes it; the split format's date and time are those of the last
+    // reading in the journal, where the session ended.
+    ReplayTerminal end(kept.journal->header.origin, kept.journal->lastReading, {});
     Console con(end);
     SessionState state = replay->reportState();
     Context ctx{state, con};

@@ -89,7 +89,6 @@ void JournalRecorder::quitConfirmed() {
 }
 
 void JournalRecorder::carryOn(std::unique_ptr<JournalFile> file) {
-    if (file_) append(JournalEvent::of(EventKind::End));
     file_ = std::move(file);
     append(JournalEvent::of(EventKind::Resume));
 }

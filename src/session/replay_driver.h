@@ -37,9 +37,6 @@ public:
     // "next", as it stood when the main menu last waited before the next session's start,
     // else the state at the end.
     const SessionState& reportState() const { return reportState_ ? *reportState_ : state_; }
-    // The clock reading at the end: the last journaled key's.
-    Hundredths lastReading() { return terminal_.clock(); }
-    CalendarDate origin() { return terminal_.startDate(); }
     const std::string& problem() const { return problem_; }
 
     // For the program while it is replayed. The outcome of the save it makes now, as the

@@ -226,9 +226,8 @@ TEST(Recovery, AJournalThatCannotBeReadIsSetAsideAndTheRunStartsAfresh) {
     EXPECT_EQ(readFile(garbage + ".bad"), "torvanex-journal 7\nfrom a newer version\n");
     // One line on the start-up screen; then the program works and journals as ever.
     EXPECT_EQ(first.row(10).substr(0, 43), "  ENTER 'm' FOR METRIC OR 'i' FOR ENGLISH??");
-    EXPECT_EQ(first.row(8), fittedTo("  Journal kept aside, it cannot be read: 2026-12-20_10-00-00: the journal was "
-                                     "written by a newer version (format 7)",
-                                     80));
+    EXPECT_EQ(first.row(8),
+              fittedTo("  Journal 2026-12-20_10-00-00 set aside: was written by a newer version (format 7)", 80));
     JournaledRun run{secs(36000)};
     run.s.answer("i").at(secs(36005)).press('1').at(secs(36008)).press(F9).at(secs(36010)).press(F5);
     run.go(dir.folder);
@@ -244,9 +243,9 @@ TEST(Recovery, AStateFolderThatCannotBeUsedIsOneLineAndTheProgramWorks) {
         StateFolder folder;
         std::string line;
     } cases[] = {
+        // Too long with the folder's path: the reason shows in full.
         {{temp / "file/torvanex", ""},
-         "  Sessions are not kept: cannot create the state folder " + temp / "file/torvanex" + ": " + temp / "file" +
-             " is not a folder"},
+         "  Sessions are not kept: cannot create the state folder: " + temp / "file" + " is not a folder"},
         {stateFolderFor(nullptr, nullptr), "  Sessions are not kept: no home folder is set (HOME)"},
     };
     for (const auto& c : cases) {

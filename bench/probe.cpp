@@ -53,6 +53,7 @@ struct Options {
     double randomGapMs = 30;
     unsigned seed = 1;
     std::string preload;  // a library preloaded into the program, e.g. the slow-poll shim
+    bool journal = false;  // sessions journaled in a state folder of the probe's own
 };
 
 [[noreturn]] void die(const std::string& what) {
@@ -474,7 +475,7 @@ void drainUntilFraction(Child& child, double fraction) {
 
 const char* const kUsage =
     "usage: torvanex_probe path/to/torvanex [--idle=S] [--presses=N] [--gap=MS] [--laps=N] "
-    "[--random-presses=N] [--random-gap=MS] [--seed=N] [--preload=LIBRARY]";
+    "[--random-presses=N] [--random-gap=MS] [--seed=N] [--preload=LIBRARY] [--journal]";
 
 // A timing screen measured with presses at random moments: how to open it and start its
 // session, and where each press shows what it recorded.
@@ -625,6 +626,7 @@ Options parse(int argc, char** argv) {
         else if (auto v = value("--random-gap=")) o.randomGapMs = std::atof(v);
         else if (auto v = value("--seed=")) o.seed = static_cast<unsigned>(std::strtoul(v, nullptr, 10));
         else if (auto v = value("--preload=")) o.preload = v;
+        else if (a == "--journal") o.journal = true;
         else if (!a.empty() && a[0] != '-' && o.program.empty()) o.program = a;
         else die(kUsage);
     }
@@ -652,6 +654,9 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     {
+        // The journal on, in the probe's folder, or off: a state folder that cannot be made.
+        setenv("XDG_STATE_HOME", opt.journal ? (dir / "state").c_str() : "/dev/null", 1);
+        std::printf("journal %s\n", opt.journal ? "on" : "off");
         Child child(opt.program, dir, opt.preload);
 
         // Units, then Format 2 with its identifier screen, then the timing screen.

@@ -252,6 +252,15 @@ CursesTerminal::~CursesTerminal() {
 }
 
 std::optional<KeyText> CursesTerminal::waitKey(Hundredths until) {
+    // A blocking wait moves the clock to the moment it returns, however it returns; a poll
+    // leaves it where the last wake-up put it.
+    struct WakeUp {
+        CursesTerminal& t;
+        bool blocking;
+        ~WakeUp() {
+            if (blocking) t.reading_ = t.clock_.hundredths();
+        }
+    } wakeUp{*this, until > reading_};
     for (;;) {
         if (!keys_.empty()) {
             KeyText key = std::move(keys_.front());

@@ -47,7 +47,8 @@ void runHelpBrowser(Context& ctx) {
         if (d >= 1 && d <= kHelpPages) showHelpPage(ctx, d);
         if (d == 9) leave = true;
         // A second key pressed with the one that ended a page is dropped, not taken as a choice.
-        con.readKey();
+        con.keyboard().pump();
+        con.keyboard().dropKey();
     }
 }
 

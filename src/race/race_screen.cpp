@@ -35,7 +35,7 @@ void drawRaceScreen(Console& con) {
 RaceScreen::RaceScreen(Context& ctx) : ctx_(ctx) {
     Keyboard& kb = ctx.keys();
     drawRaceScreen(ctx.con);
-    scratch_.emplace();
+    if (!ctx.replay) scratch_.emplace();  // a replay leaves the folder alone
     ctx.state.raceExitFlag = 0;
     armedKeys_ = 0;
 

@@ -121,6 +121,8 @@ JournalStore::JournalStore(std::string folder) : folder_(std::move(folder)) {
         problem_ = "cannot write into the state folder " + folder_ + ": " + reasonOf(errno);
         return;
     }
+    // A byte too, as a full disk still makes empty files.
+    if (::write(fd, "\n", 1) != 1) problem_ = "cannot write into the state folder " + folder_ + ": " + reasonOf(errno);
     ::close(fd);
     ::unlink(probe.c_str());
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/time_text.h"
+#include "session/journal_recorder.h"
 #include "session/timing_screen.h"
 
 namespace tvx {
@@ -56,6 +57,7 @@ void startSession(Context& ctx, int lapCountStart) {
         s.lastTimeText[i].clear();
         s.historyLine[i].clear();
     }
+    if (ctx.journal) ctx.journal->sessionStarted(ctx);
 }
 
 void drawStatusLine(Console& con) { con.writeAt(24, 1, kStatusLine); }
@@ -71,6 +73,10 @@ bool statusDue(const SessionState& state, Hundredths now) {
 void refreshStatusLine(Context& ctx) {
     SessionState& s = ctx.state;
     Hundredths now = ctx.clock();
+    if (ctx.journal && ctx.journal->coverStatusLine(ctx.con)) {
+        s.lastTickTime = now;  // the figures come back with the labels at the next refresh
+        return;
+    }
     const Seconds elapsed = std::chrono::floor<Seconds>(now - s.greenFlagTime);
     s.elapsedText = statusTimeText(elapsed);
     writeFigure(ctx.con, kElapsedColumn, s.elapsedText, kTimeFieldWidth);

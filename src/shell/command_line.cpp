@@ -16,6 +16,9 @@ namespace {
 constexpr CommandOption kProgramOptions[] = {
     {"help", 'h', "", CommandAction::ShowHelp, "show this help and exit"},
     {"version", 'V', "", CommandAction::ShowVersion, "show the version and exit"},
+    {"sessions", 0, "", CommandAction::ListSessions, "list the kept sessions, newest first"},
+    {"report", 0, "SESSION FILE", CommandAction::ReportSession, "write a kept session's report to FILE"},
+    {"csv", 0, "SESSION FILE", CommandAction::ExportCsv, "write a kept session's laps to FILE as CSV"},
 };
 
 constexpr std::string_view kProgramName = "torvanex";
@@ -82,7 +85,9 @@ std::string usageText(std::span<const CommandOption> options) {
         "\n"
         "Reports are saved under the name typed after key 8 at the main menu, in the\n"
         "current folder unless the name gives a path. Kept sessions are in\n"
-        "$XDG_STATE_HOME/torvanex (by default ~/.local/state/torvanex).\n"
+        "$XDG_STATE_HOME/torvanex (by default ~/.local/state/torvanex): every session\n"
+        "is journaled there as it is timed, a session a lost run left unfinished is\n"
+        "offered back at the next start, and SESSION is an identifier --sessions lists.\n"
         "\n"
         "More in 'man torvanex', and in the help pages of the program: key H at the\n"
         "main menu.\n";

@@ -13,6 +13,9 @@ enum class CommandAction {
     ShowHelp,     // the usage on standard output
     ShowVersion,  // "torvanex " and the version on standard output
     UsageError,   // a line saying what is wrong and a hint, on standard error
+    ListSessions,   // the kept sessions on standard output
+    ReportSession,  // a kept session's report written to a file
+    ExportCsv,      // a kept session's laps written to a file as CSV
 };
 
 // One option of the command line; the parser and the usage text are both made from a table

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "session/banner.h"
+#include "session/journal_recorder.h"
+#include "session/replay_driver.h"
 #include "session/session_screen.h"
 
 namespace tvx {
@@ -40,6 +42,7 @@ void askSessionLength(Context& ctx) {
     s.raceSeconds = *sessionLengthOf(s.raceMinutes);
     // A session clock already started ends the new length after its green flag.
     if (s.greenFlagTime != Hundredths{}) s.raceEndTime = s.greenFlagTime + s.raceSeconds;
+    if (ctx.journal) ctx.journal->sessionLengthSet(s);
     redrawMenuScreen(ctx.con);
 }
 
@@ -48,14 +51,21 @@ void askTrackLength(Context& ctx) {
     ctx.state.trackLength = ctx.con.askNumber(ctx.state.unitsSign == -1
                                                   ? "Enter track length in miles"
                                                   : "Enter track length in kilometers");
+    if (ctx.journal) ctx.journal->trackLengthSet(ctx.state);
     redrawMenuScreen(ctx.con);
 }
 
-void askUnits(Context& ctx) {
+}  // namespace
+
+void askUnits(Context& ctx, std::string_view notice) {
     SessionState& s = ctx.state;
     while (s.unitsSign != 1 && s.unitsSign != -1) {
         ctx.con.clearScreen();
         drawBanner(ctx.con);
+        if (!notice.empty()) {
+            ctx.con.moveCursor(8, 1);
+            ctx.con.writeLineFitted(notice);
+        }
         ctx.con.moveCursor(10, 1);
         std::string answer = ctx.con.askText("  ENTER 'm' FOR METRIC OR 'i' FOR ENGLISH?");
         char first = answer.empty() ? '\0' : answer[0];
@@ -63,8 +73,6 @@ void askUnits(Context& ctx) {
         if (first == 'I' || first == 'i') s.unitsSign = -1;
     }
 }
-
-}  // namespace
 
 void storeStartUpValues(SessionState& s) {
     s.quitConfirmed = 0;
@@ -110,11 +118,17 @@ void confirmQuit(Context& ctx) {
 }
 
 void runMainMenu(Context& ctx, const MenuActions& actions) {
-    SessionState& s = ctx.state;
-    storeStartUpValues(s);
+    storeStartUpValues(ctx.state);
     askUnits(ctx);
+    runMenuLoop(ctx, actions);
+}
+
+void runMenuLoop(Context& ctx, const MenuActions& actions) {
+    SessionState& s = ctx.state;
     redrawMenuScreen(ctx.con);
     for (;;) {
+        if (ctx.journal) ctx.journal->atMenu(s);
+        if (ctx.replay) ctx.replay->atMenu(s);
         KeyText key = ctx.con.waitAnyKey();
         if (key.size() != 1) continue;  // function and cursor keys do nothing here
         char c = key[0];
@@ -142,6 +156,7 @@ void runMainMenu(Context& ctx, const MenuActions& actions) {
             case keys::kEscape:
                 confirmQuit(ctx);
                 if (s.quitConfirmed != 0) {
+                    if (ctx.journal) ctx.journal->quitConfirmed();
                     ctx.con.hideKeyLine();
                     ctx.con.clearScreen();
                     ctx.con.terminal().show(ctx.con.page());

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <string_view>
 
 #include "session/banner.h"
 #include "session/context.h"
@@ -21,8 +22,13 @@ void redrawMenuScreen(Console& con);  // clear, banner, menu
 // screen is drawn again. Nothing below the menu draws it.
 void runMenuActivity(const MenuActions::Action& action, Context& ctx);
 void confirmQuit(Context& ctx);
+// The units question, asked until it is answered; a notice of the start-up (one line) stands
+// above it.
+void askUnits(Context& ctx, std::string_view notice = {});
 // Start-up, the units question and the menu loop; returns once the quit is confirmed, with
 // the screen cleared.
 void runMainMenu(Context& ctx, const MenuActions& actions);
+// The menu, drawn, and its loop: what start-up leads to and what a replay enters.
+void runMenuLoop(Context& ctx, const MenuActions& actions);
 
 }  // namespace tvx

@@ -76,6 +76,38 @@ TEST(ReplayTerminal, ResumeMarkersEndASegmentAsTheEndOfTheKeysDoes) {
     EXPECT_EQ(t.segmentIndex(), 2u);
 }
 
+TEST(ReplayTerminal, AJournalEndingInNextLeavesOutTheKeyThatStartedTheNextSession) {
+    const std::vector<JournalEvent> start = {JournalEvent::keyAt(5221500_h, F(9)), JournalEvent::keyAt(5227000_h, F(1))};
+    const struct {
+        const char* name;
+        std::vector<JournalEvent> tail;
+        std::vector<std::vector<KeyText>> keys;
+    } cases[] = {
+        {"next", {JournalEvent::keyAt(5230000_h, "1"), JournalEvent::keyAt(5230100_h, F(9)),
+                  JournalEvent::of(EventKind::Next, "2026-12-23_14-31-41")},
+         {{F(9), F(1), "1"}}},
+        {"next after a save and a resume",
+         {JournalEvent::of(EventKind::SaveOk), JournalEvent::of(EventKind::Resume), JournalEvent::keyAt(5230100_h, "3"),
+          JournalEvent::keyAt(5230100_h, "9"), JournalEvent::of(EventKind::Next, "2026-12-23_14-31-41")},
+         {{F(9), F(1)}, {"3"}}},
+        {"end keeps every key", {JournalEvent::keyAt(5230000_h, keys::escape()), JournalEvent::of(EventKind::End)},
+         {{F(9), F(1), keys::escape()}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<JournalEvent> events = start;
+        events.insert(events.end(), c.tail.begin(), c.tail.end());
+        JournalRead read = parseJournal(journalText(raceHeader(), events));
+        ASSERT_TRUE(read.journal) << read.error;
+        std::vector<std::vector<KeyText>> keys;
+        for (const ReplaySegment& segment : replaySegments(*read.journal)) {
+            keys.emplace_back();
+            for (const ReplayKey& k : segment.keys) keys.back().push_back(k.key);
+        }
+        EXPECT_EQ(keys, c.keys);
+    }
+}
+
 TEST(ReplayTerminal, DrivesTheKeyboardAsTheProgramTookTheKeys) {
     ReplayTerminal t({2026, 12, 23}, 5221400_h,
                      {keysAt({{5221500_h, F(1)}, {5221510_h, "x"}, {5227000_h, F(1)}, {5227100_h, F(2)}})});

@@ -43,6 +43,25 @@ for words in --help -h; do
     check_text "$words" stderr "$work/err" ""
 done
 
+# The commands on kept sessions answer without a terminal, from the state folder only.
+# kept NAME STATUS STDOUT STDERR WORD...: the program given the words, XDG_STATE_HOME in $work.
+kept() {
+    local name=$1 status=$2 out=$3 err=$4
+    shift 4
+    XDG_STATE_HOME=$work/state timeout 10 "$bin" "$@" </dev/null >"$work/out" 2>"$work/err"
+    check_status "$name" $? "$status"
+    check_text "$name" stdout "$work/out" "$out"
+    check_text "$name" stderr "$work/err" "$err"
+}
+kept "--sessions, none kept" 0 "No sessions are kept in $work/state/torvanex.$nl" "" --sessions
+[ ! -e "$work/state" ] || fail "--sessions made the state folder"
+kept "--report, one word" 2 "" "torvanex: option '--report' needs SESSION FILE$nl$hint" --report x
+kept "--csv, a path for a session" 2 "" \
+    "torvanex: '../x' is not a session identifier; 'torvanex --sessions' lists them$nl" --csv ../x "$work/x.csv"
+kept "--report, no such session" 1 "" \
+    "torvanex: no session 2026-12-23_14-30-15 is kept in $work/state/torvanex$nl" \
+    --report 2026-12-23_14-30-15 "$work/r.txt"
+
 # Output that cannot be written is a failure, said on standard error.
 timeout 10 "$bin" --version >/dev/full 2>"$work/err"
 check_status "--version >/dev/full" $? 1

@@ -4,8 +4,8 @@
 
 namespace tvx::test {
 
-Scenario::Scenario(Hundredths start)
-    : term(start), con(term), ctx{state, con}, scriptTime_(start) {
+Scenario::Scenario(Hundredths start, CalendarDate date)
+    : term(start, date), con(term), ctx{state, con}, scriptTime_(start) {
     storeStartUpValues(state);
     term.onScriptEnd([this] { keysAtEnd_.emplace(con.keyboard()); });
 }

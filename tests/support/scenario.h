@@ -36,7 +36,7 @@ inline const KeyText ESC = keys::escape(), ENTER = keys::enter(), BKSP = keys::b
 // Presses are delivered in the order they are scripted, so script them in order of reading.
 class Scenario {
 public:
-    explicit Scenario(Hundredths start = secs(36000));
+    explicit Scenario(Hundredths start = secs(36000), CalendarDate date = {2026, 12, 23});
 
     Scenario& at(Hundredths reading);   // later presses come at this reading
     Scenario& after(Hundredths delay);  // ... at this much after the last one

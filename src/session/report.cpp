@@ -159,13 +159,16 @@ int writeAndRename(const fs::path& target, const fs::path& folder, const std::st
     return syncFolder(folder);
 }
 
-// The path cut to `room` characters in its middle, so its start and its file name both show.
+// The path cut to `room` characters in its middle, so its start and its file name both show;
+// characters, not bytes, so a name in any script is cut between its letters.
 std::string shortenedPath(const std::string& path, std::size_t room) {
-    constexpr std::string_view kEllipsis = "...";
-    if (path.size() <= room) return path;
+    constexpr std::u32string_view kEllipsis = U"...";
+    const std::u32string characters = charactersOf(path);
+    if (characters.size() <= room) return path;
     const std::size_t head = (room - kEllipsis.size()) / 3;
     const std::size_t tail = room - kEllipsis.size() - head;
-    return path.substr(0, head) + std::string(kEllipsis) + path.substr(path.size() - tail);
+    return textOf(characters.substr(0, head)) + textOf(kEllipsis) +
+           textOf(characters.substr(characters.size() - tail));
 }
 
 // Words over rows of at most `width` characters, each row begun with `indent`; a word longer

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "session/session_screen.h"
 #include "session/session_state.h"
 
 namespace tvx {
@@ -34,7 +35,6 @@ struct StateSnapshot {
 namespace snapshot_limits {
 constexpr Hundredths kDay = std::chrono::days{1};
 constexpr Hundredths kLatestReading = 400 * kDay;  // the latest clock reading a journal holds
-constexpr Hundredths kLongestSession{1'000'000'000'000'000};  // as the menu caps the length
 constexpr int kMostRows = 1'000'000;        // lap and line counts a report walks
 constexpr std::size_t kLongestName = 1024;  // bytes of one identifier
 }  // namespace snapshot_limits

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include "core/characters.h"
 #include "support/scenario.h"
 
 namespace tvx::test {
@@ -190,6 +191,9 @@ TEST(SaveReport, AFailureShowsTheWholeReasonAndThePromptWithinItsRows) {
         std::size_t rows;
     };
     const std::string longPath = "/srv/karts/" + std::string(150, 'd') + "/season/race.txt";
+    std::string cyrillicPath = "/srv/";
+    for (int i = 0; i < 60; ++i) cyrillicPath += "Дм";
+    cyrillicPath += "/гонка.txt";
     const std::vector<Case> cases = {
         {"race.txt", "the folder does not exist", 1},
         {"", "no file name was given", 1},
@@ -200,6 +204,7 @@ TEST(SaveReport, AFailureShowsTheWholeReasonAndThePromptWithinItsRows) {
                   "and on into the next one too",
          3},
         {longPath, "one word " + std::string(100, 'w'), 4},  // a word wider than a row runs on
+        {cyrillicPath, "Permission denied", 2},  // cut between letters, counted in characters
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + " / " + c.reason);
@@ -207,7 +212,8 @@ TEST(SaveReport, AFailureShowsTheWholeReasonAndThePromptWithinItsRows) {
         EXPECT_EQ(rows.size(), c.rows);
         std::string all;
         for (const std::string& row : rows) {
-            EXPECT_LE(row.size(), 79u) << row;
+            EXPECT_LE(characterCount(row), 79) << row;
+            EXPECT_EQ(charactersOf(row).find(U'\uFFFD'), std::u32string::npos) << row;
             for (char ch : row)
                 if (ch != ' ') all += ch;
         }
@@ -219,7 +225,8 @@ TEST(SaveReport, AFailureShowsTheWholeReasonAndThePromptWithinItsRows) {
         EXPECT_EQ(rows.back().substr(rows.back().size() - 14), "Press any key.");
         if (c.name.size() > 60) {
             EXPECT_NE(rows[0].find("..."), std::string::npos);
-            EXPECT_EQ(rows[0].substr(rows[0].size() - 17), "/season/race.txt:") << "the file name shows";
+            const std::string end = c.name.substr(c.name.rfind('/')) + ":";
+            EXPECT_EQ(rows[0].substr(rows[0].size() - end.size()), end) << "the file name shows";
         }
     }
 }

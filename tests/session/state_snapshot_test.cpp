@@ -103,7 +103,7 @@ TEST(StateSnapshot, AnyBadValueRejectsTheWholeSnapshotAndChangesNothing) {
         [](StateSnapshot& p) { p.raceMinutes = std::nan(""); },
         [&](StateSnapshot& p) { p.raceMinutes = -inf; },
         [](StateSnapshot& p) { p.raceMinutes = 1e39; },  // beyond what the questions accept
-        [](StateSnapshot& p) { p.raceSeconds = snapshot_limits::kLongestSession + 1_h; },
+        [](StateSnapshot& p) { p.raceSeconds = kLongestSession + 1_h; },
         [&](StateSnapshot& p) { p.trackLength = inf; },
         [](StateSnapshot& p) { p.modeTag = "races"; },
         [](StateSnapshot& p) { p.clockRunning = 2; },
@@ -120,7 +120,7 @@ TEST(StateSnapshot, AnyBadValueRejectsTheWholeSnapshotAndChangesNothing) {
         [](StateSnapshot& p) { p.maxLapsPractice = -1; },
         [](StateSnapshot& p) { p.maxLapsSplit = snapshot_limits::kMostRows + 1; },
         [](StateSnapshot& p) { p.greenFlagTime = -1_h; },
-        [](StateSnapshot& p) { p.raceEndTime = snapshot_limits::kLatestReading + snapshot_limits::kLongestSession + 1_h; },
+        [](StateSnapshot& p) { p.raceEndTime = snapshot_limits::kLatestReading + kLongestSession + 1_h; },
     };
     for (std::size_t i = 0; i < std::size(spoils); ++i) {
         SCOPED_TRACE(i);

@@ -7,6 +7,7 @@
 #include "session/journal_file.h"
 #include "session/journal_store.h"
 #include "session/session_fixtures.h"
+#include "support/hundredths.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ std::unique_ptr<JournalFile> scratchJournal(const test::TempFolder& folder) {
 void BM_AppendKeyEvent(benchmark::State& bm) {
     test::TempFolder folder;
     auto file = scratchJournal(folder);
-    Hundredths at = 5221400;
-    for (auto _ : bm) file->appendEvent(JournalEvent::keyAt(at += 37, keys::F(1)));
+    Hundredths at = 5221400_h;
+    for (auto _ : bm) file->appendEvent(JournalEvent::keyAt(at += 37_h, keys::F(1)));
     file->waitSynced(std::chrono::seconds(10));
 }
 BENCHMARK(BM_AppendKeyEvent)->Unit(benchmark::kMicrosecond);
@@ -32,9 +33,9 @@ BENCHMARK(BM_AppendKeyEvent)->Unit(benchmark::kMicrosecond);
 void BM_AppendAndWaitForTheFlush(benchmark::State& bm) {
     test::TempFolder folder;
     auto file = scratchJournal(folder);
-    Hundredths at = 5221400;
+    Hundredths at = 5221400_h;
     for (auto _ : bm) {
-        file->appendEvent(JournalEvent::keyAt(at += 37, keys::F(1)));
+        file->appendEvent(JournalEvent::keyAt(at += 37_h, keys::F(1)));
         if (!file->waitSynced(std::chrono::seconds(10))) bm.SkipWithError("no flush within 10 s");
     }
     bm.SetItemsProcessed(bm.iterations());
@@ -43,17 +44,17 @@ BENCHMARK(BM_AppendAndWaitForTheFlush)->Unit(benchmark::kMillisecond)->UseRealTi
 
 // A 24-hour session: 1440 laps of about a minute in each of five columns.
 std::string dayJournal() {
-    JournalHeader header = test::raceHeader(36000 * 100);
+    JournalHeader header = test::raceHeader(Hundredths{std::chrono::hours{10}});
     header.format = "pract";
     std::vector<JournalEvent> events = {JournalEvent::keyAt(header.start, keys::F(9))};
     Hundredths now = header.start;
     for (int lap = 1; lap <= 1440; ++lap) {
         for (int kart = 1; kart <= 5; ++kart) {
-            now += 1180 + 7 * ((lap * kart) % 13);
+            now += Hundredths{1180 + 7 * ((lap * kart) % 13)};
             events.push_back(JournalEvent::keyAt(now, keys::F(kart)));
         }
     }
-    events.push_back(JournalEvent::keyAt(now + 500, keys::F(10)));
+    events.push_back(JournalEvent::keyAt(now + 500_h, keys::F(10)));
     return test::journalText(header, events);
 }
 

@@ -1,13 +1,17 @@
 // Runs the real program on a pseudo-terminal of 80x25 and measures what a test cannot:
 //   idle CPU of the practice timing screen with three running lap timers,
 //   the time from an F-key written to the terminal to the first changed cells coming back,
-//   resident memory (optionally after filling every column with many laps).
+//   resident memory (optionally after filling every column with many laps),
+//   on each of the three timing screens, the time from a press written at a random moment
+//   (whatever the program's loop is doing then) to the screen showing what it recorded.
 // Usage: torvanex_probe path/to/torvanex [--idle=SECONDS] [--presses=N] [--gap=MS] [--laps=N]
+//        [--random-presses=N] [--random-gap=MS] [--seed=N] [--preload=LIBRARY]
 // This is a measurement, not a test: it prints figures and fails only if the program does not
 // answer as expected.
 
 #include <pty.h>
 #include <poll.h>
+#include <time.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -22,6 +26,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -43,6 +49,11 @@ struct Options {
     int presses = 50;
     int gapMs = 200;
     int laps = 0;
+    int randomPresses = 2000;  // on each timing screen
+    double randomGapMs = 30;
+    unsigned seed = 1;
+    std::string preload;  // a library preloaded into the program, e.g. the slow-poll shim
+    bool journal = false;  // sessions journaled in a state folder of the probe's own
 };
 
 [[noreturn]] void die(const std::string& what) {
@@ -50,10 +61,223 @@ struct Options {
     std::exit(1);
 }
 
+// What the terminal shows, rebuilt from the program's output: as much of an xterm as curses
+// uses to draw (cursor moves, erasing, inserting and deleting cells and lines, repeats,
+// scroll regions). Attributes are not kept; sequences it does not know are counted.
+class ScreenModel {
+public:
+    static constexpr int kRows = 25, kColumns = 80;
+
+    ScreenModel() : cells_(kRows, std::string(kColumns, ' ')) {}
+
+    void feed(std::string_view bytes) {
+        for (char c : bytes) put(static_cast<unsigned char>(c));
+    }
+    // `length` cells of row `row` from `column` (both from 1).
+    std::string text(int row, int column, int length) const {
+        if (row < 1 || row > kRows || column < 1 || column > kColumns) return {};
+        return cells_[row - 1].substr(column - 1, length);
+    }
+    bool contains(std::string_view s) const {
+        for (const std::string& r : cells_)
+            if (r.find(s) != std::string::npos) return true;
+        return false;
+    }
+    long unknownSequences() const { return unknown_; }
+    std::string dump() const {
+        std::string out;
+        for (const std::string& r : cells_) out += r + "\n";
+        return out;
+    }
+
+private:
+    enum class State { Text, Escape, Csi, Osc, OscEscape, Charset };
+
+    void put(unsigned char c) {
+        switch (state_) {
+            case State::Text: text(c); break;
+            case State::Escape: escape(c); break;
+            case State::Csi:
+                if (c >= 0x40 && c <= 0x7e) {
+                    csi(static_cast<char>(c));
+                    state_ = State::Text;
+                } else {
+                    params_ += static_cast<char>(c);
+                }
+                break;
+            case State::Osc:
+                if (c == 0x07) state_ = State::Text;
+                else if (c == 0x1b) state_ = State::OscEscape;
+                break;
+            case State::OscEscape: state_ = c == '\\' ? State::Text : State::Osc; break;
+            case State::Charset: state_ = State::Text; break;
+        }
+    }
+
+    void text(unsigned char c) {
+        if (c == 0x1b) {
+            state_ = State::Escape;
+        } else if (c == '\r') {
+            column_ = 0;
+            wrap_ = false;
+        } else if (c == '\n' || c == 0x0b || c == 0x0c) {
+            lineFeed();
+        } else if (c == '\b') {
+            if (column_ > 0) --column_;
+            wrap_ = false;
+        } else if (c == '\t') {
+            column_ = std::min(kColumns - 1, (column_ / 8 + 1) * 8);
+        } else if (c >= 0x20 && (c < 0x80 || (c & 0xc0) == 0xc0)) {
+            print(c < 0x80 ? static_cast<char>(c) : '?');  // the program draws only ASCII
+        }
+    }
+
+    void print(char c) {
+        if (wrap_) {
+            column_ = 0;
+            lineFeed();
+        }
+        cells_[row_][column_] = c;
+        last_ = c;
+        if (column_ == kColumns - 1) wrap_ = true;
+        else ++column_;
+    }
+
+    void lineFeed() {
+        wrap_ = false;
+        if (row_ == bottom_) scroll(top_, bottom_, 1);
+        else if (row_ < kRows - 1) ++row_;
+    }
+
+    // Moves rows first..last up by n (down for a negative n), blanking the rows freed.
+    void scroll(int first, int last, int n) {
+        if (first > last) return;
+        int span = last - first + 1;
+        n = std::clamp(n, -span, span);
+        if (n > 0) {
+            for (int r = first; r <= last; ++r)
+                cells_[r] = r + n <= last ? cells_[r + n] : std::string(kColumns, ' ');
+        } else if (n < 0) {
+            for (int r = last; r >= first; --r)
+                cells_[r] = r + n >= first ? cells_[r + n] : std::string(kColumns, ' ');
+        }
+    }
+
+    void escape(unsigned char c) {
+        state_ = State::Text;
+        switch (c) {
+            case '[': state_ = State::Csi; params_.clear(); break;
+            case ']': state_ = State::Osc; break;
+            case '(': case ')': case '*': case '+': state_ = State::Charset; break;
+            case '7': savedRow_ = row_; savedColumn_ = column_; break;
+            case '8': row_ = savedRow_; column_ = savedColumn_; wrap_ = false; break;
+            case 'D': lineFeed(); break;
+            case 'E': column_ = 0; lineFeed(); break;
+            case 'M':
+                wrap_ = false;
+                if (row_ == top_) scroll(top_, bottom_, -1);
+                else if (row_ > 0) --row_;
+                break;
+            case '=': case '>': break;
+            default: ++unknown_; break;
+        }
+    }
+
+    int param(std::size_t i, int otherwise) const {
+        std::size_t at = 0;
+        std::string_view p = params_;
+        if (!p.empty() && (p[0] == '?' || p[0] == '>' || p[0] == '=')) p.remove_prefix(1);
+        for (std::size_t n = 0; n < i; ++n) {
+            at = p.find(';', at);
+            if (at == std::string_view::npos) return otherwise;
+            ++at;
+        }
+        int v = 0;
+        bool any = false;
+        for (; at < p.size() && p[at] >= '0' && p[at] <= '9'; ++at, any = true) v = v * 10 + (p[at] - '0');
+        return any && v != 0 ? v : otherwise;
+    }
+
+    void csi(char final) {
+        const bool isPrivate = !params_.empty() && (params_[0] == '?' || params_[0] == '>');
+        const int n = param(0, 1);
+        auto clampCursor = [&] {
+            row_ = std::clamp(row_, 0, kRows - 1);
+            column_ = std::clamp(column_, 0, kColumns - 1);
+            wrap_ = false;
+        };
+        std::string& line = cells_[row_];
+        switch (final) {
+            case 'H': case 'f': row_ = param(0, 1) - 1; column_ = param(1, 1) - 1; clampCursor(); break;
+            case 'A': row_ -= n; clampCursor(); break;
+            case 'B': case 'e': row_ += n; clampCursor(); break;
+            case 'C': case 'a': column_ += n; clampCursor(); break;
+            case 'D': column_ -= n; clampCursor(); break;
+            case 'E': row_ += n; column_ = 0; clampCursor(); break;
+            case 'F': row_ -= n; column_ = 0; clampCursor(); break;
+            case 'G': case '`': column_ = n - 1; clampCursor(); break;
+            case 'd': row_ = n - 1; clampCursor(); break;
+            case 'K': {
+                int mode = param(0, 0);
+                int from = mode == 0 ? column_ : 0, to = mode == 1 ? column_ : kColumns - 1;
+                for (int c = from; c <= to; ++c) line[c] = ' ';
+                break;
+            }
+            case 'J': {
+                int mode = param(0, 0);
+                if (mode == 0) {
+                    for (int c = column_; c < kColumns; ++c) line[c] = ' ';
+                    for (int r = row_ + 1; r < kRows; ++r) cells_[r] = std::string(kColumns, ' ');
+                } else if (mode == 1) {
+                    for (int c = 0; c <= column_; ++c) line[c] = ' ';
+                    for (int r = 0; r < row_; ++r) cells_[r] = std::string(kColumns, ' ');
+                } else {
+                    for (auto& r : cells_) r = std::string(kColumns, ' ');
+                }
+                break;
+            }
+            case 'X':
+                for (int c = column_; c < std::min(kColumns, column_ + n); ++c) line[c] = ' ';
+                break;
+            case '@':
+                line.insert(static_cast<std::size_t>(column_), std::min(n, kColumns - column_), ' ');
+                line.resize(kColumns);
+                break;
+            case 'P':
+                line.erase(static_cast<std::size_t>(column_), std::min(n, kColumns - column_));
+                line.resize(kColumns, ' ');
+                break;
+            case 'L': if (row_ >= top_ && row_ <= bottom_) scroll(row_, bottom_, -n); break;
+            case 'M': if (row_ >= top_ && row_ <= bottom_) scroll(row_, bottom_, n); break;
+            case 'S': if (!isPrivate) scroll(top_, bottom_, n); break;
+            case 'T': if (!isPrivate) scroll(top_, bottom_, -n); break;
+            case 'b': for (int i = 0; i < n; ++i) print(last_); break;
+            case 'r':
+                top_ = std::clamp(param(0, 1) - 1, 0, kRows - 1);
+                bottom_ = std::clamp(param(1, kRows) - 1, top_, kRows - 1);
+                row_ = column_ = 0;
+                wrap_ = false;
+                break;
+            case 'm': case 'h': case 'l': case 't': case 'n': case 'c': case 'q': case 'p':
+                break;  // attributes, modes, reports: nothing that moves or changes a cell
+            default: ++unknown_; break;
+        }
+    }
+
+    std::vector<std::string> cells_;
+    State state_ = State::Text;
+    std::string params_;
+    int row_ = 0, column_ = 0, savedRow_ = 0, savedColumn_ = 0;
+    int top_ = 0, bottom_ = kRows - 1;
+    bool wrap_ = false;
+    char last_ = ' ';
+    long unknown_ = 0;
+};
+
 // The program on the master side of a pseudo-terminal.
 class Child {
 public:
-    Child(const std::string& program, const std::filesystem::path& dir) {
+    Child(const std::string& program, const std::filesystem::path& dir, const std::string& preload) {
         winsize ws{};
         ws.ws_row = 25;
         ws.ws_col = 80;
@@ -63,6 +287,7 @@ public:
             setenv("TERM", "xterm-256color", 1);
             unsetenv("LINES");
             unsetenv("COLUMNS");
+            if (!preload.empty()) setenv("LD_PRELOAD", preload.c_str(), 1);
             if (chdir(dir.c_str()) != 0) _exit(126);
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(127);
@@ -93,15 +318,33 @@ public:
     // Reads what is there, waiting at most `timeout`; returns the bytes read (0 on timeout).
     size_t readFor(std::chrono::microseconds timeout) {
         pollfd p{master_, POLLIN, 0};
-        int ms = static_cast<int>((timeout.count() + 999) / 1000);
-        int r = poll(&p, 1, std::max(ms, 0));
+        long long us = std::max<long long>(timeout.count(), 0);
+        timespec wait{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+        int r = ppoll(&p, 1, &wait, nullptr);
         if (r <= 0) return 0;
         char buf[8192];
         ssize_t n = read(master_, buf, sizeof buf);
         if (n <= 0) return 0;  // EIO once the program has closed the terminal
         seen_.append(buf, static_cast<size_t>(n));
+        screen_.feed(std::string_view(buf, static_cast<size_t>(n)));
         total_ += static_cast<size_t>(n);
         return static_cast<size_t>(n);
+    }
+
+    const ScreenModel& screen() const { return screen_; }
+
+    // Waits until the screen shows `text` anywhere; fails after `limit`.
+    void waitScreen(std::string_view text, Clock::duration limit = 10s) {
+        waitScreenFor([&](const ScreenModel& m) { return m.contains(text); }, std::string(text), limit);
+    }
+    void waitScreenFor(const std::function<bool(const ScreenModel&)>& shown, const std::string& what,
+                       Clock::duration limit = 10s) {
+        auto end = Clock::now() + limit;
+        while (!shown(screen_)) {
+            auto now = Clock::now();
+            if (now >= end || exited()) die(what + " did not show; the screen:\n" + screen_.dump());
+            readFor(std::chrono::duration_cast<std::chrono::microseconds>(end - now));
+        }
     }
 
     // Reads everything that comes during `span`.
@@ -165,6 +408,7 @@ private:
     bool ended_ = false;
     int status_ = 0;
     std::string seen_;
+    ScreenModel screen_;
     size_t total_ = 0;
 };
 
@@ -229,6 +473,143 @@ void drainUntilFraction(Child& child, double fraction) {
     child.drainFor(wait);
 }
 
+const char* const kUsage =
+    "usage: torvanex_probe path/to/torvanex [--idle=S] [--presses=N] [--gap=MS] [--laps=N] "
+    "[--random-presses=N] [--random-gap=MS] [--seed=N] [--preload=LIBRARY] [--journal]";
+
+// A timing screen measured with presses at random moments: how to open it and start its
+// session, and where each press shows what it recorded.
+struct TimingScreen {
+    const char* name;
+    char menuKey;
+    std::function<void(Child&)> start;  // from the main menu to running timers
+    struct Kart {
+        std::string_view key;
+        int column;  // where its entries start on the screen
+    };
+    std::vector<Kart> karts;
+    int firstRow, lastRow;  // the rows its entries are drawn on
+    int intervals;          // split lines per lap (their interval number shows), or 0 for laps
+    bool inTurn;            // the next key is trapped only once the press before is handled
+};
+
+// The fields that show a kart's nth recorded entry: its lap number, right-aligned in three
+// characters (wider from 1000 on), then for a split line the interval number in the seventh
+// character. The mark that closes a split lap also shows its lap line (blanks there), which
+// on a full column is drawn over the interval line until the column scrolls at its next tick.
+std::vector<std::string> entryFields(int n, int intervals) {
+    int lap = intervals > 0 ? (n - 1) / intervals + 1 : n;
+    char number[16];
+    std::snprintf(number, sizeof number, "%3d", lap);
+    const std::string field = number;
+    if (intervals == 0) return {field};
+    const std::size_t blanks = static_cast<std::size_t>(std::max(1, 6 - static_cast<int>(field.size())));
+    const int interval = (n - 1) % intervals + 1;
+    std::vector<std::string> fields{field + std::string(blanks, ' ') + std::to_string(interval)};
+    if (interval == intervals) fields.push_back(field + std::string(blanks + 3, ' '));
+    return fields;
+}
+
+// Presses of the karts in turn, each written a random time (up to the gap) after the one
+// before (after it has been handled, on a screen that takes its keys in turn). A press is
+// timed from its write to the read that brings the screen showing its entry.
+struct RandomPressFigures {
+    std::vector<double> delays;  // ms
+    double largestPhase = 0;     // ms into the clock's second at which the slowest came
+    int lost = 0;
+    int nearTick = 0;  // written within 10 ms after the once-a-second wake-up
+};
+
+RandomPressFigures pressAtRandomMoments(Child& child, const TimingScreen& screen, int presses,
+                                        double gapMs, std::mt19937& random) {
+    using namespace std::chrono;
+    RandomPressFigures figures;
+    const std::size_t karts = screen.karts.size();
+    std::vector<int> recorded(karts, 0);  // entries each kart has had asked of it
+    struct Waiting {
+        bool active = false;
+        std::vector<std::string> fields;
+        Clock::time_point sent;
+        double phase = 0;  // ms into the clock's second
+    };
+    std::vector<Waiting> waiting(karts);
+    std::uniform_real_distribution<double> gap(0, gapMs);
+    // One press in 40 is aimed at the first milliseconds after the once-a-second wake-up of
+    // the loop (the clock's whole second and 10 ms), where a pass has just polled.
+    std::uniform_real_distribution<double> afterTick(10, 16);
+    std::bernoulli_distribution aimed(1.0 / 40);
+
+    auto look = [&] {
+        auto now = Clock::now();
+        for (std::size_t k = 0; k < karts; ++k) {
+            Waiting& w = waiting[k];
+            if (!w.active) continue;
+            for (int row = screen.firstRow; row <= screen.lastRow && w.active; ++row) {
+                for (const std::string& field : w.fields) {
+                    if (child.screen().text(row, screen.karts[k].column, static_cast<int>(field.size())) == field) {
+                        double delay = duration<double, std::milli>(now - w.sent).count();
+                        if (figures.delays.empty() || delay > *std::max_element(figures.delays.begin(), figures.delays.end()))
+                            figures.largestPhase = w.phase;
+                        figures.delays.push_back(delay);
+                        w.active = false;
+                        break;
+                    }
+                }
+            }
+            if (w.active && now - w.sent > 3s) {  // not handled: the press was lost
+                ++figures.lost;
+                --recorded[k];
+                w.active = false;
+            }
+        }
+    };
+    auto readUntil = [&](Clock::time_point end) {
+        for (auto now = Clock::now(); now < end; now = Clock::now()) {
+            child.readFor(duration_cast<microseconds>(end - now));
+            look();
+        }
+    };
+    auto anyWaiting = [&] {
+        return std::any_of(waiting.begin(), waiting.end(), [](const Waiting& w) { return w.active; });
+    };
+
+    Clock::time_point last = Clock::now();
+    for (int i = 0; i < presses; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i) % karts;
+        while (waiting[k].active || (screen.inTurn && anyWaiting())) {
+            child.readFor(1ms);
+            look();
+            if (screen.inTurn && !anyWaiting()) last = Clock::now();
+        }
+        Clock::time_point at;
+        if (aimed(random)) {
+            auto wall = system_clock::now().time_since_epoch();
+            auto into = duration_cast<microseconds>(wall % 1s);
+            auto target = microseconds(static_cast<long long>(afterTick(random) * 1000));
+            auto wait = target - into;
+            if (wait < 0us) wait += 1s;
+            at = Clock::now() + wait;
+        } else {
+            at = last + duration_cast<Clock::duration>(duration<double, std::milli>(gap(random)));
+        }
+        readUntil(at);
+        Waiting& w = waiting[k];
+        w.fields = entryFields(++recorded[k], screen.intervals);
+        w.sent = Clock::now();
+        w.active = true;
+        auto phase = duration_cast<microseconds>(system_clock::now().time_since_epoch() % 1s);
+        child.send(screen.karts[k].key);
+        last = w.sent;
+        w.phase = static_cast<double>(phase.count()) / 1000;
+        if (phase >= 10ms && phase < 20ms) ++figures.nearTick;
+    }
+    while (anyWaiting()) {
+        child.readFor(1ms);
+        look();
+    }
+    return figures;
+}
+
 Options parse(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
@@ -241,14 +622,21 @@ Options parse(int argc, char** argv) {
         else if (auto v = value("--presses=")) o.presses = std::atoi(v);
         else if (auto v = value("--gap=")) o.gapMs = std::atoi(v);
         else if (auto v = value("--laps=")) o.laps = std::atoi(v);
+        else if (auto v = value("--random-presses=")) o.randomPresses = std::atoi(v);
+        else if (auto v = value("--random-gap=")) o.randomGapMs = std::atof(v);
+        else if (auto v = value("--seed=")) o.seed = static_cast<unsigned>(std::strtoul(v, nullptr, 10));
+        else if (auto v = value("--preload=")) o.preload = v;
+        else if (a == "--journal") o.journal = true;
         else if (!a.empty() && a[0] != '-' && o.program.empty()) o.program = a;
-        else die("usage: torvanex_probe path/to/torvanex [--idle=S] [--presses=N] [--gap=MS] "
-                 "[--laps=N]");
+        else die(kUsage);
     }
-    if (o.program.empty())
-        die("usage: torvanex_probe path/to/torvanex [--idle=S] [--presses=N] [--gap=MS] [--laps=N]");
+    if (o.program.empty()) die(kUsage);
     o.program = std::filesystem::absolute(o.program).string();
     if (access(o.program.c_str(), X_OK) != 0) die("no program at " + o.program);
+    if (!o.preload.empty()) {
+        o.preload = std::filesystem::absolute(o.preload).string();
+        if (access(o.preload.c_str(), R_OK) != 0) die("no library at " + o.preload);
+    }
     return o;
 }
 
@@ -266,7 +654,10 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     {
-        Child child(opt.program, dir);
+        // The journal on, in the probe's folder, or off: a state folder that cannot be made.
+        setenv("XDG_STATE_HOME", opt.journal ? (dir / "state").c_str() : "/dev/null", 1);
+        std::printf("journal %s\n", opt.journal ? "on" : "off");
+        Child child(opt.program, dir, opt.preload);
 
         // Units, then Format 2 with its identifier screen, then the timing screen.
         child.waitFor("ENGLISH");
@@ -305,6 +696,8 @@ int main(int argc, char** argv) {
                           statusField(child.pid(), "nonvoluntary_ctxt_switches") - wake0;
         size_t idleBytes = child.totalBytes() - bytes0;
 
+        if (opt.preload.empty()) std::printf("the program as built:\n");
+        else std::printf("the program with %s preloaded:\n", opt.preload.c_str());
         std::printf("idle timing screen, 3 lap timers running, %.1f s:\n", wall);
         std::printf("  CPU            %.3f %% of one core (%.1f ms)   goal: at most 1 %%\n",
                     100.0 * cpu / wall, cpu * 1000);
@@ -376,11 +769,78 @@ int main(int argc, char** argv) {
                         statusField(child.pid(), "VmHWM"));
         }
 
-        // F10 back to the menu, then Escape and y.
+        // F10 back to the menu.
         child.forget();
         child.send(kF10);
         child.waitFor("SELECT");
         child.drainFor(100ms);
+
+        // (d) Presses at random moments on each timing screen.
+        if (opt.randomPresses > 0) {
+            auto notShown = [](std::string_view text) {
+                return [text](const ScreenModel& m) { return !m.contains(text); };
+            };
+            const TimingScreen screens[] = {
+                {"race", '1',
+                 [&](Child& c) {
+                     c.waitScreen("Initiz");
+                     c.send(kF9);
+                     c.waitScreen("AlStrt");
+                     c.send(kF5);  // every kart's lap starts at once
+                     c.waitScreenFor(notShown("AlStrt"), "the race after the all start");
+                 },
+                 {{kF1, 1}, {kF2, 32}, {kF3, 64}}, 5, 23, 0, true},
+                {"practice", '2',
+                 [&](Child& c) {
+                     c.waitScreen("CONTINUE");
+                     c.send("9");
+                     c.waitScreen("Quit");
+                     c.send(kF9);
+                     c.waitScreenFor(notShown("Cont"), "the practice session");
+                     for (auto key : {kF1, kF2, kF3, kF4, kF5}) c.send(key);  // first marks
+                 },
+                 {{kF1, 1}, {kF2, 16}, {kF3, 32}, {kF4, 48}, {kF5, 64}}, 5, 23, 0, false},
+                {"split", '3',
+                 [&](Child& c) {
+                     c.waitScreen("(9)  CONTINUE");
+                     c.send("6");
+                     c.waitScreen("Number of intervals =?");
+                     c.send("2\r");
+                     c.waitScreen("Intervals   2");
+                     c.send("9");
+                     c.waitScreen("Lap Int");
+                     for (auto key : {kF1, kF2, kF3}) c.send(key);  // first marks
+                 },
+                 {{kF1, 1}, {kF2, 25}, {kF3, 55}}, 5, 22, 2, false},
+            };
+            std::mt19937 random(opt.seed);
+            std::printf("presses at random moments, %d on each timing screen, gaps up to %.0f ms "
+                        "(one in 40 aimed just after the once-a-second wake-up):\n",
+                        opt.randomPresses, opt.randomGapMs);
+            std::printf("  from the write to the screen showing the entry   goal: median under "
+                        "2 ms, max under 5 ms\n");
+            for (const TimingScreen& screen : screens) {
+                child.waitScreen("PRESS KEY TO SELECT");
+                child.send(std::string(1, screen.menuKey));
+                screen.start(child);
+                child.drainFor(1500ms);  // the timers are running
+                RandomPressFigures f =
+                    pressAtRandomMoments(child, screen, opt.randomPresses, opt.randomGapMs, random);
+                std::printf("  %-9s median %.3f ms, 99th percentile %.3f ms, max %.3f ms (written "
+                            "%.1f ms into a second)   %d within 10 ms after a wake-up, %d lost\n",
+                            screen.name, median(f.delays), percentile(f.delays, 0.99),
+                            percentile(f.delays, 1.0), f.largestPhase, f.nearTick, f.lost);
+                if (f.lost) exitCode = 1;
+                child.drainFor(100ms);
+                child.send(kF10);
+                child.waitScreen("PRESS KEY TO SELECT");
+            }
+            if (child.screen().unknownSequences() != 0)
+                std::printf("  (%ld output sequences the probe's screen model does not know)\n",
+                            child.screen().unknownSequences());
+        }
+
+        // Escape and y end the program.
         child.forget();
         child.send("\x1b");
         child.waitFor("Really");

@@ -1,18 +1,17 @@
 // Race screen figures: one polling pass that scrolls a full table, and the report of a
 // 24-hour race, built in memory and written to a file.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
-#include "core/report.h"
-#include "core/session_screen.h"
+#include "session/report.h"
+#include "session/session_screen.h"
 #include "race/race_display.h"
 #include "race/race_report.h"
 #include "race/race_screen.h"
 #include "shell/main_menu.h"
+#include "support/files.h"
 
 namespace {
 
@@ -21,26 +20,17 @@ using namespace tvx;
 // A terminal whose clock the benchmark sets and which never has a key.
 class StillTerminal : public Terminal {
 public:
-    Hundredths now = 36000 * 100;
+    Hundredths now = std::chrono::hours{10};
     Hundredths clock() override { return now; }
     CalendarDate startDate() override { return {}; }
     std::optional<KeyText> waitKey(Hundredths) override { return std::nullopt; }
     void show(const Page&) override {}
 };
 
-// A folder of its own for the scratch file and the report.
+// A folder of its own for the scratch file and the report, worked in while it lasts.
 struct TempFolder {
-    std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::path dir;
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tvx-bench-XXXXXX").string();
-        dir = ::mkdtemp(pattern.data());
-        std::filesystem::current_path(dir);
-    }
-    ~TempFolder() {
-        std::filesystem::current_path(old);
-        std::filesystem::remove_all(dir);
-    }
+    test::TempFolder folder{"tvx-bench"};
+    test::WorkingDir here{folder.dir};
 };
 
 struct Race {
@@ -57,12 +47,12 @@ struct Race {
         startSession(ctx, 0);
         for (int c : {1, 3, 5}) markRaceKart(ctx, c);  // the all start
         for (int n = 1; n <= laps; ++n) {
-            term.now += 5900 + 13 * (n % 17);
+            term.now += Hundredths{5900 + 13 * (n % 17)};
             markRaceKart(ctx, 1);
             if (state.nextRow[1] == 24) scrollRaceTable(ctx);
-            term.now += 150;
+            term.now += Hundredths{150};
             markRaceKart(ctx, 3);
-            term.now += 120;
+            term.now += Hundredths{120};
             markRaceKart(ctx, 5);
         }
         state.maxLapsPractice = laps;
@@ -75,7 +65,7 @@ void BM_PollingPassThatScrollsTheTable(benchmark::State& bm) {
     RaceScreen screen(race.ctx);
     for (auto _ : bm) {
         race.state.nextRow[1] = 24;         // the leader's latest lap on row 23: scroll
-        race.state.lastTickTime -= 100;     // and the status line due as well
+        race.state.lastTickTime -= Seconds{1};     // and the status line due as well
         benchmark::DoNotOptimize(screen.pollOnce());
     }
 }

@@ -3,18 +3,18 @@
 #include <cctype>
 #include <cfloat>
 #include <charconv>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "core/characters.h"
+#include "core/line_editor.h"
+#include "core/time_text.h"
 
 namespace tvx {
 
 void Console::clearScreen() {
     page_.clearText();
-    if (keyLineShown_) drawKeyLine();
+    labels_.redraw(page_);
 }
 
 void Console::writeLineFitted(std::string_view text) {
@@ -51,51 +51,10 @@ int Console::waitForDigitKey() {
 }
 
 std::string Console::readAnswerLine() {
-    const int startRow = page_.cursorRow();
-    const int startColumn = page_.column() + 1 > kColumns ? kColumns : page_.column() + 1;
-    // Room up to the end of row 24, less one cell for blanking a deleted character.
-    int room = (kTextRows - startRow) * kColumns + (kColumns - startColumn + 1) - 1;
-    const int longest = std::max(0, std::min(kLongestAnswer, room));
-    std::u32string answer;  // one character to a cell
-    std::size_t pos = 0;
-    auto place = [&](std::size_t offset) {
-        int cells = startColumn - 1 + static_cast<int>(offset);
-        page_.moveCursor(startRow + cells / kColumns, cells % kColumns + 1);
-    };
-    auto redraw = [&]() {
-        place(0);
-        page_.put(textOf(answer));
-        if (static_cast<int>(answer.size()) < longest + 1) page_.put(" ");
-        place(pos);
-    };
-    place(0);
-    for (;;) {
-        KeyText k = waitAnyKey();
-        if (k == keys::enter() || k == "\n") break;
-        if (k == keys::backspace() || k == "\x7f") {
-            if (pos > 0) answer.erase(--pos, 1);
-        } else if (k == keys::escape()) {
-            place(0);
-            page_.put(std::string(answer.size(), ' '));
-            answer.clear();
-            pos = 0;
-        } else if (k.size() == 2 && k[0] == '\0') {
-            int code = static_cast<unsigned char>(k[1]);
-            if (code == keys::kScanLeft && pos > 0) --pos;
-            else if (code == keys::kScanRight && pos < answer.size()) ++pos;
-            else if (code == keys::kScanHome) pos = 0;
-            else if (code == keys::kScanEnd) pos = answer.size();
-            else if (code == keys::kScanDelete && pos < answer.size()) answer.erase(pos, 1);
-        } else if (auto c = characterOfKey(k);
-                   c && takesCharacter(*c) && static_cast<int>(answer.size()) < longest) {
-            answer.insert(pos++, 1, *c);
-        }
-        // Anything else (control keys, characters no cell can hold) is refused: nothing shows.
-        redraw();
+    LineEditor editor(page_, kLongestAnswer);
+    while (!editor.take(waitAnyKey())) {
     }
-    pos = answer.size();
-    place(pos);
-    return textOf(answer);
+    return editor.answer();
 }
 
 // After the answer's own line end: one more, the message on its row, and the question again on
@@ -204,75 +163,11 @@ std::optional<double> parseNumberAnswer(std::string_view line) {
     return x;
 }
 
-namespace {
-Hundredths roundedSeconds(Hundredths reading) {
-    Hundredths r = reading + 50;
-    return r >= 0 ? r / 100 : -((-r + 99) / 100);
-}
-}  // namespace
-
-std::string dateTextOf(CalendarDate start, Hundredths reading) {
-    using namespace std::chrono;
-    Hundredths s = roundedSeconds(reading);
-    Hundredths days = s >= 0 ? s / 86400 : -((-s + 86399) / 86400);
-    sys_days d = sys_days{year{start.year} / month{static_cast<unsigned>(start.month)} /
-                          day{static_cast<unsigned>(start.day)}} +
-                 std::chrono::days{days};
-    year_month_day ymd{d};
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02u-%02u-%04d", static_cast<unsigned>(ymd.month()),
-                  static_cast<unsigned>(ymd.day()), static_cast<int>(ymd.year()));
-    return buf;
-}
-
-std::string clockTextOf(Hundredths reading) {
-    Hundredths s = roundedSeconds(reading) % 86400;
-    if (s < 0) s += 86400;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", static_cast<long long>(s / 3600),
-                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
-    return buf;
-}
-
 std::string Console::dateText(Hundredths reading) { return dateTextOf(terminal_.startDate(), reading); }
 std::string Console::clockText(Hundredths reading) { return clockTextOf(reading); }
 
-std::string keyLineText(const std::array<std::string, 11>& labels) {
-    std::string line;
-    for (int n = 1; n <= 10; ++n) {
-        line += std::to_string(n) + fittedTo(labels[n], n == 10 ? 5 : 6) + " ";
-    }
-    return line;
-}
-
-void Console::setKeyLabel(int n, std::string_view text) {
-    if (n < 1 || n > 10) return;
-    labels_[n] = firstCharacters(text, 15);
-    if (keyLineShown_) drawKeyLine();
-}
-
-void Console::drawKeyLine() {
-    std::u32string line = charactersOf(keyLineText(labels_));
-    int column = 1;
-    for (int n = 1; n <= 10; ++n) {
-        int numberWidth = n == 10 ? 2 : 1;
-        int labelWidth = n == 10 ? 5 : 6;
-        bool labelled = !labels_[n].empty();
-        for (int i = 0; i < 8; ++i, ++column) {
-            bool inLabel = i >= numberWidth && i < numberWidth + labelWidth;
-            page_.setCell(kRows, column, Cell{line[column - 1], labelled && inLabel});
-        }
-    }
-}
-
-void Console::showKeyLine() {
-    keyLineShown_ = true;
-    drawKeyLine();
-}
-
-void Console::hideKeyLine() {
-    keyLineShown_ = false;
-    for (int c = 1; c <= kColumns; ++c) page_.setCell(kRows, c, Cell{});
-}
+void Console::setKeyLabel(int n, std::string_view text) { labels_.set(page_, n, text); }
+void Console::showKeyLine() { labels_.show(page_); }
+void Console::hideKeyLine() { labels_.hide(page_); }
 
 }  // namespace tvx

@@ -1,11 +1,11 @@
 #pragma once
-#include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/keyboard.h"
+#include "core/label_line.h"
 #include "core/output.h"
 #include "core/page.h"
 #include "core/terminal.h"
@@ -13,7 +13,8 @@
 
 namespace tvx {
 
-// The screen, the keyboard, the clock and the label line, as every screen uses them.
+// The screen, the keyboard, the clock, the questions and the label line, as every screen uses
+// them: a thin front on the page, the keyboard, the line editor and the label line.
 class Console {
 public:
     explicit Console(Terminal& terminal) : terminal_(terminal), keyboard_(terminal) {}
@@ -64,10 +65,10 @@ public:
 
     // Soft-key label line on row 25.
     void setKeyLabel(int n, std::string_view text);
-    const std::string& keyLabel(int n) const { return labels_[n]; }
+    const std::string& keyLabel(int n) const { return labels_.label(n); }
     void showKeyLine();
     void hideKeyLine();
-    bool keyLineShown() const { return keyLineShown_; }
+    bool keyLineShown() const { return labels_.shown(); }
 
     // The longest answer a question takes, in characters (and less where the rows below the
     // prompt run out).
@@ -77,21 +78,14 @@ private:
     std::string readAnswerLine();
     // After a refused answer: a blank row, the message, and the question again on the next row.
     void redoFromStart(std::string_view message);
-    void drawKeyLine();
     Terminal& terminal_;
     Page page_;
     Keyboard keyboard_;
-    std::array<std::string, 11> labels_{};
-    bool keyLineShown_ = false;
+    LabelLine labels_;
 };
 
 // Pure pieces of the questions, for the table tests.
 std::optional<std::string> parseTextAnswer(std::string_view line);
 std::optional<double> parseNumberAnswer(std::string_view line);
-// The label line's 80 characters (the fields of keys 1..10) for the given labels.
-std::string keyLineText(const std::array<std::string, 11>& labels);
-// Date and time of day of a clock reading counted from the midnight of `start`.
-std::string dateTextOf(CalendarDate start, Hundredths reading);
-std::string clockTextOf(Hundredths reading);
 
 }  // namespace tvx

@@ -64,15 +64,17 @@ void push(std::deque<KeyText>& out, KeyText key) {
 
 }  // namespace
 
+CursesKeyDecoder::CursesKeyDecoder(const CursesKeyCodes& codes) : codeTable_(codeTable(codes)) {}
+
 KeyText CursesKeyDecoder::keyOfCode(int code) const {
     if (code <= 0) return {};
-    for (auto& [c, key] : codeTable(codes_))
+    for (auto& [c, key] : codeTable_)
         if (c == code) return key;
     return {};
 }
 
 int CursesKeyDecoder::codeOf(const KeyText& key) const {
-    for (auto& [c, k] : codeTable(codes_))
+    for (auto& [c, k] : codeTable_)
         if (k == key) return c;
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/types.h"
@@ -34,7 +35,7 @@ struct CursesKeyCodes {
 //   sequence begins with Escape.
 class CursesKeyDecoder {
 public:
-    explicit CursesKeyDecoder(const CursesKeyCodes& codes) : codes_(codes) {}
+    explicit CursesKeyDecoder(const CursesKeyCodes& codes);
 
     // One input: a curses key code (isKeyCode) or a character. Completed keys go to `out`.
     void feed(bool isKeyCode, int value, std::deque<KeyText>& out);
@@ -57,7 +58,7 @@ private:
     void startSequence(int introducer, bool afterEscapeTwice);
 
     enum class State { Idle, Escape, EscapeEscape, Csi, Ss3 };
-    CursesKeyCodes codes_;
+    std::vector<std::pair<int, KeyText>> codeTable_;  // curses code and key text, built once
     State state_ = State::Idle;
     int sequenceLength_ = 0;
     bool altSequence_ = false;  // the sequence in Csi or Ss3 came after Escape twice

@@ -252,6 +252,15 @@ CursesTerminal::~CursesTerminal() {
 }
 
 std::optional<KeyText> CursesTerminal::waitKey(Hundredths until) {
+    // A blocking wait moves the clock to the moment it returns, however it returns; a poll
+    // leaves it where the last wake-up put it.
+    struct WakeUp {
+        CursesTerminal& t;
+        bool blocking;
+        ~WakeUp() {
+            if (blocking) t.reading_ = t.clock_.hundredths();
+        }
+    } wakeUp{*this, until > reading_};
     for (;;) {
         if (!keys_.empty()) {
             KeyText key = std::move(keys_.front());
@@ -287,7 +296,7 @@ std::optional<KeyText> CursesTerminal::waitKey(Hundredths until) {
         }
         int timeoutMs = -1;
         if (until < kForever) {
-            std::int64_t left = until * 10000 - clock_.micros();
+            std::int64_t left = std::chrono::microseconds{until}.count() - clock_.micros();
             if (left <= 0) return std::nullopt;
             timeoutMs = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, kLongestWaitMs));
         }

@@ -31,7 +31,8 @@ public:
     CursesTerminal(const CursesTerminal&) = delete;
     CursesTerminal& operator=(const CursesTerminal&) = delete;
 
-    Hundredths clock() override { return clock_.micros() / 10000; }
+    // The reading taken when the last blocking wait returned (see Terminal::clock).
+    Hundredths clock() override { return reading_; }
     CalendarDate startDate() override { return clock_.startDate(); }
     std::optional<KeyText> waitKey(Hundredths until) override;
     void show(const Page& page) override;
@@ -56,6 +57,7 @@ private:
 
     CursesKeyDecoder decoder_;
     HostClock clock_;
+    Hundredths reading_ = clock_.hundredths();  // the clock as the last blocking wait left it
     ByteCharacters characters_;  // the bytes of a character read so far
     std::deque<KeyText> keys_;  // translated keys not yet handed out
     Page shown_;           // the page as last given to show

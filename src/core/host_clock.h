@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 
@@ -20,6 +21,10 @@ public:
 
     // Microseconds since the midnight that began the day of construction; no wrap at midnight.
     std::int64_t micros() const;
+    // The same, cut to the hundredths the program counts in.
+    Hundredths hundredths() const {
+        return std::chrono::floor<Hundredths>(std::chrono::microseconds{micros()});
+    }
     CalendarDate startDate() const { return startDate_; }
 
     // CLOCK_BOOTTIME where the system has it (Linux), else CLOCK_MONOTONIC.

@@ -146,6 +146,7 @@ bool Keyboard::serviceKeyEvents() {
             ~Guard() { flag = false; }
         } guard{inHandler_};
         inHandler_ = true;
+        if (observer_) observer_->keyTaken(keys::F(n), terminal_.clock());
         if (t.handler) t.handler();
         inHandler_ = false;
         ran = true;
@@ -167,7 +168,12 @@ std::optional<KeyText> Keyboard::readKey() {
     if (buffer_.empty()) return std::nullopt;
     KeyText k = std::move(buffer_.front());
     buffer_.pop_front();
+    if (observer_) observer_->keyTaken(k, terminal_.clock());
     return k;
+}
+
+void Keyboard::dropKey() {
+    if (!buffer_.empty()) buffer_.pop_front();
 }
 
 void Keyboard::clearBuffer() {

@@ -12,6 +12,14 @@ namespace tvx {
 
 enum class TrapState { Disabled, Enabled, Held };
 
+// Told of every key the program takes, with the clock reading it is taken at: a trapped
+// function key just before its handler runs, any other key as readKey hands it out. Keys that
+// are dropped or thrown away are never told.
+struct KeyObserver {
+    virtual ~KeyObserver() = default;
+    virtual void keyTaken(const KeyText& key, Hundredths reading) = 0;
+};
+
 // Routes every key press: a press of a trapped function key (Enabled or Held) goes to its trap,
 // anything else to the key buffer. Handlers run only at check points, one after another, never
 // nested. Input is drained from the terminal before every change of a key state, so each press
@@ -36,10 +44,10 @@ public:
     // waiting for a check point. A timing loop must not sleep while one is.
     bool pressUndelivered() const;
     TrapState state(int n) const { return traps_[n].state; }
-    bool inHandler() const { return inHandler_; }
 
     // The key buffer.
     std::optional<KeyText> readKey();  // oldest buffered key, never waits
+    void dropKey();                    // the oldest buffered key thrown away, observer untold
     void clearBuffer();
     std::size_t buffered() const { return buffer_.size(); }
 
@@ -49,7 +57,7 @@ public:
     // caller); the key, if any, is routed. Returns whether a key arrived.
     bool waitFor(Hundredths until);
 
-    Terminal& terminal() { return terminal_; }
+    void setObserver(KeyObserver* observer) { observer_ = observer; }  // null: none
 
 private:
     struct Trap {
@@ -69,6 +77,7 @@ private:
     std::deque<int> delivery_;  // keys whose press waits for delivery, in order
     std::uint64_t arrivals_ = 0;
     bool inHandler_ = false;
+    KeyObserver* observer_ = nullptr;
 };
 
 }  // namespace tvx

@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/terminal.h"
 #include "core/types.h"
 
 namespace tvx {
@@ -16,5 +17,10 @@ std::string runningTimerText(Hundredths duration);
 // The duration held by a stored lap or split line: the minutes just before the colon and the
 // seconds after it. A line with no time (empty, short) gives 0.
 Hundredths lapLineSeconds(std::string_view line);
+
+// Date (mm-dd-yyyy) and time of day (hh:mm:ss, to the nearest second) of a clock reading
+// counted from the midnight of `start`.
+std::string dateTextOf(CalendarDate start, Hundredths reading);
+std::string clockTextOf(Hundredths reading);
 
 }  // namespace tvx

@@ -1,12 +1,17 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
+#include <ratio>
 #include <string>
 
 namespace tvx {
 
 // Clock readings and durations in whole hundredths of a second. Integer arithmetic keeps every
-// difference, sum and cut to tenths exact, however late in the day or long the session.
-using Hundredths = std::int64_t;
+// difference, sum and cut to tenths exact, however late in the day or long the session. A
+// clock reading is the duration since the midnight that began the day of start-up.
+using Hundredths = std::chrono::duration<std::int64_t, std::centi>;
+using Seconds = std::chrono::duration<std::int64_t>;
+using Minutes = std::chrono::duration<std::int64_t, std::ratio<60>>;
 
 // A key as the program knows it: one character for ordinary keys (Escape 27, Enter 13,
 // Backspace 8), or the character 0 followed by the PC scan code for extended keys.

@@ -1,7 +1,7 @@
 #include "info/help_browser.h"
 
 #include "info/help_text.h"
-#include "shell/main_menu.h"
+#include "session/banner.h"
 
 namespace tvx {
 
@@ -47,9 +47,9 @@ void runHelpBrowser(Context& ctx) {
         if (d >= 1 && d <= kHelpPages) showHelpPage(ctx, d);
         if (d == 9) leave = true;
         // A second key pressed with the one that ended a page is dropped, not taken as a choice.
-        con.readKey();
+        con.keyboard().pump();
+        con.keyboard().dropKey();
     }
-    redrawMenuScreen(con);
 }
 
 }  // namespace tvx

@@ -1,10 +1,9 @@
 #pragma once
-#include "shell/context.h"
+#include "session/context.h"
 
 namespace tvx {
 
-// Key H of the main menu: the help menu and its six pages. Returns with the screen cleared and
-// the banner and the main menu drawn.
+// Key H of the main menu: the help menu and its six pages, until 9 leaves them.
 void runHelpBrowser(Context& ctx);
 // The help menu on rows 13..22.
 void drawHelpMenu(Console& con);

@@ -58,7 +58,12 @@ screens the function keys do the work, and the bottom line of the screen names
 the keys in use. If your terminal keeps a function key for itself, hold Alt
 and press a digit instead: Alt+1 acts as F1, Alt+2 as F2 and so on, up to
 Alt+0 for F10. Escape at the main menu asks "Really want to quit (Y/N)?": Y
-and Enter end the program, any other answer returns to the menu.)",
+and Enter end the program, any other answer returns to the menu.
+
+Every session is also written to disk as it is timed. If the program ends by
+accident (a closed window, a crash, a flat battery), the next start offers the
+session back: answer Y and it is there as it was. Old sessions stay on disk;
+torvanex --sessions lists them, and --report and --csv write their data.)",
      kContinue},
 };
 
@@ -213,10 +218,10 @@ screen and are kept; the first six label the keys. Key 6 asks for the number
 of intervals a lap: 2 at the least and 9 at the most, a larger number counts
 as 9, a smaller one as 2, and a fraction is rounded to a whole number. The
 identifiers and the number of intervals are listed in the top half of the
-screen. Key 9 continues to the timing screen; if no number of intervals has
-been given yet, it asks for one first, and then key 9 is pressed again. The
-number of intervals is kept for the next visit. Key 9 is the only way on from
-this screen; keys 4, 5, 7 and 8 and all others do nothing here. An identifier)",
+screen. Key 9 continues to the timing screen (with no number of intervals yet,
+it asks for one first; then press 9 again). Escape returns to the main menu
+and starts no session; what was typed is kept, and so is the number of
+intervals for the next visit. Other keys do nothing here. An identifier)",
      kNext},
     {R"(may also be left empty; its heading and key label are then blank.
 
@@ -257,17 +262,17 @@ Press F10 at the end of the session. It returns to the main menu; keys typed
 on the timing screen that it did not use are thrown away, so they cannot start)",
      kNext},
     {R"(a menu item. There key 8 saves the data under a file name; a file that cannot
-be written is named with the reason and nothing is lost, so you can save
-again.
+be written is named with the reason and nothing is lost: save it again.
 
 Leaving the timing screen ends the session. Its lines can be saved only until
 a format is entered again: key 8 saves the format entered last, and entering
 Format 3 again starts a new session, clearing the old lines when its timing
-screen opens. So save the data first. The identifiers and the number of
-intervals are kept, so the next session is ready at once. Leave the screen
-only when the session is over: a session left by accident cannot be resumed,
-so press F10 with care in this format. A session that may be interrupted is
-better timed in Format 2, where F7 carries it on after an accidental F10.
+screen opens. So save the data first, or later with torvanex --report. The
+identifiers and the number of intervals are kept, so the next session is
+ready at once. Leave the screen only when the session is over: a session left
+by accident cannot be resumed, so press F10 with care in this format. A
+session that may be interrupted is better timed in Format 2, where F7 carries
+it on after an accidental F10.
 
 The saved data of this format lists the interval times and lap times of each
 driver in its own columns, with the date and time the file was written. An

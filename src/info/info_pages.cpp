@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/main_menu.h"
+#include "session/banner.h"
 
 namespace tvx {
 
@@ -67,12 +67,11 @@ std::string joined(std::initializer_list<std::string_view> parts) {
     return s;
 }
 
-// The prompt on row 23 with a line end, the wait for any key, and the way back to the menu.
+// The prompt on row 23 with a line end and the wait for any key.
 void finishPage(Console& con) {
     con.moveCursor(23, 23);
     con.writeLine(kAnyKeyPrompt);
     con.waitAnyKey();
-    redrawMenuScreen(con);
 }
 
 }  // namespace
@@ -138,7 +137,6 @@ void showRegistering(Context& ctx) {
     con.moveCursor(24, 23);
     con.writeText(kAnyKeyPrompt);
     con.waitAnyKey();
-    redrawMenuScreen(con);
 }
 
 }  // namespace tvx

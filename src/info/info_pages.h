@@ -1,10 +1,9 @@
 #pragma once
-#include "shell/context.h"
+#include "session/context.h"
 
 namespace tvx {
 
-// The one-screen pages of keys A, C and R of the main menu. Each waits for any key and returns
-// with the screen cleared and the banner and the main menu drawn.
+// The one-screen pages of keys A, C and R of the main menu. Each waits for any key and returns.
 void showAbout(Context& ctx);
 void showContact(Context& ctx);
 void showRegistering(Context& ctx);  // drawn over the menu screen without clearing it

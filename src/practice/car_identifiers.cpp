@@ -1,7 +1,7 @@
 #include "practice/car_identifiers.h"
 
 #include "practice/practice_screen.h"
-#include "shell/main_menu.h"
+#include "session/banner.h"
 
 namespace tvx {
 

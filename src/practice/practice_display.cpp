@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/characters.h"
-#include "core/session_screen.h"
+#include "session/session_screen.h"
 #include "core/time_text.h"
 
 namespace tvx {

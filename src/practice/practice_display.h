@@ -2,7 +2,7 @@
 #include <array>
 #include <string>
 
-#include "shell/context.h"
+#include "session/context.h"
 
 namespace tvx {
 

@@ -1,11 +1,11 @@
 #include "practice/practice_report.h"
 
 #include "core/output.h"
-#include "core/report.h"
+#include "session/report.h"
 
 namespace tvx {
 
-void writePracticeReportText(const SessionState& s, TextSink& out) {
+void writePracticeReportText(TextSink& out, const SessionState& s) {
     writeReportHeader(out, "GRIDLYNE", "v1.0", 77);
     for (int k = 1; k <= 4; ++k) writeZoned(out, "Lap " + s.carName[k]);
     writeLine(out, "Lap " + s.carName[5]);
@@ -21,7 +21,7 @@ void writePracticeReportText(const SessionState& s, TextSink& out) {
 }
 
 void writePracticeReport(Context& ctx) {
-    saveReport(ctx, [&ctx](TextSink& out) { writePracticeReportText(ctx.state, out); });
+    saveReport(ctx, [&ctx](TextSink& out) { writePracticeReportText(out, ctx.state); });
 }
 
 }  // namespace tvx

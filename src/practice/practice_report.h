@@ -1,6 +1,6 @@
 #pragma once
 #include "core/text_sink.h"
-#include "shell/context.h"
+#include "session/context.h"
 
 namespace tvx {
 
@@ -9,6 +9,6 @@ void writePracticeReport(Context& ctx);
 
 // The report itself: header with the kart headings, the lap table, a statistics block for
 // every kart with a counted lap.
-void writePracticeReportText(const SessionState& s, TextSink& out);
+void writePracticeReportText(TextSink& out, const SessionState& s);
 
 }  // namespace tvx

@@ -1,18 +1,18 @@
 #include "practice/practice_screen.h"
 
-#include <algorithm>
+#include <utility>
+#include <vector>
 
-#include "core/quit_key.h"
-#include "core/session_screen.h"
 #include "practice/practice_display.h"
-#include "shell/main_menu.h"
+#include "session/banner.h"
+#include "session/session_screen.h"
+#include "session/timing_screen.h"
 
 namespace tvx {
 
 namespace {
 
 constexpr int kKarts = 5;
-
 
 // Keys F1 to F5 open, F7 and F9 closed: the Timing state.
 void enterTimingKeys(Context& ctx) {
@@ -30,10 +30,6 @@ void drawScreen(Context& ctx) {
     drawPracticeLayout(ctx.con, ctx.state.carName);
 }
 
-// Each pass draws what is due, then lets the presses made meanwhile run their handlers. The
-// keys stay held while the loop idles too, so a press is handled after the refresh due at
-// its own reading, exactly as in a loop that never waits.
-
 }  // namespace
 
 void startPracticeSession(Context& ctx) {
@@ -45,16 +41,16 @@ void startPracticeSession(Context& ctx) {
 void markPracticeCar(Context& ctx, int k) {
     SessionState& s = ctx.state;
     s.crossTime[k] = ctx.clock();
-    if (s.timerStart[k] == 0) {
+    if (s.timerStart[k] == Hundredths{}) {
         // The kart's first mark: its timer starts, nothing is recorded or drawn.
         s.timerStart[k] = s.crossTime[k];
-        if (k == 1 && s.firstLapStart == 0) s.firstLapStart = s.timerStart[1];
+        if (k == 1 && s.firstLapStart == Hundredths{}) s.firstLapStart = s.timerStart[1];
     } else {
         s.lastTime[k] = s.crossTime[k] - s.timerStart[k];
         drawPracticeLap(ctx, k);
         s.timerStart[k] = s.crossTime[k];
     }
-    if (k == 1 && s.lapCount[1] > 0 && s.raceSeconds != 0) updatePracticeLapsRemaining(ctx);
+    if (k == 1 && s.lapCount[1] > 0 && s.raceSeconds != Hundredths{}) updatePracticeLapsRemaining(ctx);
 }
 
 void resumePracticeSession(Context& ctx) {
@@ -65,21 +61,27 @@ void resumePracticeSession(Context& ctx) {
 
 void runPracticeScreen(Context& ctx) {
     SessionState& s = ctx.state;
-    Console& con = ctx.con;
     Keyboard& kb = ctx.keys();
     drawScreen(ctx);
     s.exitRequested = 0;
 
-    for (int k = 1; k <= kKarts; ++k) kb.setKeyHandler(k, [&ctx, k] { markPracticeCar(ctx, k); });
-    kb.setKeyHandler(7, [&ctx] { resumePracticeSession(ctx); });
-    kb.setKeyHandler(9, [&ctx] { startPracticeSession(ctx); });
-    kb.setKeyHandler(10, [&ctx] { onQuitKey(ctx); });
-
-    for (int k = 1; k <= kKarts; ++k) con.setKeyLabel(k, s.carName[k]);
-    con.setKeyLabel(7, "Cont");
-    con.setKeyLabel(9, "Initize");
-    con.setKeyLabel(10, "Quit");
-    con.showKeyLine();
+    auto redrawn = [&ctx](void (*handler)(Context&)) {
+        return [&ctx, handler] {
+            handler(ctx);
+            return HandlerResult::Redraw;
+        };
+    };
+    std::vector<std::pair<int, TimingScreen::Handler>> handlers{
+        {7, redrawn(resumePracticeSession)}, {9, redrawn(startPracticeSession)}};
+    for (int k = 1; k <= kKarts; ++k) {
+        handlers.push_back({k, [&ctx, k] {
+                                markPracticeCar(ctx, k);
+                                return HandlerResult::Redraw;
+                            }});
+    }
+    TimingScreen::Labels labels{"", "", "", "", "", "", "", "Cont", "", "Initize", "Quit"};
+    for (int k = 1; k <= kKarts; ++k) labels[k] = s.carName[k];
+    TimingScreen screen(ctx, std::move(handlers), labels);
 
     // Waiting: only F7, F9 and F10 act.
     for (int k = 1; k <= kKarts; ++k) kb.disableKey(k);
@@ -87,9 +89,8 @@ void runPracticeScreen(Context& ctx) {
     kb.enableKey(9);
     kb.enableKey(10);
 
-    runColumnTickLoop(ctx, kKarts, [&ctx] { refreshStatusLine(ctx); },
+    runColumnTickLoop(ctx, screen, kKarts, [&ctx] { refreshStatusLine(ctx); },
                       [&ctx](int k) { refreshPracticeTimer(ctx, k); });
-    leaveTimingScreen(ctx);
 }
 
 }  // namespace tvx

@@ -1,10 +1,10 @@
 #pragma once
-#include "shell/context.h"
+#include "session/context.h"
 
 namespace tvx {
 
 // The practice timing screen: up to five karts timed on their own keys F1 to F5, F9 to start
-// a session, F7 to continue one left by F10. Returns after F10 with the menu screen drawn.
+// a session, F7 to continue one left by F10. Returns after F10.
 void runPracticeScreen(Context& ctx);
 
 // F9: a new session; every kart's data wiped.

@@ -1,6 +1,6 @@
 #include "race/race_display.h"
 
-#include "core/session_screen.h"
+#include "session/session_screen.h"
 #include "core/time_text.h"
 
 namespace tvx {
@@ -13,7 +13,7 @@ namespace {
 constexpr int kFirstTableRow = 5;
 constexpr int kScrollRow = 24;     // nextRow[1] reaching it means the table must move up
 constexpr int kRunningRow = 23;    // the leader's running lap after a scroll
-constexpr Hundredths kShortestSplitLap = 100;  // a lap of 1 s or less closes no split
+constexpr Hundredths kShortestSplitLap = Seconds{1};  // a lap of 1 s or less closes no split
 }  // namespace
 
 void drawRaceLayout(Console& con) {
@@ -32,10 +32,10 @@ void markRaceKart(Context& ctx, int c) {
     // Every crossing of the leader or the racer starts the split timer to the kart behind.
     if (c == 1 || c == 3) s.timerStart[c + 1] = ctx.clock();
 
-    if (s.timerStart[c] == 0) {
+    if (s.timerStart[c] == Hundredths{}) {
         // The kart's first crossing since the green flag (or the all start): its lap begins.
         s.timerStart[c] = s.crossTime[c];
-        if (c == 1 && s.firstLapStart == 0) s.firstLapStart = s.timerStart[1];
+        if (c == 1 && s.firstLapStart == Hundredths{}) s.firstLapStart = s.timerStart[1];
     } else {
         s.lastTime[c] = s.crossTime[c] - s.timerStart[c];
         if (c == 1 && s.nextRow[1] == kScrollRow) s.nextRow[1] = kRunningRow;  // never on row 24
@@ -49,7 +49,7 @@ void markRaceKart(Context& ctx, int c) {
     }
     s.timerStart[c] = s.crossTime[c];
 
-    if (c == 1 && s.lapCount[1] > 0 && s.raceSeconds != 0) {
+    if (c == 1 && s.lapCount[1] > 0 && s.raceSeconds != Hundredths{}) {
         // Two leader marks in one clock tick give no average: the figure stays as it was.
         if (auto laps = lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart, s.lapCount[1]))
             drawLapsRemaining(ctx, *laps);
@@ -58,11 +58,11 @@ void markRaceKart(Context& ctx, int c) {
     if ((c == 3 || c == 5) && s.lastTime[c] > kShortestSplitLap) {
         const int sp = c - 1;
         s.crossTime[sp] = ctx.clock();
-        if (s.timerStart[sp] == 0) {
+        if (s.timerStart[sp] == Hundredths{}) {
             s.timerStart[sp] = s.crossTime[sp];
         } else {
             Hundredths split = s.crossTime[sp] - s.timerStart[sp];
-            s.timerStart[sp] = 0;
+            s.timerStart[sp] = Hundredths{};
             std::string text = timeText(split, 1);
             s.nextRow[sp] = s.nextRow[1] - 1;  // the row of the leader's latest lap
             con.writeAt(s.nextRow[sp], s.slotColumn[sp], text);
@@ -100,14 +100,14 @@ void scrollRaceTable(Context& ctx) {
 void drawRunningLapTimers(Context& ctx) {
     SessionState& s = ctx.state;
     for (int i : {1, 3, 5}) {
-        if (s.timerStart[i] == 0) continue;
+        if (s.timerStart[i] == Hundredths{}) continue;
         ctx.con.writeAt(s.nextRow[i], s.slotColumn[i], runningTimerText(ctx.clock() - s.timerStart[i]));
     }
 }
 
 bool splitTimerShown(const SessionState& s, int i) {
     // Shown once the kart ahead has completed a lap.
-    return s.timerStart[i] > 0 && s.lastTime[i - 1] > 0;
+    return s.timerStart[i] > Hundredths{} && s.lastTime[i - 1] > Hundredths{};
 }
 
 int runningSplitRow(const SessionState& s, int i) {

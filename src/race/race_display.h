@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "shell/context.h"
+#include "session/context.h"
 
 namespace tvx {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "core/output.h"
-#include "core/report.h"
+#include "session/report.h"
 
 namespace tvx {
 

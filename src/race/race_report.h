@@ -1,11 +1,11 @@
 #pragma once
 #include "core/text_sink.h"
-#include "shell/context.h"
+#include "session/context.h"
 
 namespace tvx {
 
-// Key 8 of the menu after a race: asks for the file name, writes the race report and returns
-// to the redrawn menu. A report that cannot be written is named with its reason; no race value
+// Key 8 of the menu after a race: asks for the file name, writes the race report and returns.
+// A report that cannot be written is named with its reason; no race value
 // changes either way, so it can be saved again at once.
 void writeRaceReport(Context& ctx);
 

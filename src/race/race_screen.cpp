@@ -5,10 +5,9 @@
 
 #include <algorithm>
 
-#include "core/quit_key.h"
-#include "core/session_screen.h"
 #include "race/race_display.h"
-#include "shell/main_menu.h"
+#include "session/banner.h"
+#include "session/session_screen.h"
 
 namespace tvx {
 
@@ -26,8 +25,6 @@ std::vector<int> armedKeyList(int armed) {
 }
 
 namespace {
-constexpr int kBoundKeys[] = {1, 2, 3, 5, 7, 9, 10};
-
 void drawRaceScreen(Console& con) {
     con.clearScreen();
     drawBanner(con);
@@ -36,44 +33,30 @@ void drawRaceScreen(Console& con) {
 }  // namespace
 
 RaceScreen::RaceScreen(Context& ctx) : ctx_(ctx) {
-    Console& con = ctx.con;
     Keyboard& kb = ctx.keys();
-    drawRaceScreen(con);
-    scratch_.emplace();
+    drawRaceScreen(ctx.con);
+    if (!ctx.replay) scratch_.emplace();  // a replay leaves the folder alone
     ctx.state.raceExitFlag = 0;
     armedKeys_ = 0;
 
-    auto bind = [&](int key, void (RaceScreen::*handler)()) {
-        kb.setKeyHandler(key, [this, handler] {
-            ++handlerRuns_;
-            (this->*handler)();
-        });
+    auto handler = [this](HandlerResult (RaceScreen::*run)()) {
+        return [this, run] { return (this->*run)(); };
     };
-    bind(1, &RaceScreen::leaderCrosses);
-    bind(2, &RaceScreen::racerCrosses);
-    bind(3, &RaceScreen::followerCrosses);
-    bind(5, &RaceScreen::allStart);
-    bind(7, &RaceScreen::resumeRace);
-    bind(9, &RaceScreen::startRace);
-    kb.setKeyHandler(10, [this] {
-        ++handlerRuns_;
-        onQuitKey(ctx_);
-    });
-
     // F4, F6 and F8 do nothing here, so their labels are blank (a car name of another format
     // would otherwise stay on them).
-    for (int n : {1, 2, 3, 4, 5, 6, 8}) con.setKeyLabel(n, "");
-    con.setKeyLabel(7, "Cont");
-    con.setKeyLabel(9, "Initiz");
-    con.setKeyLabel(10, "Quit");
-    con.showKeyLine();
+    screen_.emplace(ctx,
+                    std::vector<std::pair<int, TimingScreen::Handler>>{
+                        {1, handler(&RaceScreen::leaderCrosses)},
+                        {2, handler(&RaceScreen::racerCrosses)},
+                        {3, handler(&RaceScreen::followerCrosses)},
+                        {5, handler(&RaceScreen::allStart)},
+                        {7, handler(&RaceScreen::resumeRace)},
+                        {9, handler(&RaceScreen::startRace)},
+                    },
+                    TimingScreen::Labels{"", "", "", "", "", "", "", "Cont", "", "Initiz", "Quit"});
 
     for (int n : {1, 2, 3, 5}) kb.disableKey(n);
     for (int n : {7, 9, 10}) kb.enableKey(n);
-}
-
-RaceScreen::~RaceScreen() {
-    for (int n : kBoundKeys) ctx_.keys().setKeyHandler(n, {});
 }
 
 // The fresh layout, the kart labels, and F7 and F9 closed: what F9 and F7 both begin with.
@@ -90,16 +73,17 @@ void RaceScreen::openRotation() {
     kb.disableKey(7);
 }
 
-void RaceScreen::startRace() {
+HandlerResult RaceScreen::startRace() {
     openRotation();
     ctx_.con.setKeyLabel(5, "AlStrt");
     ctx_.keys().enableKey(1);
     ctx_.keys().enableKey(5);
     armedKeys_ = 51;
     startSession(ctx_, 0);
+    return HandlerResult::Redraw;
 }
 
-void RaceScreen::allStart() {
+HandlerResult RaceScreen::allStart() {
     Keyboard& kb = ctx_.keys();
     kb.disableKey(5);
     ctx_.con.setKeyLabel(5, "");
@@ -109,9 +93,10 @@ void RaceScreen::allStart() {
     markRaceKart(ctx_, 3);
     markRaceKart(ctx_, 5);
     ctx_.state.clockRunning = 1;
+    return HandlerResult::Redraw;
 }
 
-void RaceScreen::leaderCrosses() {
+HandlerResult RaceScreen::leaderCrosses() {
     Keyboard& kb = ctx_.keys();
     kb.disableKey(1);
     kb.enableKey(2);
@@ -119,46 +104,49 @@ void RaceScreen::leaderCrosses() {
     ctx_.con.setKeyLabel(5, "");
     armedKeys_ = 2;
     markRaceKart(ctx_, 1);
+    return HandlerResult::Redraw;
 }
 
-void RaceScreen::racerCrosses() {
+HandlerResult RaceScreen::racerCrosses() {
     ctx_.keys().disableKey(2);
     ctx_.keys().enableKey(3);
     armedKeys_ = 3;
     markRaceKart(ctx_, 3);
+    return HandlerResult::Redraw;
 }
 
-void RaceScreen::followerCrosses() {
+HandlerResult RaceScreen::followerCrosses() {
     ctx_.keys().disableKey(3);
     ctx_.keys().enableKey(1);
     armedKeys_ = 1;
     markRaceKart(ctx_, 5);
+    return HandlerResult::Redraw;
 }
 
-void RaceScreen::resumeRace() {
+HandlerResult RaceScreen::resumeRace() {
     openRotation();
     ctx_.keys().enableKey(1);
     armedKeys_ = 1;
     redrawRaceHistory(ctx_);
+    return HandlerResult::Redraw;
 }
 
 Hundredths RaceScreen::pollOnce() {
     SessionState& s = ctx_.state;
     Keyboard& kb = ctx_.keys();
-    const long runsBefore = handlerRuns_;
 
-    // 1. Hold the armed keys and F10: presses made during the drawing wait until step 6.
+    // Hold the armed keys and F10: presses made while the pass draws wait until it ends.
     std::vector<int> held = armedKeyList(armedKeys_);
     held.push_back(10);
     for (int n : held) kb.holdKey(n);
 
-    // 2 to 5. The status line once a second, the scroll, the running timers.
+    // The status line once a second, the scroll, the running timers.
     if (statusDue(s, ctx_.clock())) refreshStatusLine(ctx_);
     if (s.nextRow[1] == 24) scrollRaceTable(ctx_);
     drawRunningLapTimers(ctx_);
     drawRunningSplitTimers(ctx_);
 
-    // 6. Enable again only the keys still held from step 1: a handler run meanwhile may have
+    // Enable again only the keys this pass still holds: a handler run meanwhile may have
     // disabled one of them (F7 disables F9), and turning it back on would let a stray F9 wipe
     // the race.
     for (int n : held) {
@@ -166,7 +154,7 @@ Hundredths RaceScreen::pollOnce() {
     }
 
     // A handler changed what is drawn: the next pass is due at once.
-    if (handlerRuns_ != runsBefore) return ctx_.clock();
+    if (screen_->takeRedraw()) return ctx_.clock();
     return nextDue();
 }
 
@@ -176,7 +164,7 @@ Hundredths RaceScreen::nextDue() {
     Hundredths next = kForever;
     if (s.clockRunning > 0) next = std::min(next, statusDueAfter(s.lastTickTime));
     for (int i : {1, 3, 5}) {
-        if (s.timerStart[i] != 0) next = std::min(next, nextSecondOf(s.timerStart[i], now));
+        if (s.timerStart[i] != Hundredths{}) next = std::min(next, nextSecondOf(s.timerStart[i], now));
     }
     for (int i : {2, 4}) {
         if (splitTimerShown(s, i)) next = std::min(next, nextSecondOf(s.timerStart[i], now));
@@ -185,23 +173,19 @@ Hundredths RaceScreen::nextDue() {
 }
 
 void RaceScreen::run() {
-    SessionState& s = ctx_.state;
     for (;;) {
         Hundredths next = pollOnce();
-        if (s.raceExitFlag >= 1) break;
+        if (screen_->leaving()) break;
         // Handlers of presses made while waiting run in here; F10 among them ends the loop
         // before another pass draws.
         ctx_.con.idleUntil(next);
-        if (s.raceExitFlag >= 1) break;
+        if (screen_->leaving()) break;
     }
 }
 
 void runRaceFormat(Context& ctx) {
-    {
-        RaceScreen screen(ctx);
-        screen.run();
-    }  // the scratch file is closed here
-    leaveTimingScreen(ctx);
-}
+    RaceScreen screen(ctx);
+    screen.run();
+}  // the handlers unbound, the screen left and the scratch file closed here
 
 }  // namespace tvx

@@ -7,7 +7,7 @@
 
 namespace tvx {
 
-constexpr Hundredths kHundredthsPerDay = 8'640'000;
+constexpr Hundredths kHundredthsPerDay = std::chrono::days{1};
 
 // Calendar arithmetic on dates (proleptic Gregorian, years 1..9999).
 bool isValidDate(CalendarDate date);
@@ -35,7 +35,7 @@ public:
 
 private:
     Terminal& inner_;
-    Hundredths offset_ = 0;
+    Hundredths offset_{};
     std::optional<CalendarDate> origin_;
 };
 

@@ -29,7 +29,7 @@ public:
     // Takes over `fd`, open for writing at the file's end (O_APPEND), locked or not: closing
     // it in the destructor ends any lock. `lastReading` is the latest key reading already in
     // the file; appended key readings never go below it.
-    JournalFile(int fd, std::string path, Hundredths lastReading = 0);
+    JournalFile(int fd, std::string path, Hundredths lastReading = {});
     ~JournalFile();  // a last try of what was kept back, fdatasync, unlock, close
     JournalFile(const JournalFile&) = delete;
     JournalFile& operator=(const JournalFile&) = delete;

@@ -89,8 +89,8 @@ std::optional<std::string> formatEvent(const JournalEvent& e) {
     switch (e.kind) {
         case EventKind::Key: {
             auto key = encodeKey(e.key);
-            if (!key || e.at < 0 || e.at > snapshot_limits::kLatestReading) return std::nullopt;
-            line = "key " + std::to_string(e.at) + " " + *key;
+            if (!key || e.at < Hundredths{} || e.at > snapshot_limits::kLatestReading) return std::nullopt;
+            line = "key " + std::to_string(e.at.count()) + " " + *key;
             break;
         }
         case EventKind::SaveOk: line = "save ok"; break;
@@ -117,7 +117,7 @@ std::string formatHeader(const JournalHeader& h) {
     std::string out = std::string(kJournalMagic) + " " + std::to_string(kJournalVersion) + "\n";
     out += "origin " + dateText(h.origin) + "\n";
     out += "format " + h.format + "\n";
-    out += "start " + std::to_string(h.start) + "\n";
+    out += "start " + std::to_string(h.start.count()) + "\n";
     for (const std::string& line : snapshotLines(h.snapshot)) out += "set " + line + "\n";
     return out;
 }
@@ -146,7 +146,7 @@ std::optional<JournalEvent> readEvent(std::string_view line) {
         } else {
             return std::nullopt;
         }
-        if (at) e = JournalEvent::keyAt(*at, key);
+        if (at) e = JournalEvent::keyAt(Hundredths{*at}, key);
     } else if (word == "save" && t.size() == 2 && t[1].text == "ok" && !t[1].quoted) {
         e = JournalEvent::of(EventKind::SaveOk);
     } else if (word == "save" && t.size() == 3 && t[1].text == "failed" && t[2].quoted) {
@@ -225,10 +225,10 @@ JournalRead parseJournal(std::string_view content) {
     j.header.format = std::string(*format);
     auto start = headerValue(lines[3], "start");
     auto startReading = start ? journal::parseInteger(*start) : std::nullopt;
-    if (!startReading || *startReading < 0 || *startReading > snapshot_limits::kLatestReading) {
+    if (!startReading || *startReading < 0 || Hundredths{*startReading} > snapshot_limits::kLatestReading) {
         return failure(lineError(4, "is no start reading within 400 days"));
     }
-    j.header.start = *startReading;
+    j.header.start = Hundredths{*startReading};
 
     std::size_t next = 4;
     std::vector<std::string_view> settings;

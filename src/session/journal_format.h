@@ -47,12 +47,12 @@ enum class EventKind { Key, SaveOk, SaveFailed, Note, Resume, Next, End, Closed 
 
 struct JournalEvent {
     EventKind kind = EventKind::Key;
-    Hundredths at = 0;  // Key: the clock reading at which the key was taken
+    Hundredths at{};  // Key: the clock reading at which the key was taken
     KeyText key;        // Key
     std::string text;   // SaveFailed: the reason; Note: the text; Next: the next session's id
 
     static JournalEvent keyAt(Hundredths at, KeyText key) { return {EventKind::Key, at, std::move(key), {}}; }
-    static JournalEvent of(EventKind kind, std::string text = {}) { return {kind, 0, {}, std::move(text)}; }
+    static JournalEvent of(EventKind kind, std::string text = {}) { return {kind, {}, {}, std::move(text)}; }
     bool finishes() const { return kind == EventKind::Next || kind == EventKind::End || kind == EventKind::Closed; }
     bool operator==(const JournalEvent&) const = default;
 };
@@ -65,7 +65,7 @@ std::optional<std::string> formatEvent(const JournalEvent& event);
 struct JournalHeader {
     CalendarDate origin;
     std::string format;  // "race", "pract" or "split"
-    Hundredths start = 0;
+    Hundredths start{};
     StateSnapshot snapshot;
 };
 // The version line and the header, each line with its line end.
@@ -77,7 +77,7 @@ struct ParsedJournal {
     bool tornTail = false;        // a last line without its line end was ignored
     bool finished = false;        // it ends in next, end or closed
     std::size_t completeBytes = 0;  // the content up to the end of its last complete line
-    Hundredths lastReading = 0;   // the start, or the reading of the last key
+    Hundredths lastReading{};   // the start, or the reading of the last key
 };
 struct JournalRead {
     std::optional<ParsedJournal> journal;

@@ -93,11 +93,13 @@ StateFolder stateFolderFromEnvironment() {
 }
 
 std::string sessionIdFor(CalendarDate origin, Hundredths reading) {
-    Hundredths days = reading >= 0 ? reading / kHundredthsPerDay : -((-reading + kHundredthsPerDay - 1) / kHundredthsPerDay);
-    Hundredths seconds = (reading - days * kHundredthsPerDay) / 100;
+    using namespace std::chrono;
+    const auto day = floor<days>(reading);
+    const hh_mm_ss<Seconds> time(floor<Seconds>(reading - day));
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%s_%02d-%02d-%02d", dateText(addDays(origin, static_cast<long>(days))).c_str(),
-                  static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    std::snprintf(buf, sizeof buf, "%s_%02d-%02d-%02d", dateText(addDays(origin, static_cast<long>(day.count()))).c_str(),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
     return buf;
 }
 
@@ -119,6 +121,8 @@ JournalStore::JournalStore(std::string folder) : folder_(std::move(folder)) {
         problem_ = "cannot write into the state folder " + folder_ + ": " + reasonOf(errno);
         return;
     }
+    // A byte too, as a full disk still makes empty files.
+    if (::write(fd, "\n", 1) != 1) problem_ = "cannot write into the state folder " + folder_ + ": " + reasonOf(errno);
     ::close(fd);
     ::unlink(probe.c_str());
 }
@@ -141,7 +145,7 @@ std::optional<std::string> JournalStore::nameOf(const std::string& path) const {
 
 JournalStore::Opened JournalStore::create(const JournalHeader& header) {
     if (!problem_.empty()) return {nullptr, std::nullopt, problem_};
-    if (!isValidDate(header.origin) || header.start < 0 || header.start > snapshot_limits::kLatestReading ||
+    if (!isValidDate(header.origin) || header.start < Hundredths{} || header.start > snapshot_limits::kLatestReading ||
         (header.format != "race" && header.format != "pract" && header.format != "split")) {
         return {nullptr, std::nullopt, "the session cannot be journaled: its header is out of range"};
     }

@@ -32,7 +32,7 @@ struct SessionInfo {
     bool locked = false;  // held by a running instance (this one included)
     bool bad = false;
     std::string badReason;
-    Hundredths lastReading = 0;  // the start, or the reading of the last key
+    Hundredths lastReading{};  // the start, or the reading of the last key
     std::size_t keyCount = 0;
 };
 

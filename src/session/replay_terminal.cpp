@@ -17,6 +17,13 @@ std::vector<ReplaySegment> replaySegments(const ParsedJournal& journal) {
             default: break;
         }
     }
+    if (!journal.events.empty() && journal.events.back().kind == EventKind::Next) {
+        for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
+            if (it->keys.empty()) continue;
+            it->keys.pop_back();
+            break;
+        }
+    }
     return segments;
 }
 

@@ -21,7 +21,7 @@ struct ReplayStalled : std::runtime_error {
 };
 
 struct ReplayKey {
-    Hundredths at = 0;
+    Hundredths at{};
     KeyText key;
     bool operator==(const ReplayKey&) const = default;
 };
@@ -31,7 +31,8 @@ struct SaveOutcome {
     bool operator==(const SaveOutcome&) const = default;
 };
 // The keys and save outcomes of one stretch of a journal: from its start, or from a resume
-// marker, up to the next resume marker or the end.
+// marker, up to the next resume marker or the end. A journal that ends in "next" leaves out
+// its last key: that key started the next session, whose own journal holds it.
 struct ReplaySegment {
     std::vector<ReplayKey> keys;
     std::vector<SaveOutcome> saves;
@@ -57,6 +58,8 @@ public:
     bool nextSegment();
     std::size_t segmentIndex() const { return segment_; }
     std::size_t segmentCount() const { return segments_.size(); }
+    // Whether this segment's keys are used up and F10 has been given.
+    bool exitGiven() const { return exitGiven_; }
     // The next save outcome of this segment, in order: how the save that the program makes
     // now turned out when it was made. Nothing when the journal holds no more.
     std::optional<SaveOutcome> takeSave();

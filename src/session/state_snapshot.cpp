@@ -35,7 +35,7 @@ StateSnapshot snapshotOf(const SessionState& s) {
 namespace {
 
 bool numberInRange(double x) { return std::isfinite(x) && std::fabs(x) <= FLT_MAX; }
-bool readingInRange(Hundredths r) { return r >= 0 && r <= kLatestReading; }
+bool readingInRange(Hundredths r) { return r >= Hundredths{} && r <= kLatestReading; }
 
 }  // namespace
 
@@ -66,7 +66,7 @@ std::optional<std::string> snapshotProblem(const StateSnapshot& p) {
         }
     }
     for (int i = 0; i <= 5; ++i) {
-        if (!readingInRange(p.lapStart[i]) || (i == 0 && p.lapStart[i] != 0)) {
+        if (!readingInRange(p.lapStart[i]) || (i == 0 && p.lapStart[i] != Hundredths{})) {
             return "a split lap start is out of range";
         }
         if (p.intervalCount[i] < 0 || p.intervalCount[i] > 9 || (i == 0 && p.intervalCount[i] != 0)) {
@@ -121,6 +121,18 @@ bool readInt(const journal::Token& t, Int& out) {
     return true;
 }
 
+bool readInt(const journal::Token& t, Hundredths& out) {
+    Hundredths::rep count = 0;
+    if (!readInt(t, count)) return false;
+    out = Hundredths{count};
+    return true;
+}
+
+// A whole number or a duration (its hundredths) as the journal writes it.
+template <typename Int>
+std::string integerText(Int n) { return std::to_string(n); }
+std::string integerText(Hundredths h) { return std::to_string(h.count()); }
+
 bool readDouble(const journal::Token& t, double& out) {
     if (t.quoted) return false;
     auto v = journal::parseDouble(t.text);
@@ -134,7 +146,7 @@ Field scalar(const char* name, T StateSnapshot::*member) {
     return {name,
             [member](const StateSnapshot& p) {
                 if constexpr (std::is_same_v<T, double>) return journal::doubleText(p.*member);
-                else return std::to_string(p.*member);
+                else return integerText(p.*member);
             },
             [member](const std::vector<journal::Token>& v, StateSnapshot& p) {
                 if (v.size() != 1) return false;
@@ -153,7 +165,7 @@ Field columns(const char* name, Array StateSnapshot::*member) {
                 for (std::size_t i = 1; i < a.size(); ++i) {
                     if (i > 1) out += ' ';
                     if constexpr (std::is_same_v<typename Array::value_type, std::string>) out += journal::quote(a[i]);
-                    else out += std::to_string(a[i]);
+                    else out += integerText(a[i]);
                 }
                 return out;
             },

@@ -4,7 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/session_state.h"
+#include "session/session_screen.h"
+#include "session/session_state.h"
 
 namespace tvx {
 
@@ -14,7 +15,7 @@ namespace tvx {
 struct StateSnapshot {
     int unitsSign = 0;
     double raceMinutes = 45;
-    Hundredths raceSeconds = 270000;
+    Hundredths raceSeconds = Minutes{45};
     double trackLength = 0;
     std::string modeTag;
     int clockRunning = 0;
@@ -25,16 +26,15 @@ struct StateSnapshot {
     SessionState::Columns<int> intervalCount{};
     int maxLapsPractice = 0;
     int maxLapsSplit = 0;
-    Hundredths greenFlagTime = 0;
-    Hundredths raceEndTime = 0;
+    Hundredths greenFlagTime{};
+    Hundredths raceEndTime{};
 
     bool operator==(const StateSnapshot&) const = default;
 };
 
 namespace snapshot_limits {
-constexpr Hundredths kDay = 8'640'000;
+constexpr Hundredths kDay = std::chrono::days{1};
 constexpr Hundredths kLatestReading = 400 * kDay;  // the latest clock reading a journal holds
-constexpr Hundredths kLongestSession = 1'000'000'000'000'000;  // as the menu caps the length
 constexpr int kMostRows = 1'000'000;        // lap and line counts a report walks
 constexpr std::size_t kLongestName = 1024;  // bytes of one identifier
 }  // namespace snapshot_limits

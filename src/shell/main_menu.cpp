@@ -4,7 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "core/session_screen.h"
+#include "session/banner.h"
+#include "session/journal_recorder.h"
+#include "session/replay_driver.h"
+#include "session/session_screen.h"
 
 namespace tvx {
 
@@ -25,13 +28,9 @@ constexpr std::string_view kSessionTooLong =
 // Minutes as entered to hundredths of a second; nothing for a session so long that its time
 // remaining could not show on row 24.
 std::optional<Hundredths> sessionLengthOf(double minutes) {
-    double h = std::round(minutes * 6000.0);
-    if (!(std::fabs(h) <= static_cast<double>(kLongestSession))) return std::nullopt;
-    return static_cast<Hundredths>(h);
-}
-
-void run(const MenuActions::Action& action, Context& ctx) {
-    if (action) action(ctx);
+    const double h = std::round(minutes * static_cast<double>(Hundredths{Minutes{1}}.count()));
+    if (!(std::fabs(h) <= static_cast<double>(kLongestSession.count()))) return std::nullopt;
+    return Hundredths{static_cast<Hundredths::rep>(h)};
 }
 
 void askSessionLength(Context& ctx) {
@@ -42,7 +41,8 @@ void askSessionLength(Context& ctx) {
         kSessionTooLong);
     s.raceSeconds = *sessionLengthOf(s.raceMinutes);
     // A session clock already started ends the new length after its green flag.
-    if (s.greenFlagTime != 0) s.raceEndTime = s.greenFlagTime + s.raceSeconds;
+    if (s.greenFlagTime != Hundredths{}) s.raceEndTime = s.greenFlagTime + s.raceSeconds;
+    if (ctx.journal) ctx.journal->sessionLengthSet(s);
     redrawMenuScreen(ctx.con);
 }
 
@@ -51,14 +51,21 @@ void askTrackLength(Context& ctx) {
     ctx.state.trackLength = ctx.con.askNumber(ctx.state.unitsSign == -1
                                                   ? "Enter track length in miles"
                                                   : "Enter track length in kilometers");
+    if (ctx.journal) ctx.journal->trackLengthSet(ctx.state);
     redrawMenuScreen(ctx.con);
 }
 
-void askUnits(Context& ctx) {
+}  // namespace
+
+void askUnits(Context& ctx, std::string_view notice) {
     SessionState& s = ctx.state;
     while (s.unitsSign != 1 && s.unitsSign != -1) {
         ctx.con.clearScreen();
         drawBanner(ctx.con);
+        if (!notice.empty()) {
+            ctx.con.moveCursor(8, 1);
+            ctx.con.writeLineFitted(notice);
+        }
         ctx.con.moveCursor(10, 1);
         std::string answer = ctx.con.askText("  ENTER 'm' FOR METRIC OR 'i' FOR ENGLISH?");
         char first = answer.empty() ? '\0' : answer[0];
@@ -66,8 +73,6 @@ void askUnits(Context& ctx) {
         if (first == 'I' || first == 'i') s.unitsSign = -1;
     }
 }
-
-}  // namespace
 
 void storeStartUpValues(SessionState& s) {
     s.quitConfirmed = 0;
@@ -77,13 +82,6 @@ void storeStartUpValues(SessionState& s) {
     s.raceSeconds = *sessionLengthOf(s.raceMinutes);
     s.nextRow[1] = s.nextRow[3] = s.nextRow[5] = 5;
     s.nextRow[2] = s.nextRow[4] = 4;
-}
-
-void drawBanner(Console& con) {
-    con.moveCursor(1, 1);
-    con.writeLine(std::string(26, ' ') + "Software by VELDO RACING" + std::string(27, ' '));
-    con.writeLine(std::string(26, ' ') + "TORVANEX  v1.1" + std::string(37, ' '));
-    con.writeLine();
 }
 
 void drawMainMenu(Console& con) {
@@ -100,6 +98,12 @@ void drawMainMenu(Console& con) {
     con.writeLine(menuRow("", "(ESC)  QUIT", 42));
 }
 
+void runMenuActivity(const MenuActions::Action& action, Context& ctx) {
+    if (!action) return;
+    action(ctx);
+    redrawMenuScreen(ctx.con);
+}
+
 void redrawMenuScreen(Console& con) {
     con.clearScreen();
     drawBanner(con);
@@ -114,38 +118,45 @@ void confirmQuit(Context& ctx) {
 }
 
 void runMainMenu(Context& ctx, const MenuActions& actions) {
-    SessionState& s = ctx.state;
-    storeStartUpValues(s);
+    storeStartUpValues(ctx.state);
     askUnits(ctx);
+    runMenuLoop(ctx, actions);
+}
+
+void runMenuLoop(Context& ctx, const MenuActions& actions) {
+    SessionState& s = ctx.state;
     redrawMenuScreen(ctx.con);
     for (;;) {
+        if (ctx.journal) ctx.journal->atMenu(s);
+        if (ctx.replay) ctx.replay->atMenu(s);
         KeyText key = ctx.con.waitAnyKey();
         if (key.size() != 1) continue;  // function and cursor keys do nothing here
         char c = key[0];
         switch (c) {
             case '1':
-                if (actions.race) { s.modeTag = "race"; run(actions.race, ctx); }
+                if (actions.race) { s.modeTag = "race"; runMenuActivity(actions.race, ctx); }
                 break;
             case '2':
-                if (actions.practice) { s.modeTag = "pract"; run(actions.practice, ctx); }
+                if (actions.practice) { s.modeTag = "pract"; runMenuActivity(actions.practice, ctx); }
                 break;
             case '3':
-                if (actions.split) { s.modeTag = "split"; run(actions.split, ctx); }
+                if (actions.split) { s.modeTag = "split"; runMenuActivity(actions.split, ctx); }
                 break;
             case '6': askSessionLength(ctx); break;
             case '7': askTrackLength(ctx); break;
             case '8':
-                if (s.modeTag == "pract") run(actions.practiceReport, ctx);
-                else if (s.modeTag == "race") run(actions.raceReport, ctx);
-                else if (s.modeTag == "split") run(actions.splitReport, ctx);
+                if (s.modeTag == "pract") runMenuActivity(actions.practiceReport, ctx);
+                else if (s.modeTag == "race") runMenuActivity(actions.raceReport, ctx);
+                else if (s.modeTag == "split") runMenuActivity(actions.splitReport, ctx);
                 break;
-            case 'A': case 'a': run(actions.about, ctx); break;
-            case 'C': case 'c': run(actions.contact, ctx); break;
-            case 'H': case 'h': run(actions.help, ctx); break;
-            case 'R': case 'r': run(actions.registering, ctx); break;
+            case 'A': case 'a': runMenuActivity(actions.about, ctx); break;
+            case 'C': case 'c': runMenuActivity(actions.contact, ctx); break;
+            case 'H': case 'h': runMenuActivity(actions.help, ctx); break;
+            case 'R': case 'r': runMenuActivity(actions.registering, ctx); break;
             case keys::kEscape:
                 confirmQuit(ctx);
                 if (s.quitConfirmed != 0) {
+                    if (ctx.journal) ctx.journal->quitConfirmed();
                     ctx.con.hideKeyLine();
                     ctx.con.clearScreen();
                     ctx.con.terminal().show(ctx.con.page());

@@ -1,7 +1,9 @@
 #pragma once
 #include <functional>
+#include <string_view>
 
-#include "shell/context.h"
+#include "session/banner.h"
+#include "session/context.h"
 
 namespace tvx {
 
@@ -14,12 +16,19 @@ struct MenuActions {
 };
 
 void storeStartUpValues(SessionState& state);
-void drawBanner(Console& con);    // rows 1..3; cursor to (4,1)
 void drawMainMenu(Console& con);  // rows 13..22; cursor to (23,1)
-void redrawMenuScreen(Console& con);  // clear, banner, menu: how every activity returns
+void redrawMenuScreen(Console& con);  // clear, banner, menu
+// Runs one of the menu's activities (an empty one does nothing); when it returns, the menu
+// screen is drawn again. Nothing below the menu draws it.
+void runMenuActivity(const MenuActions::Action& action, Context& ctx);
 void confirmQuit(Context& ctx);
+// The units question, asked until it is answered; a notice of the start-up (one line) stands
+// above it.
+void askUnits(Context& ctx, std::string_view notice = {});
 // Start-up, the units question and the menu loop; returns once the quit is confirmed, with
 // the screen cleared.
 void runMainMenu(Context& ctx, const MenuActions& actions);
+// The menu, drawn, and its loop: what start-up leads to and what a replay enters.
+void runMenuLoop(Context& ctx, const MenuActions& actions);
 
 }  // namespace tvx

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/characters.h"
-#include "core/session_screen.h"
+#include "session/session_screen.h"
 #include "core/time_text.h"
 
 namespace tvx {
@@ -48,8 +48,6 @@ void showSplitLine(Context& ctx, int k, int slot) {
     ctx.con.writeLine(s.history(k, slot));
     ++s.nextRow[k];
 }
-
-void refreshSplitStatus(Context& ctx) { refreshStatusLine(ctx); }
 
 void refreshSplitColumn(Context& ctx, int k) {
     SessionState& s = ctx.state;

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "shell/context.h"
+#include "session/context.h"
 
 namespace tvx {
 
@@ -10,9 +10,6 @@ void drawSplitScreen(Context& ctx);
 
 // Prints stored line `slot` of kart k on the kart's next row (row 22 again while it is full).
 void showSplitLine(Context& ctx, int kart, int slot);
-
-// The elapsed time and the time remaining on row 24.
-void refreshSplitStatus(Context& ctx);
 
 // Kart k's once-a-second redraw: the scroll of a full column, the running interval timer and
 // the running lap line on row 23.

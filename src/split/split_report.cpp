@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/output.h"
-#include "core/report.h"
+#include "session/report.h"
 
 namespace tvx {
 
@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kLineWidth = 17;
 }  // namespace
 
-void writeSplitReportText(Context& ctx, TextSink& out) {
+void writeSplitReportText(TextSink& out, Context& ctx) {
     const SessionState& s = ctx.state;
     writeReportHeader(out, "Brelmond", "v1.1", 78);
     // One reading for both, so the date and the time never disagree around midnight.
@@ -40,7 +40,7 @@ void writeSplitReportText(Context& ctx, TextSink& out) {
 }
 
 void writeSplitReport(Context& ctx) {
-    saveReport(ctx, [&ctx](TextSink& out) { writeSplitReportText(ctx, out); });
+    saveReport(ctx, [&ctx](TextSink& out) { writeSplitReportText(out, ctx); });
 }
 
 }  // namespace tvx

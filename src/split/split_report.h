@@ -1,15 +1,14 @@
 #pragma once
 #include "core/text_sink.h"
-#include "shell/context.h"
+#include "session/context.h"
 
 namespace tvx {
 
-// The save command of the split format: asks for the file name, writes the report and returns
-// to the redrawn menu.
+// The save command of the split format: asks for the file name, writes the report and returns.
 void writeSplitReport(Context& ctx);
 
 // The report's text: header, date and time of the reading taken now, the table of stored
 // lines (one row per slot, the three karts side by side in print zones) and the closing line.
-void writeSplitReportText(Context& ctx, TextSink& out);
+void writeSplitReportText(TextSink& out, Context& ctx);
 
 }  // namespace tvx

@@ -1,11 +1,13 @@
 #include "split/split_screen.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
-#include "core/quit_key.h"
-#include "core/session_screen.h"
 #include "core/time_text.h"
-#include "shell/main_menu.h"
+#include "session/banner.h"
+#include "session/session_screen.h"
+#include "session/timing_screen.h"
 #include "split/split_display.h"
 
 namespace tvx {
@@ -39,7 +41,7 @@ void startSplitSession(Context& ctx) {
     startSession(ctx, 1);
     for (int i = 1; i <= 5; ++i) {
         s.intervalCount[i] = 0;
-        s.lapStart[i] = 0;
+        s.lapStart[i] = Hundredths{};
     }
     for (int k = 1; k <= kKarts; ++k) s.splitLineCount[k] = 0;
 }
@@ -48,10 +50,10 @@ void markSplitKart(Context& ctx, int k) {
     SessionState& s = ctx.state;
     const int n = s.intervalsPerLap;
     s.crossTime[k] = ctx.clock();
-    if (s.timerStart[k] == 0) {
+    if (s.timerStart[k] == Hundredths{}) {
         // The kart's first mark: its timers start, nothing is recorded.
         s.timerStart[k] = s.crossTime[k];
-        if (k == 1 && s.firstLapStart == 0) s.firstLapStart = s.crossTime[k];
+        if (k == 1 && s.firstLapStart == Hundredths{}) s.firstLapStart = s.crossTime[k];
         s.lapStart[k] = s.crossTime[k];
     } else {
         s.lastTime[k] = s.crossTime[k] - s.timerStart[k];
@@ -74,7 +76,7 @@ void markSplitKart(Context& ctx, int k) {
         }
     }
     s.timerStart[k] = s.crossTime[k];
-    if (k == 1 && s.lapCount[1] > 1 && s.raceSeconds != 0) showLapsRemaining(ctx);
+    if (k == 1 && s.lapCount[1] > 1 && s.raceSeconds != Hundredths{}) showLapsRemaining(ctx);
 }
 
 void runSplitTiming(Context& ctx) {
@@ -86,24 +88,27 @@ void runSplitTiming(Context& ctx) {
     drawSplitScreen(ctx);
     s.exitRequested = 0;
 
-    for (int k = 1; k <= kKarts; ++k) kb.setKeyHandler(k, [&ctx, k] { markSplitKart(ctx, k); });
-    kb.setKeyHandler(10, [&ctx] { onQuitKey(ctx); });
-    // F4 to F9 stay untrapped here, whatever an earlier screen bound to them.
+    std::vector<std::pair<int, TimingScreen::Handler>> handlers;
+    TimingScreen::Labels labels{};
+    for (int k = 1; k <= kKarts; ++k) {
+        handlers.push_back({k, [&ctx, k] {
+                                markSplitKart(ctx, k);
+                                return HandlerResult::Redraw;
+                            }});
+        labels[k] = s.carName[k];
+    }
+    labels[10] = "Quit";
+    TimingScreen screen(ctx, std::move(handlers), labels);
+    // F4 to F9 stay untrapped here, whatever an earlier screen left on them.
     for (int n = 4; n <= 9; ++n) kb.disableKey(n);
-
-    for (int k = 1; k <= kKarts; ++k) con.setKeyLabel(k, s.carName[k]);
-    for (int n = 4; n <= 9; ++n) con.setKeyLabel(n, "");
-    con.setKeyLabel(10, "Quit");
-    con.showKeyLine();
 
     // The session starts before the keys are trapped, so no mark can come ahead of it.
     startSplitSession(ctx);
     for (int k = 1; k <= kKarts; ++k) kb.enableKey(k);
     kb.enableKey(10);
 
-    runColumnTickLoop(ctx, kKarts, [&ctx] { refreshSplitStatus(ctx); },
+    runColumnTickLoop(ctx, screen, kKarts, [&ctx] { refreshStatusLine(ctx); },
                       [&ctx](int k) { refreshSplitColumn(ctx, k); });
-    leaveTimingScreen(ctx);
 }
 
 }  // namespace tvx

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/output.h"
-#include "shell/main_menu.h"
+#include "session/banner.h"
 #include "split/split_screen.h"
 
 namespace tvx {
@@ -29,6 +29,15 @@ void askIntervals(Context& ctx) {
     ctx.con.writeLine("  Minimum = 2      Maximum = 9");
     double answer = ctx.con.askNumber("  Number of intervals =");
     ctx.state.intervalsPerLap = splitIntervalsFromAnswer(answer);
+}
+
+// A digit key of the set-up screen, or 0 for Escape; any other key is passed over.
+int setupKey(Console& con) {
+    for (;;) {
+        KeyText k = con.waitAnyKey();
+        if (k == keys::escape()) return 0;
+        if (k.size() == 1 && k[0] >= '1' && k[0] <= '9') return k[0] - '0';
+    }
 }
 
 void askIdentifier(Context& ctx, int kart, const char* prompt) {
@@ -59,7 +68,7 @@ void showSplitSetupValues(Context& ctx) {
     con.writeLine();
 }
 
-void runSplitSetup(Context& ctx) {
+bool runSplitSetup(Context& ctx) {
     bool done = false;
     while (!done) {
         ctx.con.clearScreen();
@@ -67,7 +76,8 @@ void runSplitSetup(Context& ctx) {
         showSplitSetupValues(ctx);
         ctx.con.moveCursor(13, 1);
         for (const char* line : kSetupMenu) ctx.con.writeLine(line);
-        switch (ctx.con.waitForDigitKey()) {
+        switch (setupKey(ctx.con)) {
+            case 0: return false;
             case 1: askIdentifier(ctx, 1, "  Car One Identifier ="); break;
             case 2: askIdentifier(ctx, 2, "  Car Two Identifier ="); break;
             case 3: askIdentifier(ctx, 3, "  Car Three Identifier ="); break;
@@ -83,11 +93,11 @@ void runSplitSetup(Context& ctx) {
             default: break;  // 4, 5, 7, 8: the screen is drawn again
         }
     }
+    return true;
 }
 
 void runSplitFormat(Context& ctx) {
-    runSplitSetup(ctx);
-    runSplitTiming(ctx);
+    if (runSplitSetup(ctx)) runSplitTiming(ctx);
 }
 
 }  // namespace tvx

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/characters.h"
+#include "core/time_text.h"
 #include "support/scenario.h"
 
 namespace tvx::test {

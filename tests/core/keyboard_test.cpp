@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/scenario.h"
+#include "support/hundredths.h"
 
 namespace tvx::test {
 namespace {
@@ -14,7 +15,7 @@ void pollingLoop(Context& ctx, bool& stop) {
     while (!stop) {
         ctx.keys().holdAllKeys();
         ctx.keys().releaseAllKeys();
-        ctx.con.idleUntil(ctx.clock() + 100);
+        ctx.con.idleUntil(ctx.clock() + 100_h);
     }
 }
 
@@ -126,9 +127,46 @@ TEST(KeyTraps, FloodOfKeysIsBoundedAndLosesNoTrappedPress) {
     s.keys().enableKey(1);
     for (int i = 0; i < 5000; ++i) s.press('7');
     s.press(F1);
-    s.run([&](Context& c) { c.con.idleUntil(c.clock() + 100); });
+    s.run([&](Context& c) { c.con.idleUntil(c.clock() + 100_h); });
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(s.keys().buffered(), Keyboard::kBufferCapacity);
+}
+
+}  // namespace
+}  // namespace tvx::test
+
+namespace tvx::test {
+namespace {
+
+// Records what the keyboard tells an observer, with the handler runs in between.
+struct TakenKeys : KeyObserver {
+    std::vector<std::pair<KeyText, Hundredths>> taken;
+    void keyTaken(const KeyText& key, Hundredths reading) override { taken.emplace_back(key, reading); }
+};
+
+TEST(KeyObserver, ToldOfEveryKeyTakenAtItsReadingAndOfNoneDropped) {
+    Scenario s{secs(100)};
+    TakenKeys observer;
+    s.keys().setObserver(&observer);
+    std::vector<std::size_t> toldBeforeRun;
+    s.keys().setKeyHandler(1, [&] { toldBeforeRun.push_back(observer.taken.size()); });
+    s.keys().enableKey(1);
+    // F1 twice in one drain (the second is not counted), a disabled F2 and a digit into the
+    // buffer; later F1 again, and two keys of which one is thrown away.
+    s.at(secs(101)).press(F1).press(F1).press(F2).press('7');
+    s.at(secs(102.5)).press(F1).press('a').press('b');
+    s.run([&](Context& c) {
+        c.con.idleUntil(secs(101.5));
+        EXPECT_EQ(c.con.readKey(), F2);
+        c.con.idleUntil(secs(103));
+        c.keys().dropKey();  // '7' thrown away: not taken
+        c.keys().readKey();
+        c.keys().clearBuffer();
+    });
+    s.keys().setObserver(nullptr);
+    using Taken = std::vector<std::pair<KeyText, Hundredths>>;
+    EXPECT_EQ(observer.taken, (Taken{{F1, secs(101)}, {F2, secs(101)}, {F1, secs(102.5)}, {"a", secs(102.5)}}));
+    EXPECT_EQ(toldBeforeRun, (std::vector<std::size_t>{1, 3}));  // each told just before its handler
 }
 
 }  // namespace

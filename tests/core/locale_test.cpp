@@ -11,9 +11,10 @@
 
 #include "core/console.h"
 #include "core/output.h"
-#include "core/report.h"
+#include "session/report.h"
 #include "core/time_text.h"
 #include "support/scenario.h"
+#include "support/hundredths.h"
 
 namespace tvx::test {
 namespace {
@@ -98,8 +99,8 @@ TEST_F(CommaLocale, NumbersAndTimesAreWrittenWithTheDecimalPoint) {
     inBothLocales([&] {
         for (const auto& [x, text] : plain) EXPECT_EQ(numberText(x), text) << x;
         for (const auto& [x, text] : patterned) EXPECT_EQ(usingText("###.##", x), text) << x;
-        EXPECT_EQ(timeText(6530, 1), " 1:05.3");
-        EXPECT_EQ(timeText(720550, 0), "120:05");
+        EXPECT_EQ(timeText(6530_h, 1), " 1:05.3");
+        EXPECT_EQ(timeText(720550_h, 0), "120:05");
     });
 }
 
@@ -107,7 +108,7 @@ TEST_F(CommaLocale, ReportIsTheSameByteForByte) {
     std::string comma;
     inBothLocales([&] {
         ReportText r;
-        writeStatisticsBlock(r, "Kart", LapStatistics{6530 + 6230 + 7000, 6230, 7000, 3}, 0.8, -1);
+        writeStatisticsBlock(r, "Kart", LapStatistics{6530_h + 6230_h + 7000_h, 6230_h, 7000_h, 3}, 0.8, -1);
         EXPECT_NE(r.bytes().find("Fast lap speed =  46.23 mph\r\n"), std::string::npos) << r.bytes();
         if (comma.empty()) comma = r.bytes();
         else EXPECT_EQ(r.bytes(), comma);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/report.h"
+#include "session/report.h"
 
 namespace tvx {
 namespace {

@@ -55,6 +55,9 @@ EOF
     {
         printf '#!/bin/bash\n'
         printf 'cd %q || exit 97\n' "$E2E_DIR"
+        # Sessions are journaled in the test's own state folder (E2E_STATE_HOME when set, so
+        # that a later start can find them), never in the user's.
+        printf 'export XDG_STATE_HOME=%q\n' "${E2E_STATE_HOME:-$E2E_ROOT/state}"
         # The inner shell writes its process id, which the program keeps through exec.
         printf 'sh -c '"'"'echo $$ >"$0"; exec "$@"'"'"' %q %q' "$E2E_ROOT/pid" "$binary"
         local arg
@@ -174,6 +177,25 @@ e2e_wait_cell_matches() {
 # a second.
 e2e_wait_timer() {
     e2e_wait_cell_matches "$1" "$2" 7 '^ ?([1-9][0-9]*:[0-9]{2}|0:(0[1-9]|[1-5][0-9]))\.0$' "${3:-}"
+}
+
+# e2e_race_round LAP: one round on the race screen (rows from 5 for lap 1): F1, F2 and F3, each
+# once its kart's running timer shows a second (so every lap and split lasts more than the
+# second below which no split is closed), each lap entry and the split behind it shown before
+# the next press.
+e2e_race_round() {
+    local lap=$1 row=$((4 + $1)) split=' 0:0[1-9]\.[0-9]'
+    e2e_wait_timer "$row" 6
+    e2e_keys F1
+    e2e_wait_row_starts "$row" "  $lap   0:0"
+    e2e_wait_timer "$row" 21
+    e2e_keys F2
+    e2e_wait_cell_matches "$row" 32 13 "^  $lap  $split \$"
+    e2e_wait_cell_matches "$row" 21 7 "^$split\$"
+    e2e_wait_timer "$row" 53
+    e2e_keys F3
+    e2e_wait_cell_matches "$row" 64 13 "^  $lap  $split \$"
+    e2e_wait_cell_matches "$row" 53 7 "^$split\$"
 }
 
 # e2e_input_mark, then e2e_wait_input_read [SECONDS]: wait until the program has read input

@@ -32,21 +32,7 @@ e2e_wait_row_matches 24 'TIME REMAINING = 4[0-4]:[0-5][0-9]'
 # Three rounds of F1, F2, F3. Each press waits for the screen: the leader's lap timer, then the
 # split timer to the kart behind, must show a second, so every lap and split lasts more than
 # the second below which no split is closed; and each entry must show before the next press.
-split=' 0:0[1-9]\.[0-9]'
-for lap in 1 2 3; do
-    row=$((4 + lap))
-    e2e_wait_timer "$row" 6
-    e2e_keys F1
-    e2e_wait_row_starts "$row" "  $lap   0:0"
-    e2e_wait_timer "$row" 21
-    e2e_keys F2
-    e2e_wait_cell_matches "$row" 32 13 "^  $lap  $split \$"
-    e2e_wait_cell_matches "$row" 21 7 "^$split\$"
-    e2e_wait_timer "$row" 53
-    e2e_keys F3
-    e2e_wait_cell_matches "$row" 64 13 "^  $lap  $split \$"
-    e2e_wait_cell_matches "$row" 53 7 "^$split\$"
-done
+for lap in 1 2 3; do e2e_race_round "$lap"; done
 
 e2e_keys F10
 e2e_wait_for "PRESS KEY TO SELECT"

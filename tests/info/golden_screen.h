@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/scenario.h"
@@ -20,11 +19,8 @@ inline void expectGoldenScreen(const Scenario& s, const std::string& name) {
         std::ofstream(file, std::ios::binary) << actual;
         return;
     }
-    std::ifstream in(file, std::ios::binary);
-    ASSERT_TRUE(in) << "no golden screen " << file;
-    std::ostringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(actual, expected.str()) << "screen differs from " << file;
+    ASSERT_TRUE(std::filesystem::is_regular_file(file)) << "no golden screen " << file;
+    EXPECT_EQ(actual, readFile(file)) << "screen differs from " << file;
 }
 
 }  // namespace tvx::test

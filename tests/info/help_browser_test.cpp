@@ -28,7 +28,7 @@ constexpr std::string_view C = kContinuePrompt;
 
 const std::vector<PageLayout> kLayouts = {
     {1, " What this software DOES", {13}, {C}},
-    {2, "How to make this software DO all that:", {13}, {C}},
+    {2, "How to make this software DO all that:", {18}, {C}},
     {3, "Format 1 Operation", {18, 18, 18, 6}, {N, N, C, C}},  // screen 3 says "continue" too
     {4, "Format 2 Operation:", {18, 18, 18, 5}, {N, N, N, C}},
     {5, "Format 3 Operation:", {18, 18, 18, 18, 4}, {N, N, N, N, C}},
@@ -50,7 +50,7 @@ TEST(HelpBrowser, EveryScreenHasItsLinesAndPromptAndMatchesItsGoldenScreen) {
             Scenario s;
             s.press(static_cast<char>('0' + layout.page));
             const std::vector<KeyText> pageKeys = {KeyText(" "), UP, F1, KeyText("9")};
-            for (std::size_t i = 0; i < screen; ++i) s.after(100).press(pageKeys[i % pageKeys.size()]);
+            for (std::size_t i = 0; i < screen; ++i) s.after(100_h).press(pageKeys[i % pageKeys.size()]);
             s.run(runHelpBrowser);
 
             EXPECT_NE(s.row(3 + count).find_first_not_of(' '), std::string::npos)
@@ -69,25 +69,25 @@ TEST(HelpBrowser, MenuIgnoresEveryKeyButTheChoices) {
     const std::vector<KeyText> ignored = {KeyText("7"), KeyText("8"), KeyText("0"), KeyText("x"),
                                           KeyText("H"), ESC, ENTER, F1, F9, UP};
     Scenario s;
-    for (const KeyText& k : ignored) s.after(50).press(k);
+    for (const KeyText& k : ignored) s.after(50_h).press(k);
     s.run(runHelpBrowser);
     expectGoldenScreen(s, "help_menu");
 
     Scenario t;
-    for (const KeyText& k : ignored) t.after(50).press(k);
-    t.after(50).press('4');
+    for (const KeyText& k : ignored) t.after(50_h).press(k);
+    t.after(50_h).press('4');
     t.run(runHelpBrowser);
     EXPECT_EQ(t.text(4, 1, 19), "Format 2 Operation:");
 }
 
 TEST(HelpBrowser, KeyPressedWithTheOneEndingAPageIsDropped) {
     Scenario s;
-    s.press('1').after(200).press('x').press('2');  // both at once: 'x' ends the page, '2' is lost
+    s.press('1').after(200_h).press('x').press('2');  // both at once: 'x' ends the page, '2' is lost
     s.run(runHelpBrowser);
     expectGoldenScreen(s, "help_menu");
 
     Scenario t;
-    t.press('1').after(200).press('x').press('2').after(200).press('6');
+    t.press('1').after(200_h).press('x').press('2').after(200_h).press('6');
     t.run(runHelpBrowser);
     EXPECT_EQ(t.text(4, 1, 28), "Is it really that difficult?");
 }
@@ -97,13 +97,13 @@ TEST(HelpBrowser, NineLeavesForAFreshMainMenuFromEitherCaseOfH) {
         Scenario s;
         s.answer("m");
         for (const KeyText& k : {KeyText(1, h), KeyText("3"), F10, KeyText(" "), KeyText(" "), UP, KeyText("9")})
-            s.after(100).press(k);
+            s.after(100_h).press(k);
         s.runMenu(infoActions());
         EXPECT_EQ(s.screen(), mainMenuScreen()) << h;
     }
     // Still the menu loop: a later key of the main menu is acted on.
     Scenario s;
-    s.answer("m").after(100).press('h').after(100).press('9').after(100).press('a');
+    s.answer("m").after(100_h).press('h').after(100_h).press('9').after(100_h).press('a');
     s.runMenu(infoActions());
     EXPECT_EQ(s.text(23, 23, 25), "Press any key to continue");
 }

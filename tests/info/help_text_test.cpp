@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/console.h"
-#include "core/report.h"
+#include "session/report.h"
 #include "support/scenario.h"
 
 namespace tvx::test {

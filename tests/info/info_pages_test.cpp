@@ -25,7 +25,7 @@ TEST(InfoPages, EachPageFromEitherCaseOfItsKeyMatchesItsGoldenScreenAndReturnsTo
     for (const PageCase& c : cases) {
         SCOPED_TRACE(std::string(1, c.key));
         Scenario s;
-        s.answer("m").after(100).press(c.key);
+        s.answer("m").after(100_h).press(c.key);
         s.runMenu(infoActions());
         expectGoldenScreen(s, c.golden);
         if (c.golden == "registering") {
@@ -41,7 +41,7 @@ TEST(InfoPages, EachPageFromEitherCaseOfItsKeyMatchesItsGoldenScreenAndReturnsTo
         // Any key ends the page, a function or cursor key as well as a letter.
         for (const KeyText& end : {KeyText("q"), F1, keys::extended(keys::kScanDown)}) {
             Scenario t;
-            t.answer("m").after(100).press(c.key).after(100).press(end);
+            t.answer("m").after(100_h).press(c.key).after(100_h).press(end);
             t.runMenu(infoActions());
             EXPECT_EQ(t.screen(), mainMenuScreen());
         }
@@ -51,7 +51,7 @@ TEST(InfoPages, EachPageFromEitherCaseOfItsKeyMatchesItsGoldenScreenAndReturnsTo
 TEST(InfoPages, RegisteringHidesEveryCharacterOfTheMenuAndDoesNotScroll) {
     // The same page drawn over the main menu and over a screen with only the banner.
     Scenario overMenu;
-    overMenu.answer("m").after(100).press('r');
+    overMenu.answer("m").after(100_h).press('r');
     overMenu.runMenu(infoActions());
 
     Scenario overBlank;

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <utility>
 #include <vector>
 
-#include "core/report.h"
+#include "session/report.h"
 #include "practice/car_identifiers.h"
 #include "practice/practice_report.h"
 #include "practice_script.h"
@@ -14,12 +12,7 @@
 namespace tvx::test {
 namespace {
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(TVX_FIXTURES_DIR) + "/practice/" + name, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string fixture(const std::string& name) { return fixtureText("practice/" + name); }
 
 MenuActions practiceActions() {
     MenuActions a;
@@ -87,7 +80,7 @@ TEST(PracticeReport, KilometresAndTheDataAnEarlierFormatLeft) {
     ASSERT_EQ(st.maxLapsPractice, 2);
 
     ReportText out;
-    writePracticeReportText(st, out);
+    writePracticeReportText(out, st);
     const std::string zone(14, ' ');
     std::string expected =
         "                           VELDO RACING GRIDLYNE                             \r\n"

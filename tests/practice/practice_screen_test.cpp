@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/session_screen.h"
+#include "session/session_screen.h"
 #include "practice/car_identifiers.h"
 #include "practice/practice_screen.h"
 #include "practice_script.h"
@@ -161,7 +161,7 @@ TEST(PracticeScreen, ContinueAfterQuitWithAChangedIdentifier) {
     Scenario s;
     s.press('1').answer("Ann").press('2').answer("Bob").press('9');
     script(s, {{1, F9}, {2, F1}, {3, F2}, {32.0, F1}, {43.0, F2}, {62.3, F1}, {70, F10}});
-    s.run(runPracticeFormat);
+    s.runFromMenu(runPracticeFormat);
     EXPECT_EQ(s.state.exitRequested, 1);
     EXPECT_EQ(s.state.maxLapsPractice, 2);
     EXPECT_EQ(s.row(25), std::string(80, ' '));
@@ -204,7 +204,7 @@ TEST(PracticeScreen, StartAfterAnEarlierSessionWipesEveryKart) {
     s.run(runPracticeFormat);
     for (int k = 1; k <= 5; ++k) {
         EXPECT_EQ(s.state.lapCount[k], 0) << k;
-        EXPECT_EQ(s.state.timerStart[k], 0) << k;
+        EXPECT_EQ(s.state.timerStart[k], 0_h) << k;
         EXPECT_EQ(s.state.nextRow[k], 5) << k;
         EXPECT_EQ(s.state.history(k, 1), "") << k;
     }
@@ -229,7 +229,7 @@ TEST(PracticeScreen, ContinueWithNoSessionEverStarted) {
 
 TEST(PracticeScreen, SessionLengthZeroShowsOnlyTheElapsedTime) {
     Scenario s;
-    s.state.raceSeconds = 0;
+    s.state.raceSeconds = Hundredths{};
     s.press('9');
     marks(s, F9, {1});
     marks(s, F1, {2, 62, 122});

@@ -29,7 +29,7 @@ TEST(RaceDisplay, RacerLapOfOneSecondOrLessClosesNoSplit) {
             EXPECT_EQ(s.state.timerStart[2], rel(10.5));
             EXPECT_EQ(s.text(6, 21, 7), " 0:01.0");
         } else {
-            EXPECT_EQ(s.state.timerStart[2], 0);
+            EXPECT_EQ(s.state.timerStart[2], 0_h);
             EXPECT_EQ(s.text(5, 21, 7), " 0:00.5");
             EXPECT_EQ(s.state.history(2, 1), "      0:00.5 ");
         }
@@ -170,7 +170,7 @@ TEST(RaceDisplay, F10ThenF7BringsBackEveryEntry) {
     RaceScenario s;
     script.push_back({quit, F10});
     play(s, script, quit);
-    s.run(runRaceFormat);
+    s.runFromMenu(runRaceFormat);
     EXPECT_EQ(s.text(13, 1, 21), "  PRESS KEY TO SELECT");  // back at the menu
 
     // Back in: the empty layout, the status line counting, the running timers on their rows.

@@ -2,12 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/report.h"
-#include "core/session_screen.h"
+#include "session/report.h"
+#include "session/session_screen.h"
 #include "race/race_report.h"
 #include "race/race_screen.h"
 #include "race/race_script.h"
@@ -20,13 +19,6 @@ MenuActions raceActions() {
     a.race = runRaceFormat;
     a.raceReport = writeRaceReport;
     return a;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 std::vector<std::string> reportLines(const std::string& bytes) {
@@ -50,25 +42,25 @@ void scriptFullRace(Scenario& s) {
     Hundredths leader = rel(5);
     s.at(leader).press(F5);
     auto round = [&](int n, bool racerAndFollower) {
-        leader += 6080 + 37 * (n % 7);
-        Hundredths racer = leader + 150 + 13 * (n % 5);
-        Hundredths follower = racer + 120 + 21 * (n % 4);
+        leader += Hundredths{6080 + 37 * (n % 7)};
+        Hundredths racer = leader + Hundredths{150 + 13 * (n % 5)};
+        Hundredths follower = racer + Hundredths{120 + 21 * (n % 4)};
         s.at(leader).press(F1);
         if (!racerAndFollower) return leader;
         s.at(racer).press(F2);
         s.at(follower).press(F3);
         return follower;
     };
-    Hundredths last = 0;
+    Hundredths last{};
     for (int n = 1; n <= 20; ++n) last = round(n, true);
-    s.at(last + 1000).press(F10);
-    s.at(last + 2000).press('1');
-    s.at(last + 3000).press(F7);
+    s.at(last + 1000_h).press(F10);
+    s.at(last + 2000_h).press('1');
+    s.at(last + 3000_h).press(F7);
     for (int n = 21; n <= 23; ++n) last = round(n, true);
     last = round(24, false);
-    s.at(last + 500).press(F10);
-    s.at(last + 1000).press('8').answer("race1.txt");
-    s.at(last + 2000).press('8').answer("race2.txt");
+    s.at(last + 500_h).press(F10);
+    s.at(last + 1000_h).press('8').answer("race1.txt");
+    s.at(last + 2000_h).press('8').answer("race2.txt");
 }
 
 TEST(RaceReport, FullRaceMatchesTheExpectedFile) {
@@ -172,7 +164,7 @@ TEST(RaceReport, FailedSaveChangesNothing) {
 
         // A key returns to the redrawn menu.
         s.at(rel(220)).answer(c.name).press('x');
-        s.run(writeRaceReport);
+        s.runFromMenu(writeRaceReport);
         EXPECT_EQ(s.text(13, 1, 21), "  PRESS KEY TO SELECT");
         EXPECT_EQ(s.row(11), std::string(80, ' '));
         unchanged();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/session_screen.h"
+#include "session/session_screen.h"
 #include "race/race_screen.h"
 #include "race/race_script.h"
 
@@ -66,7 +66,7 @@ TEST(RaceScreen, KeysAndLabelsOfEveryState) {
         s.run(runRaceFormat);
         EXPECT_EQ(enabledKeys(s), c.enabled);
         EXPECT_EQ(s.state.lapCount[1], c.leaderLaps);
-        EXPECT_EQ(s.state.timerStart[1] != 0, c.leaderTimer);
+        EXPECT_EQ(s.state.timerStart[1] != Hundredths{}, c.leaderTimer);
         if (c.enabled.empty()) {
             EXPECT_FALSE(s.con.keyLineShown());
             EXPECT_EQ(s.screen(1, 3), "                          Software by VELDO RACING\n"

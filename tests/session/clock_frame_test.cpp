@@ -1,4 +1,5 @@
 #include "session/clock_frame.h"
+#include "support/hundredths.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,8 @@ namespace {
 // An inner terminal that tells what it was asked.
 struct Recorder : Terminal {
     CalendarDate date;
-    Hundredths now = 3600 * 100;
-    Hundredths askedUntil = -1;
+    Hundredths now = std::chrono::hours{1};
+    Hundredths askedUntil{-1};
     explicit Recorder(CalendarDate d) : date(d) {}
     Hundredths clock() override { return now; }
     CalendarDate startDate() override { return date; }
@@ -42,12 +43,12 @@ TEST(ClockFrame, MovesTheOriginBackByWholeDays) {
         ClockFrame frame(inner);
         EXPECT_EQ(frame.clock(), inner.now);  // unchanged until rebased
         ASSERT_TRUE(frame.rebase(c.origin));
-        const Hundredths offset = c.days * 8'640'000;
+        const Hundredths offset = c.days * kHundredthsPerDay;
         EXPECT_EQ(frame.offset(), offset);
         EXPECT_EQ(frame.clock(), inner.now + offset);
         EXPECT_EQ(dateText(frame.startDate()), dateText(c.origin));
-        EXPECT_EQ(frame.waitKey(inner.now + offset + 50), "k");
-        EXPECT_EQ(inner.askedUntil, inner.now + 50);
+        EXPECT_EQ(frame.waitKey(inner.now + offset + 50_h), "k");
+        EXPECT_EQ(inner.askedUntil, inner.now + 50_h);
         frame.waitKey(kForever);
         EXPECT_EQ(inner.askedUntil, kForever - offset);
         EXPECT_EQ(daysBetween(c.origin, c.today), c.days);
@@ -62,7 +63,7 @@ TEST(ClockFrame, RefusesALaterOriginOrOneTooFarBack) {
     for (CalendarDate bad : {CalendarDate{2026, 12, 24}, CalendarDate{2025, 11, 17}, CalendarDate{2026, 2, 30},
                              CalendarDate{2026, 13, 1}, CalendarDate{0, 1, 1}}) {
         EXPECT_FALSE(frame.rebase(bad)) << dateText(bad);
-        EXPECT_EQ(frame.offset(), 8'640'000);  // as it was
+        EXPECT_EQ(frame.offset(), 8'640'000_h);  // as it was
         EXPECT_EQ(dateText(frame.startDate()), "2026-12-22");
     }
 }

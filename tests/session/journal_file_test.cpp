@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "session_fixtures.h"
+#include "support/hundredths.h"
 
 namespace tvx::test {
 namespace {
@@ -61,7 +62,7 @@ TEST(JournalFile, AFullDiskIsToldOnceAndTimingGoesOn) {
     ASSERT_TRUE(problem);
     EXPECT_NE(problem->find("No space left on device"), std::string::npos) << *problem;
     EXPECT_EQ(problem->find('\n'), std::string::npos);
-    EXPECT_FALSE(file.appendEvent(JournalEvent::keyAt(5221600, keys::F(1))));
+    EXPECT_FALSE(file.appendEvent(JournalEvent::keyAt(5221600_h, keys::F(1))));
     EXPECT_EQ(file.takeProblem(), std::nullopt);  // once only
     EXPECT_TRUE(file.failed());
     EXPECT_EQ(file.keptBack(), std::string("key 5221500 F9\nkey 5221600 F1\n").size());
@@ -134,15 +135,15 @@ TEST(JournalFile, KeyReadingsNeverGoBackAndUnwritableEventsAreRefused) {
     TempFolder folder;
     const std::string path = folder / "events.tvj";
     {
-        JournalFile file(openForAppend(path), path, 5221400);
-        EXPECT_TRUE(file.appendEvent(JournalEvent::keyAt(5221300, keys::F(9))));  // before the start
-        EXPECT_TRUE(file.appendEvent(JournalEvent::keyAt(5221500, keys::F(1))));
-        EXPECT_TRUE(file.appendEvent(JournalEvent::keyAt(5221450, keys::F(2))));  // the clock went back
-        EXPECT_FALSE(file.appendEvent(JournalEvent::keyAt(5221600, "")));
+        JournalFile file(openForAppend(path), path, 5221400_h);
+        EXPECT_TRUE(file.appendEvent(JournalEvent::keyAt(5221300_h, keys::F(9))));  // before the start
+        EXPECT_TRUE(file.appendEvent(JournalEvent::keyAt(5221500_h, keys::F(1))));
+        EXPECT_TRUE(file.appendEvent(JournalEvent::keyAt(5221450_h, keys::F(2))));  // the clock went back
+        EXPECT_FALSE(file.appendEvent(JournalEvent::keyAt(5221600_h, "")));
         EXPECT_FALSE(file.appendEvent(JournalEvent::of(EventKind::Note, "two\nlines")));
         EXPECT_FALSE(file.append("two\nlines"));
         EXPECT_TRUE(file.appendEvent(JournalEvent::of(EventKind::End)));
-        EXPECT_EQ(file.lastReading(), 5221500);
+        EXPECT_EQ(file.lastReading(), 5221500_h);
     }
     EXPECT_EQ(readFile(path), "key 5221400 F9\nkey 5221500 F1\nkey 5221500 F2\nend\n");
 }

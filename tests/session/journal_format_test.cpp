@@ -5,6 +5,7 @@
 #include <random>
 
 #include "session_fixtures.h"
+#include "support/hundredths.h"
 
 namespace tvx::test {
 namespace {
@@ -83,10 +84,10 @@ TEST(JournalLines, EachEventLineReadsAsItsEvent) {
         std::string line;
         JournalEvent event;
     } cases[] = {
-        {"key 5221500 F9", JournalEvent::keyAt(5221500, F(9))},
-        {"key 5221510 \"1\"", JournalEvent::keyAt(5221510, "1")},
-        {"key 5221510 \"\\e\"", JournalEvent::keyAt(5221510, keys::escape())},
-        {"key 5221400 scan80", JournalEvent::keyAt(5221400, keys::extended(keys::kScanDown))},
+        {"key 5221500 F9", JournalEvent::keyAt(5221500_h, F(9))},
+        {"key 5221510 \"1\"", JournalEvent::keyAt(5221510_h, "1")},
+        {"key 5221510 \"\\e\"", JournalEvent::keyAt(5221510_h, keys::escape())},
+        {"key 5221400 scan80", JournalEvent::keyAt(5221400_h, keys::extended(keys::kScanDown))},
         {"save ok", JournalEvent::of(EventKind::SaveOk)},
         {"save failed \"No space left on device\"", JournalEvent::of(EventKind::SaveFailed, "No space left on device")},
         {"save failed \"\"", JournalEvent::of(EventKind::SaveFailed, "")},
@@ -142,24 +143,24 @@ TEST(JournalLines, NothingMayFollowTheEndOfASession) {
 
 const std::vector<JournalEvent>& sampleEvents() {
     static const std::vector<JournalEvent> events = {
-        JournalEvent::keyAt(5221500, F(9)),
-        JournalEvent::keyAt(5221600, F(5)),
-        JournalEvent::keyAt(5227500, F(1)),
-        JournalEvent::keyAt(5227650, F(2)),
-        JournalEvent::keyAt(5227800, F(10)),
-        JournalEvent::keyAt(5228000, "6"),
-        JournalEvent::keyAt(5228100, "6"),
-        JournalEvent::keyAt(5228200, "0"),
-        JournalEvent::keyAt(5228300, keys::enter()),
+        JournalEvent::keyAt(5221500_h, F(9)),
+        JournalEvent::keyAt(5221600_h, F(5)),
+        JournalEvent::keyAt(5227500_h, F(1)),
+        JournalEvent::keyAt(5227650_h, F(2)),
+        JournalEvent::keyAt(5227800_h, F(10)),
+        JournalEvent::keyAt(5228000_h, "6"),
+        JournalEvent::keyAt(5228100_h, "6"),
+        JournalEvent::keyAt(5228200_h, "0"),
+        JournalEvent::keyAt(5228300_h, keys::enter()),
         JournalEvent::of(EventKind::Note, "session-length 60"),
-        JournalEvent::keyAt(5228400, "8"),
-        JournalEvent::keyAt(5228500, "r"),
-        JournalEvent::keyAt(5228600, keys::enter()),
+        JournalEvent::keyAt(5228400_h, "8"),
+        JournalEvent::keyAt(5228500_h, "r"),
+        JournalEvent::keyAt(5228600_h, keys::enter()),
         JournalEvent::of(EventKind::SaveFailed, "Permission denied"),
         JournalEvent::of(EventKind::Resume),
-        JournalEvent::keyAt(9000000, "1"),
-        JournalEvent::keyAt(9000100, F(7)),
-        JournalEvent::keyAt(9000200, keys::extended(keys::kScanLeft)),
+        JournalEvent::keyAt(9000000_h, "1"),
+        JournalEvent::keyAt(9000100_h, F(7)),
+        JournalEvent::keyAt(9000200_h, keys::extended(keys::kScanLeft)),
         JournalEvent::of(EventKind::SaveOk),
     };
     return events;
@@ -175,12 +176,12 @@ TEST(JournalRead, AWholeJournalReadsBackAsWritten) {
     EXPECT_EQ(j.header.snapshot, h.snapshot);
     EXPECT_EQ(dateText(j.header.origin), "2026-12-23");
     EXPECT_EQ(j.header.format, "race");
-    EXPECT_EQ(j.header.start, 5221400);
+    EXPECT_EQ(j.header.start, 5221400_h);
     EXPECT_EQ(j.events, sampleEvents());
     EXPECT_FALSE(j.tornTail);
     EXPECT_FALSE(j.finished);
     EXPECT_EQ(j.completeBytes, text.size());
-    EXPECT_EQ(j.lastReading, 9000200);
+    EXPECT_EQ(j.lastReading, 9000200_h);
 }
 
 TEST(JournalRead, ATornLastLineIsIgnoredAndEveryCompleteEventKept) {

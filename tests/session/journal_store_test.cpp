@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "session_fixtures.h"
+#include "support/hundredths.h"
 
 namespace tvx::test {
 namespace {
@@ -66,11 +67,11 @@ TEST(SessionIdFor, TheStartDateAndTimeCountedFromTheOrigin) {
         Hundredths reading;
         std::string id;
     } cases[] = {
-        {{2026, 12, 23}, 5221599, "2026-12-23_14-30-15"},  // hundredths are cut, not rounded
-        {{2026, 12, 23}, 0, "2026-12-23_00-00-00"},
-        {{2026, 12, 23}, 2 * kHundredthsPerDay + 100, "2026-12-25_00-00-01"},
-        {{2026, 12, 31}, kHundredthsPerDay + 5999, "2027-01-01_00-00-59"},
-        {{2024, 2, 28}, kHundredthsPerDay + 8639999, "2024-02-29_23-59-59"},
+        {{2026, 12, 23}, 5221599_h, "2026-12-23_14-30-15"},  // hundredths are cut, not rounded
+        {{2026, 12, 23}, 0_h, "2026-12-23_00-00-00"},
+        {{2026, 12, 23}, 2 * kHundredthsPerDay + 100_h, "2026-12-25_00-00-01"},
+        {{2026, 12, 31}, kHundredthsPerDay + 5999_h, "2027-01-01_00-00-59"},
+        {{2024, 2, 28}, kHundredthsPerDay + 8639999_h, "2024-02-29_23-59-59"},
     };
     for (const auto& c : cases) EXPECT_EQ(sessionIdFor(c.origin, c.reading), c.id);
 }
@@ -95,9 +96,9 @@ TEST_F(JournalStoreTest, TheFolderAndItsMissingParentsAre0700AndJournals0600) {
 
 TEST_F(JournalStoreTest, SessionsOfTheSameSecondAreNumberedAndListedNewestFirst) {
     std::vector<std::unique_ptr<JournalFile>> held;
-    for (int n = 0; n < 11; ++n) held.push_back(store.create(raceHeader(5221400)).file);
-    held.push_back(store.create(raceHeader(5221300)).file);
-    held.push_back(store.create(raceHeader(kHundredthsPerDay + 100)).file);  // the next day
+    for (int n = 0; n < 11; ++n) held.push_back(store.create(raceHeader(5221400_h)).file);
+    held.push_back(store.create(raceHeader(5221300_h)).file);
+    held.push_back(store.create(raceHeader(kHundredthsPerDay + 100_h)).file);  // the next day
     EXPECT_EQ(held[0]->path(), folder + "/2026-12-23_14-30-14.tvj");
     EXPECT_EQ(held[1]->path(), folder + "/2026-12-23_14-30-14-2.tvj");
     EXPECT_EQ(held[10]->path(), folder + "/2026-12-23_14-30-14-11.tvj");
@@ -114,9 +115,9 @@ TEST_F(JournalStoreTest, SessionsOfTheSameSecondAreNumberedAndListedNewestFirst)
 }
 
 TEST_F(JournalStoreTest, AJournalHeldByARunningInstanceIsNeverOffered) {
-    auto running = store.create(raceHeader(5221400));
-    running.file->appendEvent(JournalEvent::keyAt(5221500, keys::F(9)));
-    std::string older = crashed(5000000);
+    auto running = store.create(raceHeader(5221400_h));
+    running.file->appendEvent(JournalEvent::keyAt(5221500_h, keys::F(9)));
+    std::string older = crashed(5000000_h);
 
     JournalStore other(folder);  // a second instance on the same folder
     auto sessions = other.list();
@@ -139,7 +140,7 @@ TEST_F(JournalStoreTest, FinishedSessionsAreNeverOffered) {
         TempFolder another;
         JournalStore s(another / "j");
         auto opened = s.create(raceHeader());
-        opened.file->appendEvent(JournalEvent::keyAt(5221500, keys::F(9)));
+        opened.file->appendEvent(JournalEvent::keyAt(5221500_h, keys::F(9)));
         opened.file->appendEvent(JournalEvent::of(finish, finish == EventKind::Next ? "2026-12-23_15-00-00" : ""));
         opened.file.reset();
         EXPECT_TRUE(s.list().at(0).finished);
@@ -149,7 +150,7 @@ TEST_F(JournalStoreTest, FinishedSessionsAreNeverOffered) {
 }
 
 TEST_F(JournalStoreTest, DecliningClosesTheSessionAndKeepsIt) {
-    std::string path = crashed(5221400, {JournalEvent::keyAt(5221500, keys::F(9))});
+    std::string path = crashed(5221400_h, {JournalEvent::keyAt(5221500_h, keys::F(9))});
     ASSERT_EQ(store.recoveryCandidate()->path, path);
     EXPECT_EQ(store.markClosed(path), std::nullopt);
     EXPECT_FALSE(store.recoveryCandidate());
@@ -161,7 +162,7 @@ TEST_F(JournalStoreTest, DecliningClosesTheSessionAndKeepsIt) {
 }
 
 TEST_F(JournalStoreTest, AnUnreadableJournalIsListedBadAndSetAsideUntouched) {
-    std::string good = crashed(5000000);
+    std::string good = crashed(5000000_h);
     const std::string garbage = "torvanex-journal 9\nfrom the future\n";
     const std::string name = "2026-12-23_15-00-00.tvj";
     writeFile(folder + "/" + name, garbage);
@@ -193,7 +194,7 @@ TEST_F(JournalStoreTest, AnOversizedJournalIsBadWithoutBeingRead) {
 }
 
 TEST_F(JournalStoreTest, CarryingOnCutsATornTailAndKeepsReadingsGoingForward) {
-    std::string path = crashed(5221400, {JournalEvent::keyAt(5221500, keys::F(9)), JournalEvent::keyAt(5227000, keys::F(1))});
+    std::string path = crashed(5221400_h, {JournalEvent::keyAt(5221500_h, keys::F(9)), JournalEvent::keyAt(5227000_h, keys::F(1))});
     std::string content = readFile(path);
     writeFile(path, content + "key 52280");  // the power went in the middle of a line
 
@@ -202,9 +203,9 @@ TEST_F(JournalStoreTest, CarryingOnCutsATornTailAndKeepsReadingsGoingForward) {
     ASSERT_TRUE(opened.journal);
     EXPECT_TRUE(opened.journal->tornTail);
     EXPECT_EQ(opened.journal->events.size(), 2u);
-    EXPECT_EQ(opened.file->lastReading(), 5227000);
+    EXPECT_EQ(opened.file->lastReading(), 5227000_h);
     opened.file->appendEvent(JournalEvent::of(EventKind::Resume));
-    opened.file->appendEvent(JournalEvent::keyAt(5226000, keys::F(7)));  // an earlier reading
+    opened.file->appendEvent(JournalEvent::keyAt(5226000_h, keys::F(7)));  // an earlier reading
     std::string after = readFile(path);
     EXPECT_EQ(after, content + "resume\nkey 5227000 F7\n");
     EXPECT_FALSE(store.recoveryCandidate());  // held now
@@ -239,7 +240,7 @@ TEST_F(JournalStoreTest, NothingOutsideTheFolderIsTouched) {
     EXPECT_EQ(fs::directory_iterator(elsewhere.dir)->path().filename(), name);
 
     // A path into another folder names nothing here, even when a journal here has its name.
-    std::string mine = crashed(5000000);
+    std::string mine = crashed(5000000_h);
     std::string theirs = elsewhere / fs::path(mine).filename().string();
     EXPECT_TRUE(store.markClosed(theirs));
     EXPECT_TRUE(store.setAside(theirs));

@@ -11,6 +11,7 @@
 
 #include "session/journal_format.h"
 #include "session_fixtures.h"
+#include "support/hundredths.h"
 
 namespace tvx::test {
 namespace {
@@ -20,22 +21,22 @@ SessionState awkwardState() {
     SessionState s;
     s.unitsSign = 1;
     s.raceMinutes = 0.1 + 0.2;  // 0.30000000000000004
-    s.raceSeconds = 1800;
+    s.raceSeconds = 1800_h;
     s.trackLength = 1.0 / 3.0;
     s.modeTag = "split";
     s.clockRunning = 1;
     s.carName = {"", "Anna \"A\" B", "back\\slash", "\xc3\x89mile", "", std::string(200, 'x')};
     s.intervalsPerLap = 9;
     s.splitLineCount = {0, 30, 29, 0};
-    s.lapStart = {0, 5227500, 5227600, 0, 0, 0};
+    s.lapStart = {0_h, 5227500_h, 5227600_h, 0_h, 0_h, 0_h};
     s.intervalCount = {0, 9, 8, 0, 0, 0};
     s.maxLapsPractice = 1440;
     s.maxLapsSplit = 30;
-    s.greenFlagTime = 5221400;
-    s.raceEndTime = 5221400 + 1800;
+    s.greenFlagTime = 5221400_h;
+    s.raceEndTime = 5221400_h + 1800_h;
     // Fields a session start sets or that only time redraws: not part of the snapshot.
     s.lapCount[1] = 7;
-    s.lastCarTick[2] = 99;
+    s.lastCarTick[2] = 99_h;
     return s;
 }
 
@@ -59,7 +60,7 @@ TEST(StateSnapshot, RoundTripsEveryFieldExactly) {
         EXPECT_EQ(snapshotOf(restored), snap);
         EXPECT_EQ(restored.carName, s.carName);
         EXPECT_EQ(restored.lapCount[1], 0);  // left to the session start
-        EXPECT_EQ(restored.lastCarTick[2], 0);
+        EXPECT_EQ(restored.lastCarTick[2], 0_h);
     }
 }
 
@@ -102,7 +103,7 @@ TEST(StateSnapshot, AnyBadValueRejectsTheWholeSnapshotAndChangesNothing) {
         [](StateSnapshot& p) { p.raceMinutes = std::nan(""); },
         [&](StateSnapshot& p) { p.raceMinutes = -inf; },
         [](StateSnapshot& p) { p.raceMinutes = 1e39; },  // beyond what the questions accept
-        [](StateSnapshot& p) { p.raceSeconds = snapshot_limits::kLongestSession + 1; },
+        [](StateSnapshot& p) { p.raceSeconds = kLongestSession + 1_h; },
         [&](StateSnapshot& p) { p.trackLength = inf; },
         [](StateSnapshot& p) { p.modeTag = "races"; },
         [](StateSnapshot& p) { p.clockRunning = 2; },
@@ -113,13 +114,13 @@ TEST(StateSnapshot, AnyBadValueRejectsTheWholeSnapshotAndChangesNothing) {
         [](StateSnapshot& p) { p.intervalsPerLap = 10; },
         [](StateSnapshot& p) { p.splitLineCount[2] = -1; },
         [](StateSnapshot& p) { p.splitLineCount[3] = snapshot_limits::kMostRows + 1; },
-        [](StateSnapshot& p) { p.lapStart[4] = -1; },
-        [](StateSnapshot& p) { p.lapStart[1] = snapshot_limits::kLatestReading + 1; },
+        [](StateSnapshot& p) { p.lapStart[4] = -1_h; },
+        [](StateSnapshot& p) { p.lapStart[1] = snapshot_limits::kLatestReading + 1_h; },
         [](StateSnapshot& p) { p.intervalCount[5] = 10; },
         [](StateSnapshot& p) { p.maxLapsPractice = -1; },
         [](StateSnapshot& p) { p.maxLapsSplit = snapshot_limits::kMostRows + 1; },
-        [](StateSnapshot& p) { p.greenFlagTime = -1; },
-        [](StateSnapshot& p) { p.raceEndTime = snapshot_limits::kLatestReading + snapshot_limits::kLongestSession + 1; },
+        [](StateSnapshot& p) { p.greenFlagTime = -1_h; },
+        [](StateSnapshot& p) { p.raceEndTime = snapshot_limits::kLatestReading + kLongestSession + 1_h; },
     };
     for (std::size_t i = 0; i < std::size(spoils); ++i) {
         SCOPED_TRACE(i);

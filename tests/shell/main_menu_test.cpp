@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/session_screen.h"
+#include "session/session_screen.h"
 #include "support/scenario.h"
 
 namespace tvx::test {
@@ -47,7 +47,7 @@ TEST(MainMenu, SessionLengthMovesTheEndOfAStartedSession) {
     s.answer("m").press('6').answer("30");
     s.runMenu();
     EXPECT_EQ(s.state.raceSeconds, secs(1800));
-    EXPECT_EQ(s.state.raceEndTime, 0);  // no session started yet
+    EXPECT_EQ(s.state.raceEndTime, 0_h);  // no session started yet
 
     Scenario t;
     t.state.greenFlagTime = secs(36000);
@@ -67,8 +67,8 @@ TEST(MainMenu, SessionLengthIsBoundToWhatRow24CanShow) {
     // Accepted: up to 99999 minutes 59.99 seconds either way, whose time remaining (99999:59)
     // still fits its field on row 24.
     const std::pair<const char*, Hundredths> accepted[] = {
-        {"99999", secs(99999 * 60)}, {"99999.99", 599999940}, {"99999.9999", kLongestSession},
-        {"-99999.9999", -kLongestSession}, {"0", 0}, {"7.5", secs(450)},
+        {"99999", secs(99999 * 60)}, {"99999.99", 599999940_h}, {"99999.9999", kLongestSession},
+        {"-99999.9999", -kLongestSession}, {"0", 0_h}, {"7.5", secs(450)},
     };
     for (const auto& [answer, hundredths] : accepted) {
         Scenario s;
@@ -90,7 +90,7 @@ TEST(MainMenu, SessionLengthIsBoundToWhatRow24CanShow) {
         EXPECT_NE(screen.rfind("Enter race duration in minutes?"), screen.find("Enter race duration"));
         EXPECT_EQ(s.state.raceMinutes, 45) << answer;
         EXPECT_EQ(s.state.raceSeconds, secs(2700)) << answer;
-        EXPECT_EQ(s.state.raceEndTime, 0) << answer;
+        EXPECT_EQ(s.state.raceEndTime, 0_h) << answer;
         // The next answer that fits is taken.
         Scenario t;
         t.state.greenFlagTime = secs(36000);

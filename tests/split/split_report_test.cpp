@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/report.h"
+#include "session/report.h"
 #include "split/split_report.h"
 #include "split/split_setup.h"
 #include "support/scenario.h"
@@ -25,12 +23,7 @@ MenuActions splitActions() {
     return a;
 }
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(TVX_FIXTURES_DIR) + "/split/" + name, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string fixture(const std::string& name) { return fixtureText("split/" + name); }
 
 std::vector<std::string> linesOf(const std::string& bytes) {
     std::vector<std::string> lines;
@@ -86,7 +79,7 @@ TEST(SplitReport, EmptyItemsKeepEveryKartInItsZones) {
     st.setHistory(1, 5, a), st.setHistory(3, 5, c);
     st.maxLapsSplit = 6;
     ReportText out;
-    writeSplitReportText(s.ctx, out);
+    writeSplitReportText(out, s.ctx);
     std::vector<std::string> lines = linesOf(out.bytes());
     ASSERT_EQ(lines.size(), 13u);
     const std::string z11(11, ' '), z14(14, ' '), blank(17, ' ');

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/session_screen.h"
+#include "session/session_screen.h"
 #include "split/split_display.h"
 #include "split/split_screen.h"
 #include "split/split_setup.h"
@@ -96,7 +96,7 @@ TEST(SplitScreen, FirstMarkRecordsNothingAndStartsTheTimers) {
     EXPECT_EQ(s.state.history(2, 1), "");
     EXPECT_EQ(s.state.timerStart[2], rel(10.0));
     EXPECT_EQ(s.state.lapStart[2], rel(10.0));
-    EXPECT_EQ(s.state.firstLapStart, 0);  // only kart 1 sets it
+    EXPECT_EQ(s.state.firstLapStart, 0_h);  // only kart 1 sets it
     EXPECT_EQ(s.text(5, 25, 16), "          0:02.0");
     EXPECT_EQ(s.text(23, 25, 16), "  1      0:02.0 ");
     for (int row = 6; row <= 22; ++row) EXPECT_EQ(s.text(row, 25, 17), std::string(17, ' ')) << row;
@@ -166,7 +166,7 @@ TEST(SplitScreen, LapsRemainingHoldsBetweenKartOnesLaps) {
 
 TEST(SplitScreen, NoSessionLengthNoLapsRemaining) {
     Scenario s;
-    s.state.raceSeconds = 0;
+    s.state.raceSeconds = Hundredths{};
     setUp(s, 2);
     regularMarks(s, 4);
     s.at(rel(60.5)).wake();
@@ -205,7 +205,7 @@ TEST(SplitScreen, ASecondSessionStartsEmpty) {
     for (int i = 1; i <= 5; ++i) {
         EXPECT_EQ(st.lapCount[i], 1) << i;
         EXPECT_EQ(st.intervalCount[i], i == 2 ? 1 : 0) << i;
-        EXPECT_EQ(st.lapStart[i], i == 2 ? rel(5.0) : 0) << i;
+        EXPECT_EQ(st.lapStart[i], i == 2 ? rel(5.0) : Hundredths{}) << i;
         EXPECT_EQ(st.nextRow[i], i == 2 ? 6 : 5) << i;
         for (int n = 1; n <= 7; ++n) {
             if (i != 2 || n != 1) {
@@ -214,7 +214,7 @@ TEST(SplitScreen, ASecondSessionStartsEmpty) {
         }
     }
     for (int i : {1, 3, 4, 5}) {
-        EXPECT_EQ(st.timerStart[i], 0);
+        EXPECT_EQ(st.timerStart[i], 0_h);
         EXPECT_EQ(st.lastTimeText[i], "");
     }
 }
@@ -255,7 +255,7 @@ TEST(SplitScreen, F10ReturnsToTheMenuWithTheLinesKept) {
     setUp(s, 2);
     regularMarks(s, 3);
     s.at(rel(45.0)).press(F10);
-    s.run(runSplitFormat);
+    s.runFromMenu(runSplitFormat);
     EXPECT_EQ(s.state.exitRequested, 1);
     EXPECT_EQ(s.state.maxLapsSplit, 4);
     EXPECT_EQ(s.state.splitLineCount[1], 4);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/characters.h"
+#include "split/split_screen.h"
 #include "split/split_setup.h"
 #include "support/scenario.h"
 
@@ -114,6 +115,31 @@ TEST(SplitSetup, PromptsSitOnRowTen) {
         EXPECT_EQ(s.con.cursorRow(), 10);
         EXPECT_EQ(s.con.cursorColumn(), static_cast<int>(prompt.size()) + 1);
     }
+}
+
+TEST(SplitSetup, EscapeReturnsToTheMenuWithoutASessionKeepingWhatWasTyped) {
+    Scenario s;
+    // A split session timed earlier in the run.
+    s.state.intervalsPerLap = 2;
+    s.state.splitLineCount[1] = 3;
+    s.state.lapCount[1] = 2;
+    s.state.setHistory(1, 3, splitLapLine(1, "0:40.0"));
+    s.state.greenFlagTime = secs(35000);
+    const SessionState before = s.state;
+    s.press('1').answer("Ann").press('6').answer("4").press(ESC).wake();
+    bool returned = false;
+    s.run([&](Context& c) {
+        runSplitFormat(c);
+        returned = true;
+    });
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(s.state.carName[1], "Ann");
+    EXPECT_EQ(s.state.intervalsPerLap, 4);
+    EXPECT_EQ(s.state.historyLine, before.historyLine);
+    EXPECT_EQ(s.state.splitLineCount, before.splitLineCount);
+    EXPECT_EQ(s.state.lapCount, before.lapCount);
+    EXPECT_EQ(s.state.greenFlagTime, before.greenFlagTime);
+    EXPECT_EQ(s.text(13, 1, 21), "  PRESS KEY TO SELECT");
 }
 
 TEST(SplitSetup, OtherKeysChangeNothing) {

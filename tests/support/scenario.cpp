@@ -1,42 +1,13 @@
 #include "support/scenario.h"
 
-#include <unistd.h>
-
-#include <fstream>
-#include <random>
-#include <sstream>
-
 #include "core/characters.h"
 
 namespace tvx::test {
 
-namespace {
-std::filesystem::path makeTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tvx-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a test folder");
-    return pattern;
-}
-
-struct WorkingDir {
-    std::filesystem::path old;
-    explicit WorkingDir(const std::filesystem::path& dir) : old(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir);
-    }
-    ~WorkingDir() {
-        std::error_code ec;
-        std::filesystem::current_path(old, ec);
-    }
-};
-}  // namespace
-
-Scenario::Scenario(Hundredths start)
-    : term(start), con(term), ctx{state, con}, scriptTime_(start), dir_(makeTempDir()) {
+Scenario::Scenario(Hundredths start, CalendarDate date)
+    : term(start, date), con(term), ctx{state, con}, scriptTime_(start) {
     storeStartUpValues(state);
-}
-
-Scenario::~Scenario() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    term.onScriptEnd([this] { keysAtEnd_.emplace(con.keyboard()); });
 }
 
 Scenario& Scenario::at(Hundredths reading) {
@@ -74,11 +45,16 @@ Scenario& Scenario::wake() {
 }
 
 void Scenario::run(const std::function<void(Context&)>& operation) {
-    WorkingDir here(dir_);
+    WorkingDir here(folder_.dir);
+    keysAtEnd_.reset();
     try {
         operation(ctx);
     } catch (const ScriptEnded&) {
     }
+}
+
+void Scenario::runFromMenu(const std::function<void(Context&)>& activity) {
+    run([&](Context& c) { runMenuActivity(activity, c); });
 }
 
 void Scenario::runMenu(const MenuActions& actions) {
@@ -96,11 +72,6 @@ std::string Scenario::screen(int first, int last) const {
     return out;
 }
 
-std::string Scenario::fileText(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string Scenario::fileText(const std::string& name) const { return readFile(folder_.dir / name); }
 
 }  // namespace tvx::test

@@ -27,7 +27,10 @@ std::optional<KeyText> ScriptedTerminal::waitKey(Hundredths until) {
         if (++pollsWithoutProgress_ > 2'000'000) throw std::runtime_error("the program spins without waiting");
         return std::nullopt;
     }
-    if (events_.empty()) throw ScriptEnded();
+    if (events_.empty()) {
+        if (scriptEnd_) scriptEnd_();
+        throw ScriptEnded();
+    }
     now_ = until;
     pollsWithoutProgress_ = 0;
     return std::nullopt;

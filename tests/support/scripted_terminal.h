@@ -1,5 +1,6 @@
 #pragma once
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
         : now_(start), date_(date) {}
 
     void add(Event e) { events_.push_back(std::move(e)); }
+    // Called when the script is used up, just before the run ends.
+    void onScriptEnd(std::function<void()> call) { scriptEnd_ = std::move(call); }
 
     // A slow zero-timeout poll, as on a loaded machine: from now on the nth poll after every
     // wait lasts until the next scripted event if that comes within `reach`, and returns it at
@@ -50,9 +53,10 @@ private:
     int waits_ = 0;
     long pollsWithoutProgress_ = 0;
     int slowPoll_ = 0;
-    Hundredths reach_ = 0;
+    Hundredths reach_{};
     int pollsSinceWait_ = 0;
     int slowPollArrivals_ = 0;
+    std::function<void()> scriptEnd_;
 };
 
 }  // namespace tvx::test

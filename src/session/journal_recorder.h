@@ -1,0 +1,62 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/keyboard.h"
+#include "session/journal_store.h"
+#include "session/state_snapshot.h"
+#include "session/context.h"
+
+namespace tvx {
+
+// Writes the journals of a run. Every key the program takes goes into the journal of the
+// session in progress, if any, with the reading it was taken at. A session start opens a new
+// journal: its header holds the settings as they stood when the main menu last waited for a
+// key, and the keys taken since then follow it (they lead from the menu to the start, the
+// last of them the key that started it); the journal before it ends with "next" and the new
+// session's id. Nothing here waits for the disk: JournalFile flushes in the background.
+class JournalRecorder : public KeyObserver {
+public:
+    explicit JournalRecorder(JournalStore& store) : store_(store) {}
+
+    void keyTaken(const KeyText& key, Hundredths reading) override;
+
+    // The main menu is about to wait for a key.
+    void atMenu(const SessionState& state);
+    // A session has started; the clock reads its start.
+    void sessionStarted(Context& ctx);
+    // A save has been made: nothing on success, else the reason it failed.
+    void saved(const std::optional<std::string>& failure);
+    // Lines for a person reading the journal: the settings changed at the main menu.
+    void sessionLengthSet(const SessionState& state);
+    void trackLengthSet(const SessionState& state);
+    // The quit was confirmed: the journal in progress is finished ("end") and closed.
+    void quitConfirmed();
+    // A recovered session carries on in its own journal, which gets "resume".
+    void carryOn(std::unique_ptr<JournalFile> file);
+
+    // For the status refresh of a timing screen: a journal problem not yet shown is written
+    // over row 24 up to the laps-remaining figure, and true says the figures wait until the
+    // next refresh, which draws the labels again.
+    bool coverStatusLine(Console& con);
+
+    // The path of the journal in progress, or empty.
+    std::string currentPath() const { return file_ ? file_->path() : std::string(); }
+
+private:
+    void append(const JournalEvent& event);
+    void noteProblem(std::string text);
+    void collectProblem();
+
+    JournalStore& store_;
+    std::unique_ptr<JournalFile> file_;
+    std::unique_ptr<JournalFile> retired_;  // finished by a session start; closed at the menu
+    StateSnapshot menuSnapshot_;
+    std::vector<JournalEvent> visit_;        // the keys taken since the menu last waited
+    std::optional<std::string> unshown_;     // a problem the timing screen has not shown yet
+    bool covered_ = false;                   // row 24 shows a problem in place of its labels
+};
+
+}  // namespace tvx

@@ -1,0 +1,64 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/text_sink.h"
+#include "session/context.h"
+
+namespace tvx {
+
+// A report being written: lines end with CR LF, the column is tracked for the print zones.
+class ReportText : public TextSink {
+public:
+    void put(std::string_view text) override;
+    void lineEnd() override;
+    int column() const override { return column_; }
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+    int column_ = 0;
+};
+
+// Writes `bytes` to `path`, through any symbolic links (a link to a file that does not exist
+// yet creates it). A regular file is written into a hidden file beside it (".NAME.tvx-tmp",
+// removed first when a killed save left it) and renamed into place when complete, keeping the
+// old file's mode, owner and group, and the folder is synced; so a failure never leaves a
+// partial file under that name nor destroys an earlier one. A file the user may not write is
+// refused; one in a folder that takes no new file, one with other names (hard links) or one
+// of another owner is written in place, as devices and pipes are. Returns the reason of a
+// failure, or nothing on success.
+std::optional<std::string> writeFileSafely(const std::string& path, const std::string& bytes);
+
+// The rows of a failed save's message: the name and the reason with "Press any key." on one
+// row when they fit in 79 columns; else the name shortened in its middle to its own row, and
+// the whole reason and the prompt word by word on the rows after it.
+std::vector<std::string> saveFailureRows(const std::string& name, const std::string& reason);
+
+// The save command of every format: asks for the file name at row 10, column 1, writes the
+// report that `write` produces, and returns. A report that cannot be
+// written is named with its reason from row 11 until a key is pressed; nothing else changes.
+void saveReport(Context& ctx, const std::function<void(TextSink&)>& write);
+
+// The first two header lines: the brand word after "VELDO RACING" and the version line padded
+// to `versionWidth` characters, then the empty third line.
+void writeReportHeader(TextSink& out, std::string_view brandWord, std::string_view version,
+                       int versionWidth);
+
+// Lap statistics of one driver, gathered from its stored lap lines.
+struct LapStatistics {
+    Hundredths total{}, fastest{}, slowest{};
+    int count = 0;
+};
+// Walks a driver's stored lines 1..rows up to the first empty one; a line reading 0:00.0 (a
+// double press) is left out of every figure. Nothing when no lap counts.
+std::optional<LapStatistics> gatherLapStatistics(const SessionState& state, int column, int rows);
+// The six-line statistics block: empty line, "Driver = " name, total and laps, fast, slow and
+// average lap with their speeds in mph (unitsSign -1) or kph (1).
+void writeStatisticsBlock(TextSink& out, std::string_view driverName, const LapStatistics& stats,
+                          double trackLength, int unitsSign);
+
+}  // namespace tvx

@@ -1,0 +1,149 @@
+#include "session/session_laps.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "session/clock_frame.h"
+
+namespace tvx {
+
+namespace {
+
+bool isRace(std::string_view f) { return f == "race"; }
+bool isSplit(std::string_view f) { return f == "split"; }
+
+constexpr const char* kRaceKarts[] = {"", "Leader", "", "Driver", "", "Pursuit"};
+
+std::string kartName(const SessionState& s, std::string_view format, int column) {
+    if (isRace(format)) return kRaceKarts[column];
+    if (!s.carName[column].empty()) return s.carName[column];
+    return "Car " + std::to_string(column);
+}
+
+// The columns a format times karts in.
+std::vector<int> kartColumns(std::string_view format) {
+    if (isRace(format)) return {1, 3, 5};
+    if (isSplit(format)) return {1, 2, 3};
+    return {1, 2, 3, 4, 5};
+}
+
+// Seconds to the hundredth, with a decimal point in every locale.
+std::string secondsText(Hundredths h) {
+    const bool negative = h < Hundredths{};
+    if (negative) h = -h;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", negative ? "-" : "",
+                  static_cast<long long>(h.count() / 100), static_cast<long long>(h.count() % 100));
+    return buf;
+}
+
+std::chrono::days dayOf(Hundredths reading) { return std::chrono::floor<std::chrono::days>(reading); }
+
+std::string crossingText(Hundredths reading, CalendarDate origin, bool withDate) {
+    const auto day = dayOf(reading);
+    const std::chrono::hh_mm_ss<Hundredths> time(reading - day);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld.%02lld",
+                  static_cast<long long>(time.hours().count()),
+                  static_cast<long long>(time.minutes().count()),
+                  static_cast<long long>(time.seconds().count()),
+                  static_cast<long long>(time.subseconds().count()));
+    return withDate ? dateText(addDays(origin, static_cast<long>(day.count()))) + " " + buf : std::string(buf);
+}
+
+// One CSV field: quoted when it holds a comma, a quote or a line end, its quotes doubled.
+std::string field(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+std::string formatWord(std::string_view format) {
+    if (format == "pract") return "practice";
+    return std::string(format);
+}
+
+std::vector<KartLaps> kartLaps(const SessionState& s, std::string_view format) {
+    std::vector<KartLaps> karts;
+    for (int c : kartColumns(format)) {
+        // The split format counts the lap in progress.
+        int laps = isSplit(format) ? std::max(0, s.lapCount[c] - 1) : s.lapCount[c];
+        karts.push_back({kartName(s, format, c), laps});
+    }
+    return karts;
+}
+
+int totalLaps(const std::vector<KartLaps>& karts) {
+    int total = 0;
+    for (const KartLaps& k : karts) total += k.laps;
+    return total;
+}
+
+void LapWatcher::step(const SessionState& s) {
+    const Marks now{s.lapCount, s.timerStart, s.lapStart, s.splitLineCount};
+    if (!before_) {
+        before_ = now;
+        return;
+    }
+    const Marks b = *before_;
+    before_ = now;
+    // A session start empties the counts: what follows is counted afresh.
+    for (int i = 1; i <= 5; ++i) {
+        if (s.lapCount[i] < b.lapCount[i] || (i <= 3 && s.splitLineCount[i] < b.splitLineCount[i])) {
+            intervals_ = {};
+            return;
+        }
+    }
+    for (int c : kartColumns(format_)) {
+        if (isSplit(format_)) {
+            if (s.splitLineCount[c] <= b.splitLineCount[c]) continue;  // no line: a first mark
+            intervals_[c].push_back(s.crossTime[c] - b.timerStart[c]);
+            if (s.lapCount[c] > b.lapCount[c]) {
+                rows_.push_back({kartName(s, format_, c), b.lapCount[c], s.crossTime[c] - b.lapStart[c],
+                                 s.crossTime[c], std::nullopt, std::move(intervals_[c])});
+                intervals_[c].clear();
+            }
+            continue;
+        }
+        if (s.lapCount[c] <= b.lapCount[c]) continue;
+        rows_.push_back({kartName(s, format_, c), s.lapCount[c], s.lastTime[c], s.crossTime[c], std::nullopt, {}});
+        // The split to the kart ahead closes with this crossing, timed from that kart's.
+        if (isRace(format_) && c > 1 && s.lapCount[c - 1] > b.lapCount[c - 1]) {
+            rows_.back().split = s.crossTime[c] - b.timerStart[c - 1];
+        }
+    }
+}
+
+std::string lapsCsv(const std::vector<LapRow>& rows, std::string_view format, CalendarDate origin, Hundredths start,
+                    int intervals) {
+    std::string out = "format,kart,lap,lap time,crossing";
+    if (isRace(format)) out += ",split";
+    if (isSplit(format)) {
+        for (int i = 1; i <= intervals; ++i) out += ",interval " + std::to_string(i);
+    }
+    out += "\r\n";
+    const bool withDate = std::any_of(rows.begin(), rows.end(),
+                                      [&](const LapRow& r) { return dayOf(r.crossing) != dayOf(start); });
+    const std::string word = formatWord(format);
+    for (const LapRow& r : rows) {
+        out += word + "," + field(r.kart) + "," + std::to_string(r.lap) + "," + secondsText(r.lapTime) + "," +
+               crossingText(r.crossing, origin, withDate);
+        if (isRace(format)) out += "," + (r.split ? secondsText(*r.split) : std::string());
+        if (isSplit(format)) {
+            for (int i = 0; i < intervals; ++i) {
+                out += ",";
+                if (static_cast<std::size_t>(i) < r.intervals.size()) out += secondsText(r.intervals[i]);
+            }
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+}  // namespace tvx

@@ -1,0 +1,64 @@
+#pragma once
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/terminal.h"
+#include "session/session_state.h"
+
+namespace tvx {
+
+// The laps of a session as its state holds them, by format ("race", "pract" or "split").
+
+// The word a person reads for a format: race, practice, split.
+std::string formatWord(std::string_view format);
+
+// The karts of a format with their completed laps: race the leader, the driver and the
+// pursuer; practice the five karts and split the three, by identifier ("Car N" when it is
+// empty).
+struct KartLaps {
+    std::string name;
+    int laps = 0;
+};
+std::vector<KartLaps> kartLaps(const SessionState& state, std::string_view format);
+int totalLaps(const std::vector<KartLaps>& karts);
+
+// One completed lap of one kart, with its exact times.
+struct LapRow {
+    std::string kart;
+    int lap = 0;
+    Hundredths lapTime{};
+    Hundredths crossing{};                // the clock reading of the crossing that closed it
+    std::optional<Hundredths> split;      // race, driver and pursuer: behind the kart ahead
+    std::vector<Hundredths> intervals;    // split format: the lap's intervals in order
+};
+
+// Finds the laps of a replayed session: told the state before each key and at the end, it
+// compares what the last key changed and takes the lap's times from the marks' readings.
+class LapWatcher {
+public:
+    explicit LapWatcher(std::string format) : format_(std::move(format)) {}
+    void step(const SessionState& state);
+    const std::vector<LapRow>& rows() const { return rows_; }
+
+private:
+    struct Marks {
+        SessionState::Columns<int> lapCount{};
+        SessionState::Columns<Hundredths> timerStart{}, lapStart{};
+        std::array<int, 4> splitLineCount{};
+    };
+    std::string format_;
+    std::optional<Marks> before_;
+    SessionState::Columns<std::vector<Hundredths>> intervals_{};  // split: the lap in progress
+    std::vector<LapRow> rows_;
+};
+
+// The laps as CSV (RFC 4180, CR LF, a header row): format, kart, lap, lap time in seconds,
+// the crossing's time of day (with its date, on every row, when a crossing falls on another
+// day than the session's start), and the split (race) or interval times (split format, `intervals` columns).
+std::string lapsCsv(const std::vector<LapRow>& rows, std::string_view format, CalendarDate origin,
+                    Hundredths start, int intervals);
+
+}  // namespace tvx

@@ -1,0 +1,154 @@
+#include "session/session_screen.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/time_text.h"
+#include "session/journal_recorder.h"
+#include "session/timing_screen.h"
+
+namespace tvx {
+
+const char* const kStatusLine =
+    "  ELAPSED TIME =          TIME REMAINING =          LAPS REMAINING =         ";
+
+namespace {
+// The most laps the laps-remaining field shows as a figure.
+constexpr long long kMostLapsShown = 999999;
+
+// Pads a row-24 figure to its field, so a shorter figure never leaves a digit of the previous
+// one behind.
+std::string padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.resize(width, ' ');
+    return text;
+}
+
+// Writes a row-24 figure padded to its field; the cursor stays just after the figure itself.
+void writeFigure(Console& con, int column, const std::string& text, std::size_t width) {
+    con.writeAt(24, column, padded(text, width));
+    con.moveCursor(24, column + static_cast<int>(text.size()));
+}
+
+using Wide = __int128;
+Wide floorDiv(Wide a, Wide b) {
+    Wide q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+}  // namespace
+
+std::string statusTimeText(Seconds seconds) {
+    return timeText(std::min(seconds, std::chrono::floor<Seconds>(kLongestSession)), 0);
+}
+
+void startSession(Context& ctx, int lapCountStart) {
+    SessionState& s = ctx.state;
+    s.clockRunning = 1;
+    s.greenFlagTime = ctx.clock();
+    s.lastTickTime = ctx.clock();
+    s.raceEndTime = s.greenFlagTime + s.raceSeconds;
+    s.firstLapStart = Hundredths{};
+    for (int i = 1; i <= 5; ++i) {
+        s.timerStart[i] = Hundredths{};
+        s.crossTime[i] = Hundredths{};
+        s.lastTime[i] = Hundredths{};
+        s.lapCount[i] = lapCountStart;
+        s.nextRow[i] = 5;
+        s.lastTimeText[i].clear();
+        s.historyLine[i].clear();
+    }
+    if (ctx.journal) ctx.journal->sessionStarted(ctx);
+}
+
+void drawStatusLine(Console& con) { con.writeAt(24, 1, kStatusLine); }
+
+Hundredths statusDueAfter(Hundredths lastTick) {
+    return std::chrono::floor<Seconds>(lastTick) + Seconds{1} + Hundredths{1};
+}
+
+bool statusDue(const SessionState& state, Hundredths now) {
+    return state.clockRunning > 0 && now >= statusDueAfter(state.lastTickTime);
+}
+
+void refreshStatusLine(Context& ctx) {
+    SessionState& s = ctx.state;
+    Hundredths now = ctx.clock();
+    if (ctx.journal && ctx.journal->coverStatusLine(ctx.con)) {
+        s.lastTickTime = now;  // the figures come back with the labels at the next refresh
+        return;
+    }
+    const Seconds elapsed = std::chrono::floor<Seconds>(now - s.greenFlagTime);
+    s.elapsedText = statusTimeText(elapsed);
+    writeFigure(ctx.con, kElapsedColumn, s.elapsedText, kTimeFieldWidth);
+    s.lastTickTime = now;
+    if (s.raceSeconds != Hundredths{}) {
+        const Seconds remaining = std::chrono::floor<Seconds>(s.raceSeconds) - elapsed;
+        writeFigure(ctx.con, kRemainingColumn, remaining > Seconds{} ? statusTimeText(remaining) : " 0:00",
+                    kTimeFieldWidth);
+    }
+}
+
+std::optional<std::string> lapsRemainingText(Hundredths endTime, Hundredths reading,
+                                             Hundredths firstStart, int completedLaps) {
+    // INT((end - reading) / (span / laps)) + 1, exactly, in 128 bits: a difference of two
+    // readings is below 2^64 and a lap count below 2^31, so no product can overflow.
+    const Wide span = static_cast<Wide>(reading.count()) - firstStart.count();
+    if (completedLaps <= 0 || span <= 0) return std::nullopt;
+    const Wide laps = floorDiv((static_cast<Wide>(endTime.count()) - reading.count()) * completedLaps, span) + 1;
+    if (laps < 0) return std::string(" 0");
+    if (laps > kMostLapsShown) return ">" + std::to_string(kMostLapsShown);
+    const std::string digits = std::to_string(static_cast<long long>(laps));
+    return laps < 10 ? " " + digits : digits;
+}
+
+void drawLapsRemaining(Context& ctx, const std::string& text) {
+    ctx.state.savedCursorRow = ctx.con.cursorRow();
+    int column = ctx.con.cursorColumn();
+    ctx.con.writeAt(24, kLapsLeftColumn, padded(text, kLapsFieldWidth));
+    ctx.con.moveCursor(ctx.state.savedCursorRow, column);
+}
+
+std::string lapNumberText(int lap) {
+    std::string digits = std::to_string(lap);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), ' ');
+    return digits;
+}
+
+std::string lapEntryText(int lap, const std::string& time) {
+    // From lap 1000 on the number takes one of the two blanks, so the time stays at character 6.
+    return lapNumberText(lap) + (lap <= 999 ? "  " : " ") + time + " ";
+}
+
+Hundredths nextColumnTickDue(const SessionState& s, int columns) {
+    Hundredths next = kForever;
+    if (s.clockRunning > 0) next = statusDueAfter(s.lastTickTime);
+    for (int k = 1; k <= columns; ++k) {
+        if (s.timerStart[k] != Hundredths{}) next = std::min(next, statusDueAfter(s.lastCarTick[k]));
+    }
+    return next;
+}
+
+void runColumnTickLoop(Context& ctx, const TimingScreen& screen, int columns,
+                       const std::function<void()>& refreshStatus,
+                       const std::function<void(int)>& refreshColumn) {
+    SessionState& s = ctx.state;
+    Keyboard& kb = ctx.keys();
+    kb.holdAllKeys();
+    for (;;) {
+        if (statusDue(s, ctx.clock())) refreshStatus();
+        for (int k = 1; k <= columns; ++k) {
+            if (s.timerStart[k] != Hundredths{} && ctx.clock() >= statusDueAfter(s.lastCarTick[k])) refreshColumn(k);
+        }
+        kb.releaseAllKeys();
+        if (screen.leaving()) break;
+        kb.holdAllKeys();
+        // Returns at once when a press came in while the keys were held again.
+        ctx.con.idleUntil(nextColumnTickDue(s, columns));
+    }
+}
+
+Hundredths nextSecondOf(Hundredths start, Hundredths now) {
+    return start + std::chrono::floor<Seconds>(now - start) + Seconds{1};
+}
+
+}  // namespace tvx

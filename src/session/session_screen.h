@@ -1,0 +1,77 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "session/context.h"
+
+namespace tvx {
+
+class TimingScreen;
+
+// What the three timing screens share: the session start, the status line on row 24,
+// the laps-remaining figure, the stored lap lines and the timing of their refreshes.
+
+// The status line of row 24 (77 characters), and the columns of its three figures.
+extern const char* const kStatusLine;
+constexpr int kElapsedColumn = 18, kRemainingColumn = 44, kLapsLeftColumn = 71;
+// The widths of the figures' fields: each stops short of the next label or at the line's end
+// (columns 18..25, 44..51, 71..77), and a shorter figure is padded to its field.
+constexpr std::size_t kTimeFieldWidth = 8, kLapsFieldWidth = 7;
+// The longest session whose time remaining fits its field (99999:59); the session-length
+// question takes no longer one, either way from zero.
+constexpr Hundredths kLongestSession = Minutes{100000} - Hundredths{1};
+
+// An elapsed or remaining time of whole seconds as row 24 shows it: the time text of 0
+// decimals, held at 99999:59 so that it never leaves its field.
+std::string statusTimeText(Seconds seconds);
+
+// Starts a session: clock running, green flag and end time from the clock, every column's
+// timers, counts, rows and stored lines emptied. `lapCountStart` is 0 (race, practice) or 1
+// (split).
+void startSession(Context& ctx, int lapCountStart);
+
+void drawStatusLine(Console& con);  // the labels at row 24, column 1, no line end
+// The first reading at which the once-a-second status refresh is due after `lastTick`
+// (the clock must read more than INT(lastTick) + 1 seconds).
+Hundredths statusDueAfter(Hundredths lastTick);
+bool statusDue(const SessionState& state, Hundredths now);
+// Draws the elapsed and remaining time (padded to their fields) and stamps lastTickTime.
+void refreshStatusLine(Context& ctx);
+
+// Laps remaining from column 1's average lap: INT((end - reading) / average) + 1 as its text
+// (" 0" below 0, a blank before one digit, ">999999" above what the field holds), computed
+// exactly for any readings and lap count. Nothing when the average is zero (two marks in one
+// clock tick): the figure then stays as it was.
+std::optional<std::string> lapsRemainingText(Hundredths endTime, Hundredths reading,
+                                             Hundredths firstStart, int completedLaps);
+// Writes the figure at row 24, column 71, padded to its field, keeping the cursor.
+void drawLapsRemaining(Context& ctx, const std::string& text);
+
+// The lap number field of a stored lap line (three characters, right-aligned; wider only from
+// lap 1000 on) and the whole 13-character line: number, blanks, time text, a blank. The time
+// always starts at character 6.
+std::string lapNumberText(int lap);
+std::string lapEntryText(int lap, const std::string& timeText);
+
+// The earliest reading at which a screen with once-a-second column ticks must redraw: the
+// status tick and the tick of every one of columns 1..columns whose timer runs.
+Hundredths nextColumnTickDue(const SessionState& state, int columns);
+
+// The polling loop of a screen with once-a-second column ticks, until a handler leaves the
+// timing screen (F10): every
+// pass draws the status line and the column timers that are due with all keys held, then
+// releases them so the presses made meanwhile run their handlers. The keys stay held while it
+// waits for the next tick, so a press on a tick reading is handled after that tick's redraw,
+// as with a loop that never waits. It sleeps only when no press has been read and left
+// undelivered: one that the last drain before the wait brought in is handled by the very next
+// pass, at once.
+void runColumnTickLoop(Context& ctx, const TimingScreen& screen, int columns,
+                       const std::function<void()>& refreshStatus,
+                       const std::function<void(int)>& refreshColumn);
+
+// The next reading at which a running timer begun at `start` shows a new whole second.
+Hundredths nextSecondOf(Hundredths start, Hundredths now);
+
+}  // namespace tvx

@@ -1,0 +1,39 @@
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "core/console.h"
+#include "core/curses_terminal.h"
+#include "session/clock_frame.h"
+#include "session/session_state.h"
+#include "shell/command_line.h"
+#include "shell/program.h"
+#include "shell/recovery.h"
+#include "shell/session_commands.h"
+
+int main(int argc, char** argv) {
+    // The command line and the standard streams are judged before the terminal is touched.
+    tvx::CommandLine command = tvx::parseCommandLine(tvx::commandArguments(argc, argv));
+    if (tvx::isSessionCommand(command.action)) {
+        return tvx::finishCommand(tvx::runSessionCommand(command, tvx::stateFolderFromEnvironment()));
+    }
+    if (command.action != tvx::CommandAction::RunScreens) return tvx::finishCommand(command);
+    if (auto refusal = tvx::terminalRefusal(isatty(STDIN_FILENO), isatty(STDOUT_FILENO))) {
+        std::fputs(refusal->c_str(), stderr);
+        return tvx::kUsageExitStatus;
+    }
+
+    std::string problem;
+    std::unique_ptr<tvx::CursesTerminal> terminal = tvx::CursesTerminal::open(problem);
+    if (!terminal) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return tvx::kUsageExitStatus;
+    }
+    // A recovered session's clock carries on in its own frame, from the day it began.
+    tvx::ClockFrame frame(*terminal);
+    tvx::Console console(frame);
+    tvx::SessionState state;
+    tvx::Context ctx{state, console};
+    tvx::runJournaledProgram(ctx, tvx::programActions(), tvx::stateFolderFromEnvironment(), &frame);
+    return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <string_view>
+
+#include "core/text_sink.h"
+#include "shell/main_menu.h"
+
+namespace tvx {
+
+// The main menu's activities: the three formats, their reports and the information pages.
+MenuActions programActions();
+
+// The report of each format, by the tag of the format entered last: key 8 saves it under the
+// name asked for, and the command line writes a kept session's under the name given.
+struct ReportWriter {
+    std::string_view modeTag;
+    void (*write)(Context& ctx, TextSink& out);
+};
+// Nothing for a tag that names no format.
+const ReportWriter* reportWriterFor(std::string_view modeTag);
+
+}  // namespace tvx

@@ -1,0 +1,171 @@
+#include "shell/session_commands.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "shell/program.h"
+#include "shell/recovery.h"
+#include "session/report.h"
+#include "session/session_laps.h"
+
+namespace tvx {
+
+namespace {
+
+CommandLine printed(std::string text) {
+    CommandLine c;
+    c.text = std::move(text);
+    c.stream = OutputStream::Out;
+    return c;
+}
+
+CommandLine failed(const std::string& what, int status = 1) {
+    CommandLine c;
+    c.text = "torvanex: " + what + "\n";
+    c.stream = OutputStream::Err;
+    c.exitStatus = status;
+    return c;
+}
+
+std::string lengthText(Hundredths h) {
+    const std::chrono::hh_mm_ss<Seconds> t(std::chrono::floor<Seconds>(std::max(h, Hundredths{})));
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", static_cast<long long>(t.hours().count()),
+                  static_cast<long long>(t.minutes().count()), static_cast<long long>(t.seconds().count()));
+    return buf;
+}
+
+std::string lapsText(const std::vector<KartLaps>& karts) {
+    std::string text;
+    for (const KartLaps& k : karts) {
+        if (!text.empty()) text += ", ";
+        text += k.name + " " + std::to_string(k.laps);
+    }
+    return text;
+}
+
+std::string padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.resize(width, ' ');
+    return text + "  ";
+}
+
+// A kept session's journal, read, or the command's failure.
+struct Kept {
+    std::optional<ParsedJournal> journal;
+    std::optional<CommandLine> failure;
+};
+
+Kept readKept(const StateFolder& folder, const std::string& id) {
+    if (!isSessionId(id)) {
+        return {std::nullopt,
+                failed("'" + id + "' is not a session identifier; 'torvanex --sessions' lists them", kUsageExitStatus)};
+    }
+    if (!folder.problem.empty()) return {std::nullopt, failed(folder.problem)};
+    // An identifier names a file of the state folder and nothing else.
+    const std::string path = folder.path + "/" + id + ".tvj";
+    if (::access(path.c_str(), F_OK) != 0) return {std::nullopt, failed("no session " + id + " is kept in " + folder.path)};
+    JournalStore store(folder.path);
+    JournalRead read = store.load(path);
+    if (!read.journal) return {std::nullopt, failed("the session " + id + " cannot be read: " + read.error)};
+    return {std::move(read.journal), std::nullopt};
+}
+
+std::optional<CommandLine> replayProblem(const ReplayDriver& driver, const std::string& id) {
+    if (driver.problem().empty()) return std::nullopt;
+    return failed("the session " + id + " cannot be replayed: " + driver.problem());
+}
+
+CommandLine written(const std::string& file, const std::string& bytes) {
+    if (auto failure = writeFileSafely(file, bytes)) return failed("Not saved: " + file + ": " + *failure + ".");
+    return CommandLine{};
+}
+
+}  // namespace
+
+bool isSessionCommand(CommandAction action) {
+    return action == CommandAction::ListSessions || action == CommandAction::ReportSession ||
+           action == CommandAction::ExportCsv;
+}
+
+CommandLine runSessionCommand(const CommandLine& command, const StateFolder& folder) {
+    const auto& words = command.operands;
+    switch (command.action) {
+        case CommandAction::ListSessions: return listSessions(folder);
+        case CommandAction::ReportSession: return reportSession(folder, words.at(0), words.at(1));
+        case CommandAction::ExportCsv: return exportSessionCsv(folder, words.at(0), words.at(1));
+        default: return command;
+    }
+}
+
+CommandLine listSessions(const StateFolder& folder) {
+    if (!folder.problem.empty()) return failed(folder.problem);
+    if (::access(folder.path.c_str(), F_OK) != 0) return printed("No sessions are kept in " + folder.path + ".\n");
+    if (::access(folder.path.c_str(), R_OK | X_OK) != 0) return failed("cannot read the state folder " + folder.path);
+    JournalStore store(folder.path);
+    std::vector<SessionInfo> sessions = store.list();
+    if (sessions.empty()) return printed("No sessions are kept in " + folder.path + ".\n");
+
+    std::size_t idWidth = 7;
+    for (const SessionInfo& s : sessions) idWidth = std::max(idWidth, s.id.size());
+    std::string out = padded("SESSION", idWidth) + padded("FORMAT", 8) + padded("STARTED", 19) +
+                      padded("   LENGTH", 9) + "LAPS\n";
+    for (const SessionInfo& s : sessions) {
+        char started[32];
+        std::snprintf(started, sizeof started, "%04d-%02d-%02d %02d:%02d:%02d", s.date.year, s.date.month,
+                      s.date.day, s.hour, s.minute, s.second);
+        std::string format = "?", length = "?", laps, mark;
+        if (s.locked) mark = "in use";
+        else if (!s.finished) mark = "unfinished";
+        if (s.bad) {
+            mark = "unreadable: " + s.badReason;
+        } else if (JournalRead read = store.load(s.path); read.journal) {
+            format = formatWord(read.journal->header.format);
+            length = lengthText(read.journal->lastReading - read.journal->header.start);
+            std::unique_ptr<ReplayDriver> replay = replayJournal(*read.journal, programActions());
+            if (replay->problem().empty()) {
+                laps = lapsText(kartLaps(replay->reportState(), read.journal->header.format));
+            } else {
+                mark = "cannot be replayed: " + replay->problem();
+            }
+        } else if (!s.locked) {
+            mark = "unreadable: " + read.error;
+        }
+        std::string lengthField = length.size() < 9 ? std::string(9 - length.size(), ' ') + length : length;
+        out += padded(s.id, idWidth) + padded(format, 8) + padded(started, 19) + padded(lengthField, 9) + laps;
+        if (!mark.empty()) out += (laps.empty() ? "[" : "  [") + mark + "]";
+        out += "\n";
+    }
+    return printed(out);
+}
+
+CommandLine reportSession(const StateFolder& folder, const std::string& id, const std::string& file) {
+    Kept kept = readKept(folder, id);
+    if (kept.failure) return *kept.failure;
+    std::unique_ptr<ReplayDriver> replay = replayJournal(*kept.journal, programActions());
+    if (auto failure = replayProblem(*replay, id)) return *failure;
+    // The report as key 8 writes it; the split format's date and time are those of the last
+    // reading in the journal, where the session ended.
+    ReplayTerminal end(kept.journal->header.origin, kept.journal->lastReading, {});
+    Console con(end);
+    SessionState state = replay->reportState();
+    Context ctx{state, con};
+    ReportText report;
+    reportWriterFor(kept.journal->header.format)->write(ctx, report);
+    return written(file, report.bytes());
+}
+
+CommandLine exportSessionCsv(const StateFolder& folder, const std::string& id, const std::string& file) {
+    Kept kept = readKept(folder, id);
+    if (kept.failure) return *kept.failure;
+    const JournalHeader& header = kept.journal->header;
+    LapWatcher watcher(header.format);
+    std::unique_ptr<ReplayDriver> replay =
+        replayJournal(*kept.journal, programActions(), [&watcher](const SessionState& s) { watcher.step(s); });
+    if (auto failure = replayProblem(*replay, id)) return *failure;
+    return written(file, lapsCsv(watcher.rows(), header.format, header.origin, header.start,
+                                 replay->reportState().intervalsPerLap));
+}
+
+}  // namespace tvx

@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+
+#include "shell/command_line.h"
+#include "session/journal_store.h"
+
+namespace tvx {
+
+// The command-line actions on the kept sessions: no terminal is needed and nothing else starts.
+bool isSessionCommand(CommandAction action);
+
+// --sessions, --report SESSION FILE, --csv SESSION FILE on the sessions kept in `folder`: the
+// text to print, its stream and the exit status (0 done, 1 a failure said in one line on
+// standard error, 2 a SESSION that is no session identifier).
+CommandLine runSessionCommand(const CommandLine& command, const StateFolder& folder);
+
+// The listing of --sessions, newest first: identifier, format, start, length so far, laps per
+// kart, and a mark for a session that is unfinished, in use or unreadable.
+CommandLine listSessions(const StateFolder& folder);
+// The session's report as key 8 writes it at the session's end, written to `file` through
+// the save step's atomic write.
+CommandLine reportSession(const StateFolder& folder, const std::string& id, const std::string& file);
+// The session's laps as CSV, through the same write.
+CommandLine exportSessionCsv(const StateFolder& folder, const std::string& id, const std::string& file);
+
+}  // namespace tvx

@@ -1,0 +1,5 @@
+// Compiled with the include roots of one layer's library and one header named at build time:
+// a header of that layer or below is found, one of a higher layer or a sibling is not.
+#include TVX_PROBE_HEADER
+
+int tvxIncludeProbe() { return 0; }

@@ -1,0 +1,101 @@
+// Presses on the three timing screens: each handled at the reading it came, however the loop
+// was busy when it came, and the key traps the screens rely on.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "practice/car_identifiers.h"
+#include "race/race_screen.h"
+#include "split/split_setup.h"
+#include "support/scenario.h"
+
+namespace tvx::test {
+namespace {
+
+constexpr double kStart = 36000;  // 10:00:00, where every scenario here begins
+Hundredths rel(double seconds) { return secs(kStart + seconds); }
+
+struct StoredLine {
+    int column, entry;
+    std::string text;
+};
+
+struct TimingScreen {
+    const char* name;
+    std::function<void(Context&)> run;
+    std::function<void(Scenario&)> script;
+    double start;                     // the session's green flag
+    std::vector<StoredLine> entries;  // what the presses of the script record
+};
+
+// The session starts at 1.20, the first mark comes at 2.30 and two more at 11.40 and 11.70,
+// each some hundredths after a wake-up of the loop (a tick, or the quiet practice and race
+// start screens woken at 1.00), so a slow poll can bring it in.
+const TimingScreen kScreens[] = {
+    {"practice", runPracticeFormat,
+     [](Scenario& s) {
+         s.press('9').at(rel(1)).wake().at(rel(1.20)).press(F9);
+         for (double t : {2.30, 11.40, 11.70}) s.at(rel(t)).press(F1);
+     },
+     1.20, {{1, 1, "  1   0:09.1 "}, {1, 2, "  2   0:00.3 "}}},
+    {"split", runSplitFormat,
+     [](Scenario& s) {
+         s.press('6').answer("2").press('9');  // two intervals a lap, the session starts now
+         for (double t : {2.30, 11.40, 11.70}) s.at(rel(t)).press(F1);
+     },
+     0, {{1, 1, "  1   1   0:09.1 "}, {1, 2, "  1   2   0:00.3 "}, {1, 3, "  1       0:09.4 "}}},
+    {"race", runRaceFormat,
+     [](Scenario& s) {
+         s.at(rel(1)).wake().at(rel(1.20)).press(F9).at(rel(2.30)).press(F5);
+         s.at(rel(11.40)).press(F1).at(rel(11.70)).press(F2);
+     },
+     1.20, {{1, 1, "  1   0:09.1 "}, {3, 1, "  1   0:09.4 "}}},
+};
+
+// Whichever poll of the loop a press arrives in, before a pass, while it holds its keys or
+// just before it would sleep, the press is handled at its own reading, and a second press a
+// moment later still counts. The sweep goes on until no wake-up is followed by that many polls.
+TEST(TimingScreens, APressThatArrivesWhileTheLoopPollsIsHandledAtItsReading) {
+    for (const TimingScreen& screen : kScreens) {
+        int nth = 1;
+        for (;; ++nth) {
+            ASSERT_LT(nth, 1000) << screen.name;
+            Scenario s{rel(0)};
+            s.term.slowPoll(nth, secs(0.5));
+            screen.script(s);
+            s.at(rel(13)).wake();
+            s.run(screen.run);
+            if (s.term.slowPollArrivals() == 0) break;
+            const SessionState& st = s.state;
+            EXPECT_EQ(st.greenFlagTime, rel(screen.start)) << screen.name << " poll " << nth;
+            for (const StoredLine& e : screen.entries)
+                EXPECT_EQ(st.history(e.column, e.entry), e.text)
+                    << screen.name << " poll " << nth << " entry " << e.column << "/" << e.entry;
+            EXPECT_EQ(st.crossTime[screen.entries.back().column], rel(11.70)) << screen.name << " poll " << nth;
+        }
+        EXPECT_GT(nth, 1) << screen.name;  // some poll brought a press in
+    }
+}
+
+// F10's handler disables F9: pressed together on the practice start screen after a session,
+// F10 ends the screen and the F9 behind it must not wipe the session first or after.
+TEST(KeyTraps, QuitAndStartInOnePassKeepTheSession) {
+    Scenario s{rel(0)};
+    s.press('9').at(rel(1)).press(F9).at(rel(2)).press(F1).at(rel(12.50)).press(F1);
+    s.at(rel(20)).press(F10);
+    s.run(runPracticeFormat);
+    ASSERT_EQ(s.state.lapCount[1], 1);
+
+    s.at(rel(30)).press('9').at(rel(31)).press(F10).press(F9);
+    s.runFromMenu(runPracticeFormat);
+    EXPECT_EQ(s.state.greenFlagTime, rel(1));
+    EXPECT_EQ(s.state.lapCount[1], 1);
+    EXPECT_EQ(s.state.history(1, 1), "  1   0:10.5 ");
+    EXPECT_EQ(s.text(13, 1, 21), "  PRESS KEY TO SELECT");
+    for (int n = 1; n <= 10; ++n) EXPECT_EQ(s.keys().state(n), TrapState::Disabled) << n;
+}
+
+}  // namespace
+}  // namespace tvx::test

@@ -614,18 +614,18 @@ Options parse(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            size_t n = std::strlen(name);
-            return a.compare(0, n, name) == 0 ? a.c_str() + n : nullptr;
-        };
-        if (auto v = value("--idle=")) o.idleSeconds = std::atof(v);
-        else if (auto v = value("--presses=")) o.presses = std::atoi(v);
-        else if (auto v = value("--gap=")) o.gapMs = std::atoi(v);
-        else if (auto v = value("--laps=")) o.laps = std::atoi(v);
-        else if (auto v = value("--random-presses=")) o.randomPresses = std::atoi(v);
-        else if (auto v = value("--random-gap=")) o.randomGapMs = std::atof(v);
-        else if (auto v = value("--seed=")) o.seed = static_cast<unsigned>(std::strtoul(v, nullptr, 10));
-        else if (auto v = value("--preload=")) o.preload = v;
+        // "--name=value": the name with its '=', and the value after it.
+        const std::size_t eq = a.find('=');
+        const std::string name = eq == std::string::npos ? std::string() : a.substr(0, eq + 1);
+        const char* v = eq == std::string::npos ? "" : a.c_str() + eq + 1;
+        if (name == "--idle=") o.idleSeconds = std::atof(v);
+        else if (name == "--presses=") o.presses = std::atoi(v);
+        else if (name == "--gap=") o.gapMs = std::atoi(v);
+        else if (name == "--laps=") o.laps = std::atoi(v);
+        else if (name == "--random-presses=") o.randomPresses = std::atoi(v);
+        else if (name == "--random-gap=") o.randomGapMs = std::atof(v);
+        else if (name == "--seed=") o.seed = static_cast<unsigned>(std::strtoul(v, nullptr, 10));
+        else if (name == "--preload=") o.preload = v;
         else if (a == "--journal") o.journal = true;
         else if (!a.empty() && a[0] != '-' && o.program.empty()) o.program = a;
         else die(kUsage);

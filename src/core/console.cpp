@@ -159,7 +159,7 @@ std::optional<double> parseNumberAnswer(std::string_view line) {
         return std::nullopt;
     }
     // Beyond what a 32-bit float holds: not a number the program can use.
-    if (std::fabs(x) > FLT_MAX) return std::nullopt;
+    if (std::fabs(x) > static_cast<double>(FLT_MAX)) return std::nullopt;
     return x;
 }
 

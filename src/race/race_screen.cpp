@@ -39,8 +39,8 @@ RaceScreen::RaceScreen(Context& ctx) : ctx_(ctx) {
     ctx.state.raceExitFlag = 0;
     armedKeys_ = 0;
 
-    auto handler = [this](HandlerResult (RaceScreen::*run)()) {
-        return [this, run] { return (this->*run)(); };
+    auto handler = [this](HandlerResult (RaceScreen::*member)()) {
+        return [this, member] { return (this->*member)(); };
     };
     // F4, F6 and F8 do nothing here, so their labels are blank (a car name of another format
     // would otherwise stay on them).

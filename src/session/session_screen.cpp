@@ -29,7 +29,8 @@ void writeFigure(Console& con, int column, const std::string& text, std::size_t 
     con.moveCursor(24, column + static_cast<int>(text.size()));
 }
 
-using Wide = __int128;
+// A GCC and Clang extension: exact products of a reading difference and a lap count.
+__extension__ typedef __int128 Wide;
 Wide floorDiv(Wide a, Wide b) {
     Wide q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0))) --q;

@@ -34,7 +34,7 @@ StateSnapshot snapshotOf(const SessionState& s) {
 
 namespace {
 
-bool numberInRange(double x) { return std::isfinite(x) && std::fabs(x) <= FLT_MAX; }
+bool numberInRange(double x) { return std::isfinite(x) && std::fabs(x) <= static_cast<double>(FLT_MAX); }
 bool readingInRange(Hundredths r) { return r >= Hundredths{} && r <= kLatestReading; }
 
 }  // namespace

@@ -136,6 +136,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args,
             return usageError("unknown option " + quoted(std::string("-") + static_cast<char>(optopt)));
         }
         const CommandOption* o = rowOf(value);
+        if (o == nullptr) return usageError("unknown option " + quoted(argv[optind - 1]));  // not from the table
         if (answersAtOnce(o->action)) {
             parsed.action = o->action;
             parsed.text = o->action == CommandAction::ShowHelp

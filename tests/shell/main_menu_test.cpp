@@ -108,7 +108,7 @@ TEST(MainMenu, TrackLengthNamesTheUnits) {
         Scenario s;
         s.answer(units).press('7').type("0.8");
         s.runMenu();
-        EXPECT_EQ(s.text(10, 4, std::string(prompt).size() + 3), std::string(prompt) + "0.8") << units;
+        EXPECT_EQ(s.text(10, 4, static_cast<int>(std::string(prompt).size()) + 3), std::string(prompt) + "0.8") << units;
         s.press(ENTER);
         s.run([](Context& c) { c.con.waitAnyKey(); });
     }

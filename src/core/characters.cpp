@@ -38,7 +38,7 @@ constexpr Range kTaken[] = {
 }  // namespace
 
 bool takesCharacter(char32_t c) {
-    auto after = std::upper_bound(std::begin(kTaken), std::end(kTaken), c,
+    const auto* after = std::upper_bound(std::begin(kTaken), std::end(kTaken), c,
                                   [](char32_t x, const Range& r) { return x < r.first; });
     return after != std::begin(kTaken) && c <= std::prev(after)->last;
 }

@@ -68,13 +68,13 @@ CursesKeyDecoder::CursesKeyDecoder(const CursesKeyCodes& codes) : codeTable_(cod
 
 KeyText CursesKeyDecoder::keyOfCode(int code) const {
     if (code <= 0) return {};
-    for (auto& [c, key] : codeTable_)
+    for (const auto& [c, key] : codeTable_)
         if (c == code) return key;
     return {};
 }
 
 int CursesKeyDecoder::codeOf(const KeyText& key) const {
-    for (auto& [c, k] : codeTable_)
+    for (const auto& [c, k] : codeTable_)
         if (k == key) return c;
     return 0;
 }

@@ -161,7 +161,7 @@ Ratio decimalValueOf(double x) {
     r.negative = x < 0;
     // The shortest form that reads back: "d.ddde+XX", at most 17 digits.
     char buf[64];
-    auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific).ptr;
+    auto* end = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific).ptr;
     std::string_view text(buf, static_cast<std::size_t>(end - buf));
     std::size_t e = text.find('e');
     std::uint64_t digits = 0;

@@ -32,7 +32,7 @@ std::string numberText(double x) {
     if (a == 0) return " 0";
     // 7 significant digits as "d.dddddde+XX", whatever the locale.
     char buf[64];
-    auto end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 6).ptr;
+    auto* end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 6).ptr;
     std::string s(buf, end);
     // Mantissa digits and the decimal exponent of the rounded value.
     auto e = s.find('e');

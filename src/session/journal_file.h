@@ -57,7 +57,7 @@ public:
 
 private:
     void writePending();
-    void noteProblem(std::string reason);
+    void noteProblem(const std::string& reason);
     void syncLoop();
 
     int fd_;

@@ -1,5 +1,7 @@
 #include "session/journal_format.h"
 
+#include <algorithm>
+
 #include "session/journal_text.h"
 
 namespace tvx {
@@ -17,11 +19,10 @@ bool isOrdinaryKey(std::string_view k) {
 
 bool isPlainText(std::string_view t) {
     if (t.empty() || t.size() > kLongestText || !journal::isUtf8(t)) return false;
-    for (char c : t) {
+    return std::ranges::none_of(t, [](char c) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) return false;
-    }
-    return true;
+        return u < 0x20 || u == 0x7f;
+    });
 }
 
 bool isFormat(std::string_view f) { return f == "race" || f == "pract" || f == "split"; }

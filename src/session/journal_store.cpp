@@ -57,6 +57,9 @@ std::optional<std::string> readAll(int fd, std::string& out) {
 // mkdir -p with mode 0700 for what it creates; the problem as one line.
 std::optional<std::string> makeFolders(const std::string& folder) {
     if (folder.empty()) return std::string("no state folder is named");
+    auto cannot = [&folder](const std::string& reason) {
+        return "cannot create the state folder " + folder + ": " + reason;
+    };
     std::size_t pos = 0;
     for (;;) {
         std::size_t slash = folder.find('/', pos + 1);
@@ -68,10 +71,10 @@ std::optional<std::string> makeFolders(const std::string& folder) {
             } else if (errno == EEXIST) {
                 struct stat st {};
                 if (::stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-                    return "cannot create the state folder " + folder + ": " + prefix + " is not a folder";
+                    return cannot(prefix + " is not a folder");
                 }
             } else {
-                return "cannot create the state folder " + folder + ": " + reasonOf(errno);
+                return cannot(reasonOf(errno));
             }
         }
         if (last) return std::nullopt;
@@ -214,8 +217,10 @@ JournalStore::Opened JournalStore::reopen(const std::string& path) {
     if (read.journal->tornTail && ::ftruncate(fd, static_cast<off_t>(read.journal->completeBytes)) != 0) {
         return fail("cannot cut the torn last line: " + reasonOf(errno));
     }
-    Hundredths last = read.journal->lastReading;
-    return {std::make_unique<JournalFile>(fd, pathOf(*name), last), std::move(read.journal), {}};
+    Opened opened;
+    opened.file = std::make_unique<JournalFile>(fd, pathOf(*name), read.journal->lastReading);
+    opened.journal = std::move(read.journal);
+    return opened;
 }
 
 std::vector<SessionInfo> JournalStore::list() const {
@@ -253,7 +258,7 @@ std::vector<SessionInfo> JournalStore::list() const {
             info.format = read.journal->header.format;
             info.finished = read.journal->finished;
             info.lastReading = read.journal->lastReading;
-            for (const auto& e : read.journal->events) info.keyCount += e.kind == EventKind::Key;
+            for (const auto& e : read.journal->events) if (e.kind == EventKind::Key) ++info.keyCount;
         } else if (!info.locked) {
             // A journal being written may be caught mid-line or before its header; only an
             // unheld one is judged.

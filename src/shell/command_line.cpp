@@ -99,6 +99,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args,
     // getopt_long takes writable words, so it works on a copy.
     std::vector<std::string> words = args.empty() ? std::vector<std::string>{""} : args;
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     const int argc = static_cast<int>(words.size());

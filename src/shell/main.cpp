@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
         return tvx::finishCommand(tvx::runSessionCommand(command, tvx::stateFolderFromEnvironment()));
     }
     if (command.action != tvx::CommandAction::RunScreens) return tvx::finishCommand(command);
-    if (auto refusal = tvx::terminalRefusal(isatty(STDIN_FILENO), isatty(STDOUT_FILENO))) {
+    if (auto refusal = tvx::terminalRefusal(isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0)) {
         std::fputs(refusal->c_str(), stderr);
         return tvx::kUsageExitStatus;
     }

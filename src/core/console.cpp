@@ -163,7 +163,9 @@ std::optional<double> parseNumberAnswer(std::string_view line) {
     return x;
 }
 
-std::string Console::dateText(Hundredths reading) { return dateTextOf(terminal_.startDate(), reading); }
+std::string Console::dateText(Hundredths reading) {
+    return dateTextOf(terminal_.startDate(), reading);
+}
 std::string Console::clockText(Hundredths reading) { return clockTextOf(reading); }
 
 void Console::setKeyLabel(int n, std::string_view text) { labels_.set(page_, n, text); }

@@ -1,7 +1,7 @@
 #include "race/race_display.h"
 
-#include "session/session_screen.h"
 #include "core/time_text.h"
+#include "session/session_screen.h"
 
 namespace tvx {
 
@@ -11,8 +11,8 @@ const char* const kRaceHeadings =
 namespace {
 // Rows of the race table: entries from row 5; row 24 is the status line.
 constexpr int kFirstTableRow = 5;
-constexpr int kScrollRow = 24;     // nextRow[1] reaching it means the table must move up
-constexpr int kRunningRow = 23;    // the leader's running lap after a scroll
+constexpr int kScrollRow = 24;   // nextRow[1] reaching it means the table must move up
+constexpr int kRunningRow = 23;  // the leader's running lap after a scroll
 constexpr Hundredths kShortestSplitLap = Seconds{1};  // a lap of 1 s or less closes no split
 }  // namespace
 
@@ -51,7 +51,8 @@ void markRaceKart(Context& ctx, int slot) {
 
     if (slot == 1 && s.lapCount[1] > 0 && s.raceSeconds != Hundredths{}) {
         // Two leader marks in one clock tick give no average: the figure stays as it was.
-        if (auto laps = lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart, s.lapCount[1]))
+        if (auto laps =
+                lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart, s.lapCount[1]))
             drawLapsRemaining(ctx, *laps);
     }
 
@@ -101,7 +102,8 @@ void drawRunningLapTimers(Context& ctx) {
     SessionState& s = ctx.state;
     for (int i : {1, 3, 5}) {
         if (s.timerStart[i] == Hundredths{}) continue;
-        ctx.con.writeAt(s.nextRow[i], s.slotColumn[i], runningTimerText(ctx.clock() - s.timerStart[i]));
+        ctx.con.writeAt(s.nextRow[i], s.slotColumn[i],
+                        runningTimerText(ctx.clock() - s.timerStart[i]));
     }
 }
 
@@ -119,7 +121,8 @@ void drawRunningSplitTimers(Context& ctx) {
     SessionState& s = ctx.state;
     for (int i : {2, 4}) {
         if (!splitTimerShown(s, i)) continue;
-        ctx.con.writeAt(runningSplitRow(s, i), s.slotColumn[i], runningTimerText(ctx.clock() - s.timerStart[i]));
+        ctx.con.writeAt(runningSplitRow(s, i), s.slotColumn[i],
+                        runningTimerText(ctx.clock() - s.timerStart[i]));
     }
 }
 

@@ -164,7 +164,8 @@ Hundredths RaceScreen::nextDue() {
     Hundredths next = kForever;
     if (s.clockRunning > 0) next = std::min(next, statusDueAfter(s.lastTickTime));
     for (int i : {1, 3, 5}) {
-        if (s.timerStart[i] != Hundredths{}) next = std::min(next, nextSecondOf(s.timerStart[i], now));
+        if (s.timerStart[i] != Hundredths{})
+            next = std::min(next, nextSecondOf(s.timerStart[i], now));
     }
     for (int i : {2, 4}) {
         if (splitTimerShown(s, i)) next = std::min(next, nextSecondOf(s.timerStart[i], now));

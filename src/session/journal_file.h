@@ -63,7 +63,7 @@ private:
     int fd_;
     std::string path_;
     Hundredths lastReading_;
-    std::string pending_;   // bytes not yet in the file, in order
+    std::string pending_;  // bytes not yet in the file, in order
     bool dropping_ = false;
 
     mutable std::mutex mutex_;

@@ -34,22 +34,28 @@ StateSnapshot snapshotOf(const SessionState& s) {
 
 namespace {
 
-bool numberInRange(double x) { return std::isfinite(x) && std::fabs(x) <= static_cast<double>(FLT_MAX); }
+bool numberInRange(double x) {
+    return std::isfinite(x) && std::fabs(x) <= static_cast<double>(FLT_MAX);
+}
 bool readingInRange(Hundredths r) { return r >= Hundredths{} && r <= kLatestReading; }
 
 }  // namespace
 
 std::optional<std::string> snapshotProblem(const StateSnapshot& snapshot) {
-    if (snapshot.unitsSign < -1 || snapshot.unitsSign > 1) return "the unit system is not -1, 0 or 1";
-    if (!numberInRange(snapshot.raceMinutes)) return "the session length in minutes is out of range";
+    if (snapshot.unitsSign < -1 || snapshot.unitsSign > 1)
+        return "the unit system is not -1, 0 or 1";
+    if (!numberInRange(snapshot.raceMinutes))
+        return "the session length in minutes is out of range";
     if (snapshot.raceSeconds < -kLongestSession || snapshot.raceSeconds > kLongestSession) {
         return "the session length is out of range";
     }
     if (!numberInRange(snapshot.trackLength)) return "the track length is out of range";
-    if (!snapshot.modeTag.empty() && snapshot.modeTag != "race" && snapshot.modeTag != "pract" && snapshot.modeTag != "split") {
+    if (!snapshot.modeTag.empty() && snapshot.modeTag != "race" && snapshot.modeTag != "pract" &&
+        snapshot.modeTag != "split") {
         return "the format entered last is not race, pract or split";
     }
-    if (snapshot.clockRunning != 0 && snapshot.clockRunning != 1) return "the clock flag is not 0 or 1";
+    if (snapshot.clockRunning != 0 && snapshot.clockRunning != 1)
+        return "the clock flag is not 0 or 1";
     for (int i = 1; i <= 5; ++i) {
         const std::string& name = snapshot.carName[i];
         if (name.size() > kLongestName || name.find('\0') != std::string::npos) {
@@ -57,26 +63,33 @@ std::optional<std::string> snapshotProblem(const StateSnapshot& snapshot) {
         }
     }
     if (!snapshot.carName[0].empty()) return "identifier 0 is not empty";
-    if (snapshot.intervalsPerLap != 0 && (snapshot.intervalsPerLap < 2 || snapshot.intervalsPerLap > 9)) {
+    if (snapshot.intervalsPerLap != 0 &&
+        (snapshot.intervalsPerLap < 2 || snapshot.intervalsPerLap > 9)) {
         return "the interval count is not 0 or 2 to 9";
     }
     for (int k = 0; k <= 3; ++k) {
-        if (snapshot.splitLineCount[k] < 0 || snapshot.splitLineCount[k] > kMostRows || (k == 0 && snapshot.splitLineCount[k] != 0)) {
+        if (snapshot.splitLineCount[k] < 0 || snapshot.splitLineCount[k] > kMostRows ||
+            (k == 0 && snapshot.splitLineCount[k] != 0)) {
             return "a split line count is out of range";
         }
     }
     for (int i = 0; i <= 5; ++i) {
-        if (!readingInRange(snapshot.lapStart[i]) || (i == 0 && snapshot.lapStart[i] != Hundredths{})) {
+        if (!readingInRange(snapshot.lapStart[i]) ||
+            (i == 0 && snapshot.lapStart[i] != Hundredths{})) {
             return "a split lap start is out of range";
         }
-        if (snapshot.intervalCount[i] < 0 || snapshot.intervalCount[i] > 9 || (i == 0 && snapshot.intervalCount[i] != 0)) {
+        if (snapshot.intervalCount[i] < 0 || snapshot.intervalCount[i] > 9 ||
+            (i == 0 && snapshot.intervalCount[i] != 0)) {
             return "a split interval count is out of range";
         }
     }
-    if (snapshot.maxLapsPractice < 0 || snapshot.maxLapsPractice > kMostRows) return "the lap rows are out of range";
-    if (snapshot.maxLapsSplit < 0 || snapshot.maxLapsSplit > kMostRows) return "the split rows are out of range";
+    if (snapshot.maxLapsPractice < 0 || snapshot.maxLapsPractice > kMostRows)
+        return "the lap rows are out of range";
+    if (snapshot.maxLapsSplit < 0 || snapshot.maxLapsSplit > kMostRows)
+        return "the split rows are out of range";
     if (!readingInRange(snapshot.greenFlagTime)) return "the green flag reading is out of range";
-    if (snapshot.raceEndTime < -kLongestSession || snapshot.raceEndTime > kLatestReading + kLongestSession) {
+    if (snapshot.raceEndTime < -kLongestSession ||
+        snapshot.raceEndTime > kLatestReading + kLongestSession) {
         return "the session end reading is out of range";
     }
     return std::nullopt;
@@ -116,7 +129,8 @@ template <typename Int>
 bool readInt(const journal::Token& t, Int& out) {
     if (t.quoted) return false;
     auto v = journal::parseInteger(t.text);
-    if (!v || *v < std::numeric_limits<Int>::min() || *v > std::numeric_limits<Int>::max()) return false;
+    if (!v || *v < std::numeric_limits<Int>::min() || *v > std::numeric_limits<Int>::max())
+        return false;
     out = static_cast<Int>(*v);
     return true;
 }
@@ -130,7 +144,9 @@ bool readInt(const journal::Token& t, Hundredths& out) {
 
 // A whole number or a duration (its hundredths) as the journal writes it.
 template <typename Int>
-std::string integerText(Int n) { return std::to_string(n); }
+std::string integerText(Int n) {
+    return std::to_string(n);
+}
 std::string integerText(Hundredths h) { return std::to_string(h.count()); }
 
 bool readDouble(const journal::Token& t, double& out) {
@@ -164,7 +180,8 @@ Field columns(const char* name, Array StateSnapshot::*member) {
                 const auto& a = p.*member;
                 for (std::size_t i = 1; i < a.size(); ++i) {
                     if (i > 1) out += ' ';
-                    if constexpr (std::is_same_v<typename Array::value_type, std::string>) out += journal::quote(a[i]);
+                    if constexpr (std::is_same_v<typename Array::value_type, std::string>)
+                        out += journal::quote(a[i]);
                     else out += integerText(a[i]);
                 }
                 return out;
@@ -224,7 +241,8 @@ SnapshotRead readSnapshotLines(const std::vector<std::string_view>& lines) {
     StateSnapshot p;
     for (std::string_view line : lines) {
         auto tokens = journal::tokenize(line);
-        if (!tokens || tokens->empty() || (*tokens)[0].quoted) return {std::nullopt, "a setting line does not read"};
+        if (!tokens || tokens->empty() || (*tokens)[0].quoted)
+            return {std::nullopt, "a setting line does not read"};
         const std::string name = (*tokens)[0].text;
         std::size_t i = 0;
         while (i < all.size() && name != all[i].name) ++i;

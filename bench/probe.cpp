@@ -9,12 +9,12 @@
 // This is a measurement, not a test: it prints figures and fails only if the program does not
 // answer as expected.
 
-#include <pty.h>
 #include <poll.h>
-#include <time.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,7 +52,7 @@ struct Options {
     int randomPresses = 2000;  // on each timing screen
     double randomGapMs = 30;
     unsigned seed = 1;
-    std::string preload;  // a library preloaded into the program, e.g. the slow-poll shim
+    std::string preload;   // a library preloaded into the program, e.g. the slow-poll shim
     bool journal = false;  // sessions journaled in a state folder of the probe's own
 };
 
@@ -166,19 +166,36 @@ private:
     void escape(unsigned char c) {
         state_ = State::Text;
         switch (c) {
-            case '[': state_ = State::Csi; params_.clear(); break;
+            case '[':
+                state_ = State::Csi;
+                params_.clear();
+                break;
             case ']': state_ = State::Osc; break;
-            case '(': case ')': case '*': case '+': state_ = State::Charset; break;
-            case '7': savedRow_ = row_; savedColumn_ = column_; break;
-            case '8': row_ = savedRow_; column_ = savedColumn_; wrap_ = false; break;
+            case '(':
+            case ')':
+            case '*':
+            case '+': state_ = State::Charset; break;
+            case '7':
+                savedRow_ = row_;
+                savedColumn_ = column_;
+                break;
+            case '8':
+                row_ = savedRow_;
+                column_ = savedColumn_;
+                wrap_ = false;
+                break;
             case 'D': lineFeed(); break;
-            case 'E': column_ = 0; lineFeed(); break;
+            case 'E':
+                column_ = 0;
+                lineFeed();
+                break;
             case 'M':
                 wrap_ = false;
                 if (row_ == top_) scroll(top_, bottom_, -1);
                 else if (row_ > 0) --row_;
                 break;
-            case '=': case '>': break;
+            case '=':
+            case '>': break;
             default: ++unknown_; break;
         }
     }
@@ -194,7 +211,8 @@ private:
         }
         int v = 0;
         bool any = false;
-        for (; at < p.size() && p[at] >= '0' && p[at] <= '9'; ++at, any = true) v = v * 10 + (p[at] - '0');
+        for (; at < p.size() && p[at] >= '0' && p[at] <= '9'; ++at, any = true)
+            v = v * 10 + (p[at] - '0');
         return any && v != 0 ? v : otherwise;
     }
 
@@ -208,15 +226,49 @@ private:
         };
         std::string& line = cells_[row_];
         switch (final) {
-            case 'H': case 'f': row_ = param(0, 1) - 1; column_ = param(1, 1) - 1; clampCursor(); break;
-            case 'A': row_ -= n; clampCursor(); break;
-            case 'B': case 'e': row_ += n; clampCursor(); break;
-            case 'C': case 'a': column_ += n; clampCursor(); break;
-            case 'D': column_ -= n; clampCursor(); break;
-            case 'E': row_ += n; column_ = 0; clampCursor(); break;
-            case 'F': row_ -= n; column_ = 0; clampCursor(); break;
-            case 'G': case '`': column_ = n - 1; clampCursor(); break;
-            case 'd': row_ = n - 1; clampCursor(); break;
+            case 'H':
+            case 'f':
+                row_ = param(0, 1) - 1;
+                column_ = param(1, 1) - 1;
+                clampCursor();
+                break;
+            case 'A':
+                row_ -= n;
+                clampCursor();
+                break;
+            case 'B':
+            case 'e':
+                row_ += n;
+                clampCursor();
+                break;
+            case 'C':
+            case 'a':
+                column_ += n;
+                clampCursor();
+                break;
+            case 'D':
+                column_ -= n;
+                clampCursor();
+                break;
+            case 'E':
+                row_ += n;
+                column_ = 0;
+                clampCursor();
+                break;
+            case 'F':
+                row_ -= n;
+                column_ = 0;
+                clampCursor();
+                break;
+            case 'G':
+            case '`':
+                column_ = n - 1;
+                clampCursor();
+                break;
+            case 'd':
+                row_ = n - 1;
+                clampCursor();
+                break;
             case 'K': {
                 int mode = param(0, 0);
                 int from = mode == 0 ? column_ : 0, to = mode == 1 ? column_ : kColumns - 1;
@@ -240,26 +292,43 @@ private:
                 for (int c = column_; c < std::min(kColumns, column_ + n); ++c) line[c] = ' ';
                 break;
             case '@':
-                line.insert(static_cast<std::size_t>(column_), std::min(n, kColumns - column_), ' ');
+                line.insert(static_cast<std::size_t>(column_), std::min(n, kColumns - column_),
+                            ' ');
                 line.resize(kColumns);
                 break;
             case 'P':
                 line.erase(static_cast<std::size_t>(column_), std::min(n, kColumns - column_));
                 line.resize(kColumns, ' ');
                 break;
-            case 'L': if (row_ >= top_ && row_ <= bottom_) scroll(row_, bottom_, -n); break;
-            case 'M': if (row_ >= top_ && row_ <= bottom_) scroll(row_, bottom_, n); break;
-            case 'S': if (!isPrivate) scroll(top_, bottom_, n); break;
-            case 'T': if (!isPrivate) scroll(top_, bottom_, -n); break;
-            case 'b': for (int i = 0; i < n; ++i) print(last_); break;
+            case 'L':
+                if (row_ >= top_ && row_ <= bottom_) scroll(row_, bottom_, -n);
+                break;
+            case 'M':
+                if (row_ >= top_ && row_ <= bottom_) scroll(row_, bottom_, n);
+                break;
+            case 'S':
+                if (!isPrivate) scroll(top_, bottom_, n);
+                break;
+            case 'T':
+                if (!isPrivate) scroll(top_, bottom_, -n);
+                break;
+            case 'b':
+                for (int i = 0; i < n; ++i) print(last_);
+                break;
             case 'r':
                 top_ = std::clamp(param(0, 1) - 1, 0, kRows - 1);
                 bottom_ = std::clamp(param(1, kRows) - 1, top_, kRows - 1);
                 row_ = column_ = 0;
                 wrap_ = false;
                 break;
-            case 'm': case 'h': case 'l': case 't': case 'n': case 'c': case 'q': case 'p':
-                break;  // attributes, modes, reports: nothing that moves or changes a cell
+            case 'm':
+            case 'h':
+            case 'l':
+            case 't':
+            case 'n':
+            case 'c':
+            case 'q':
+            case 'p': break;  // attributes, modes, reports: nothing that moves or changes a cell
             default: ++unknown_; break;
         }
     }
@@ -277,7 +346,8 @@ private:
 // The program on the master side of a pseudo-terminal.
 class Child {
 public:
-    Child(const std::string& program, const std::filesystem::path& dir, const std::string& preload) {
+    Child(const std::string& program, const std::filesystem::path& dir,
+          const std::string& preload) {
         winsize ws{};
         ws.ws_row = 25;
         ws.ws_col = 80;
@@ -335,10 +405,11 @@ public:
 
     // Waits until the screen shows `text` anywhere; fails after `limit`.
     void waitScreen(std::string_view text, Clock::duration limit = 10s) {
-        waitScreenFor([&](const ScreenModel& m) { return m.contains(text); }, std::string(text), limit);
+        waitScreenFor([&](const ScreenModel& m) { return m.contains(text); }, std::string(text),
+                      limit);
     }
-    void waitScreenFor(const std::function<bool(const ScreenModel&)>& shown, const std::string& what,
-                       Clock::duration limit = 10s) {
+    void waitScreenFor(const std::function<bool(const ScreenModel&)>& shown,
+                       const std::string& what, Clock::duration limit = 10s) {
         auto end = Clock::now() + limit;
         while (!shown(screen_)) {
             auto now = Clock::now();
@@ -503,7 +574,8 @@ std::vector<std::string> entryFields(int n, int intervals) {
     std::snprintf(number, sizeof number, "%3d", lap);
     const std::string field = number;
     if (intervals == 0) return {field};
-    const std::size_t blanks = static_cast<std::size_t>(std::max(1, 6 - static_cast<int>(field.size())));
+    const std::size_t blanks =
+        static_cast<std::size_t>(std::max(1, 6 - static_cast<int>(field.size())));
     const int interval = (n - 1) % intervals + 1;
     std::vector<std::string> fields{field + std::string(blanks, ' ') + std::to_string(interval)};
     if (interval == intervals) fields.push_back(field + std::string(blanks + 3, ' '));
@@ -546,9 +618,11 @@ RandomPressFigures pressAtRandomMoments(Child& child, const TimingScreen& screen
             if (!w.active) continue;
             for (int row = screen.firstRow; row <= screen.lastRow && w.active; ++row) {
                 for (const std::string& field : w.fields) {
-                    if (child.screen().text(row, screen.karts[k].column, static_cast<int>(field.size())) == field) {
+                    if (child.screen().text(row, screen.karts[k].column,
+                                            static_cast<int>(field.size())) == field) {
                         double delay = duration<double, std::milli>(now - w.sent).count();
-                        if (figures.delays.empty() || delay > *std::max_element(figures.delays.begin(), figures.delays.end()))
+                        if (figures.delays.empty() ||
+                            delay > *std::max_element(figures.delays.begin(), figures.delays.end()))
                             figures.largestPhase = w.phase;
                         figures.delays.push_back(delay);
                         w.active = false;
@@ -570,7 +644,8 @@ RandomPressFigures pressAtRandomMoments(Child& child, const TimingScreen& screen
         }
     };
     auto anyWaiting = [&] {
-        return std::any_of(waiting.begin(), waiting.end(), [](const Waiting& w) { return w.active; });
+        return std::any_of(waiting.begin(), waiting.end(),
+                           [](const Waiting& w) { return w.active; });
     };
 
     Clock::time_point last = Clock::now();
@@ -614,18 +689,18 @@ Options parse(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            size_t n = std::strlen(name);
-            return a.compare(0, n, name) == 0 ? a.c_str() + n : nullptr;
-        };
-        if (auto v = value("--idle=")) o.idleSeconds = std::atof(v);
-        else if (auto v = value("--presses=")) o.presses = std::atoi(v);
-        else if (auto v = value("--gap=")) o.gapMs = std::atoi(v);
-        else if (auto v = value("--laps=")) o.laps = std::atoi(v);
-        else if (auto v = value("--random-presses=")) o.randomPresses = std::atoi(v);
-        else if (auto v = value("--random-gap=")) o.randomGapMs = std::atof(v);
-        else if (auto v = value("--seed=")) o.seed = static_cast<unsigned>(std::strtoul(v, nullptr, 10));
-        else if (auto v = value("--preload=")) o.preload = v;
+        // "--name=value": the name with its '=', and the value after it.
+        const std::size_t eq = a.find('=');
+        const std::string name = eq == std::string::npos ? std::string() : a.substr(0, eq + 1);
+        const char* v = eq == std::string::npos ? "" : a.c_str() + eq + 1;
+        if (name == "--idle=") o.idleSeconds = std::atof(v);
+        else if (name == "--presses=") o.presses = std::atoi(v);
+        else if (name == "--gap=") o.gapMs = std::atoi(v);
+        else if (name == "--laps=") o.laps = std::atoi(v);
+        else if (name == "--random-presses=") o.randomPresses = std::atoi(v);
+        else if (name == "--random-gap=") o.randomGapMs = std::atof(v);
+        else if (name == "--seed=") o.seed = static_cast<unsigned>(std::strtoul(v, nullptr, 10));
+        else if (name == "--preload=") o.preload = v;
         else if (a == "--journal") o.journal = true;
         else if (!a.empty() && a[0] != '-' && o.program.empty()) o.program = a;
         else die(kUsage);
@@ -740,9 +815,10 @@ int main(int argc, char** argv) {
             last.push_back(std::chrono::duration<double, std::milli>(lastAt - sent).count());
         }
         std::printf("F-key to changed cells, %zu presses %d ms apart:\n", first.size(), opt.gapMs);
-        std::printf("  first bytes    median %.3f ms, 95th percentile %.3f ms, max %.3f ms"
-                    "   goal: median under 2 ms\n",
-                    median(first), percentile(first, 0.95), percentile(first, 1.0));
+        std::printf(
+            "  first bytes    median %.3f ms, 95th percentile %.3f ms, max %.3f ms"
+            "   goal: median under 2 ms\n",
+            median(first), percentile(first, 0.95), percentile(first, 1.0));
         std::printf("  whole update   median %.3f ms, 95th percentile %.3f ms\n", median(last),
                     percentile(last, 0.95));
         if (missed) std::printf("  %d presses drew nothing within 100 ms\n", missed);
@@ -763,10 +839,10 @@ int main(int argc, char** argv) {
                 }
             }
             child.drainFor(1500ms);
-            std::printf("  after %d more laps in each of 5 columns   VmRSS %lld kB (peak VmHWM "
-                        "%lld kB)   goal: under 10 MB\n",
-                        opt.laps, statusField(child.pid(), "VmRSS"),
-                        statusField(child.pid(), "VmHWM"));
+            std::printf(
+                "  after %d more laps in each of 5 columns   VmRSS %lld kB (peak VmHWM "
+                "%lld kB)   goal: under 10 MB\n",
+                opt.laps, statusField(child.pid(), "VmRSS"), statusField(child.pid(), "VmHWM"));
         }
 
         // F10 back to the menu.
@@ -781,7 +857,8 @@ int main(int argc, char** argv) {
                 return [text](const ScreenModel& m) { return !m.contains(text); };
             };
             const TimingScreen screens[] = {
-                {"race", '1',
+                {"race",
+                 '1',
                  [&](Child& c) {
                      c.waitScreen("Initiz");
                      c.send(kF9);
@@ -789,8 +866,13 @@ int main(int argc, char** argv) {
                      c.send(kF5);  // every kart's lap starts at once
                      c.waitScreenFor(notShown("AlStrt"), "the race after the all start");
                  },
-                 {{kF1, 1}, {kF2, 32}, {kF3, 64}}, 5, 23, 0, true},
-                {"practice", '2',
+                 {{kF1, 1}, {kF2, 32}, {kF3, 64}},
+                 5,
+                 23,
+                 0,
+                 true},
+                {"practice",
+                 '2',
                  [&](Child& c) {
                      c.waitScreen("CONTINUE");
                      c.send("9");
@@ -799,8 +881,13 @@ int main(int argc, char** argv) {
                      c.waitScreenFor(notShown("Cont"), "the practice session");
                      for (auto key : {kF1, kF2, kF3, kF4, kF5}) c.send(key);  // first marks
                  },
-                 {{kF1, 1}, {kF2, 16}, {kF3, 32}, {kF4, 48}, {kF5, 64}}, 5, 23, 0, false},
-                {"split", '3',
+                 {{kF1, 1}, {kF2, 16}, {kF3, 32}, {kF4, 48}, {kF5, 64}},
+                 5,
+                 23,
+                 0,
+                 false},
+                {"split",
+                 '3',
                  [&](Child& c) {
                      c.waitScreen("(9)  CONTINUE");
                      c.send("6");
@@ -811,14 +898,20 @@ int main(int argc, char** argv) {
                      c.waitScreen("Lap Int");
                      for (auto key : {kF1, kF2, kF3}) c.send(key);  // first marks
                  },
-                 {{kF1, 1}, {kF2, 25}, {kF3, 55}}, 5, 22, 2, false},
+                 {{kF1, 1}, {kF2, 25}, {kF3, 55}},
+                 5,
+                 22,
+                 2,
+                 false},
             };
             std::mt19937 random(opt.seed);
-            std::printf("presses at random moments, %d on each timing screen, gaps up to %.0f ms "
-                        "(one in 40 aimed just after the once-a-second wake-up):\n",
-                        opt.randomPresses, opt.randomGapMs);
-            std::printf("  from the write to the screen showing the entry   goal: median under "
-                        "2 ms, max under 5 ms\n");
+            std::printf(
+                "presses at random moments, %d on each timing screen, gaps up to %.0f ms "
+                "(one in 40 aimed just after the once-a-second wake-up):\n",
+                opt.randomPresses, opt.randomGapMs);
+            std::printf(
+                "  from the write to the screen showing the entry   goal: median under "
+                "2 ms, max under 5 ms\n");
             for (const TimingScreen& screen : screens) {
                 child.waitScreen("PRESS KEY TO SELECT");
                 child.send(std::string(1, screen.menuKey));
@@ -826,10 +919,11 @@ int main(int argc, char** argv) {
                 child.drainFor(1500ms);  // the timers are running
                 RandomPressFigures f =
                     pressAtRandomMoments(child, screen, opt.randomPresses, opt.randomGapMs, random);
-                std::printf("  %-9s median %.3f ms, 99th percentile %.3f ms, max %.3f ms (written "
-                            "%.1f ms into a second)   %d within 10 ms after a wake-up, %d lost\n",
-                            screen.name, median(f.delays), percentile(f.delays, 0.99),
-                            percentile(f.delays, 1.0), f.largestPhase, f.nearTick, f.lost);
+                std::printf(
+                    "  %-9s median %.3f ms, 99th percentile %.3f ms, max %.3f ms (written "
+                    "%.1f ms into a second)   %d within 10 ms after a wake-up, %d lost\n",
+                    screen.name, median(f.delays), percentile(f.delays, 0.99),
+                    percentile(f.delays, 1.0), f.largestPhase, f.nearTick, f.lost);
                 if (f.lost) exitCode = 1;
                 child.drainFor(100ms);
                 child.send(kF10);

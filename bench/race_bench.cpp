@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <string>
 
-#include "session/report.h"
-#include "session/session_screen.h"
 #include "race/race_display.h"
 #include "race/race_report.h"
 #include "race/race_screen.h"
+#include "session/report.h"
+#include "session/session_screen.h"
 #include "shell/main_menu.h"
 #include "support/files.h"
 
@@ -64,8 +64,8 @@ void BM_PollingPassThatScrollsTheTable(benchmark::State& bm) {
     Race race(1440);
     RaceScreen screen(race.ctx);
     for (auto _ : bm) {
-        race.state.nextRow[1] = 24;         // the leader's latest lap on row 23: scroll
-        race.state.lastTickTime -= Seconds{1};     // and the status line due as well
+        race.state.nextRow[1] = 24;             // the leader's latest lap on row 23: scroll
+        race.state.lastTickTime -= Seconds{1};  // and the status line due as well
         benchmark::DoNotOptimize(screen.pollOnce());
     }
 }

@@ -4,10 +4,10 @@
 // the replay alone. The journal's size is printed as a counter.
 #include <benchmark/benchmark.h>
 
-#include "shell/program.h"
-#include "shell/recovery.h"
 #include "session/journal_recorder.h"
 #include "session/session_fixtures.h"
+#include "shell/program.h"
+#include "shell/recovery.h"
 #include "support/scenario.h"
 
 namespace {
@@ -36,12 +36,14 @@ struct DayJournal {
         for (int kart = 1; kart <= kKarts; ++kart) s.at(now + kart * 37_h).press(keys::F(kart));
         for (int lap = 1; lap <= kLaps; ++lap) {
             for (int kart = 1; kart <= kKarts; ++kart) {
-                s.at(now + Hundredths{lap * 5980 + kart * 37 + 7 * ((lap * kart) % 13)}).press(keys::F(kart));
+                s.at(now + Hundredths{lap * 5980 + kart * 37 + 7 * ((lap * kart) % 13)})
+                    .press(keys::F(kart));
             }
         }
         s.runMenu(programActions());
         s.keys().setObserver(nullptr);
-        for (int kart = 1; kart <= kKarts; ++kart) laps += static_cast<std::size_t>(s.state.lapCount[kart]);
+        for (int kart = 1; kart <= kKarts; ++kart)
+            laps += static_cast<std::size_t>(s.state.lapCount[kart]);
         path = store.list().at(0).path;
         text = readFile(path);
     }

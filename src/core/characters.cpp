@@ -25,10 +25,9 @@ constexpr Range kTaken[] = {
     {0x10A0, 0x10C5}, {0x10C7, 0x10C7}, {0x10CD, 0x10CD}, {0x10D0, 0x10FF},  // Georgian
     {0x1C80, 0x1C88},                                                        // Cyrillic
     {0x1E00, 0x1F15}, {0x1F18, 0x1F1D}, {0x1F20, 0x1F45}, {0x1F48, 0x1F4D},  // Latin, Greek
-    {0x1F50, 0x1F57}, {0x1F59, 0x1F59}, {0x1F5B, 0x1F5B}, {0x1F5D, 0x1F5D},
-    {0x1F5F, 0x1F7D}, {0x1F80, 0x1FB4}, {0x1FB6, 0x1FC4}, {0x1FC6, 0x1FD3},
-    {0x1FD6, 0x1FDB}, {0x1FDD, 0x1FEF}, {0x1FF2, 0x1FF4}, {0x1FF6, 0x1FFE},
-    {0x2010, 0x2027}, {0x202F, 0x205E},                                      // punctuation
+    {0x1F50, 0x1F57}, {0x1F59, 0x1F59}, {0x1F5B, 0x1F5B}, {0x1F5D, 0x1F5D}, {0x1F5F, 0x1F7D},
+    {0x1F80, 0x1FB4}, {0x1FB6, 0x1FC4}, {0x1FC6, 0x1FD3}, {0x1FD6, 0x1FDB}, {0x1FDD, 0x1FEF},
+    {0x1FF2, 0x1FF4}, {0x1FF6, 0x1FFE}, {0x2010, 0x2027}, {0x202F, 0x205E},  // punctuation
     {0x20A0, 0x20C0},                                                        // currency
     {0x2C60, 0x2C7F}, {0xA640, 0xA66E}, {0xA673, 0xA673}, {0xA67E, 0xA69D},  // Latin, Cyrillic
     {0xA720, 0xA7CA}, {0xA7D0, 0xA7D1}, {0xA7D3, 0xA7D3}, {0xA7D5, 0xA7D9},  // Latin
@@ -38,16 +37,19 @@ constexpr Range kTaken[] = {
 }  // namespace
 
 bool takesCharacter(char32_t c) {
-    auto after = std::upper_bound(std::begin(kTaken), std::end(kTaken), c,
-                                  [](char32_t x, const Range& r) { return x < r.first; });
+    const auto* after = std::upper_bound(std::begin(kTaken), std::end(kTaken), c,
+                                         [](char32_t x, const Range& r) { return x < r.first; });
     return after != std::begin(kTaken) && c <= std::prev(after)->last;
 }
 
 char32_t nextCharacter(std::string_view text, std::size_t& pos) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(pos);
-    int length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    int length = lead < 0x80                    ? 1
+                 : lead >= 0xC2 && lead <= 0xDF ? 2
+                 : lead >= 0xE0 && lead <= 0xEF ? 3
+                 : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                : 0;
     if (length == 1) {
         ++pos;
         return lead;

@@ -159,11 +159,13 @@ std::optional<double> parseNumberAnswer(std::string_view line) {
         return std::nullopt;
     }
     // Beyond what a 32-bit float holds: not a number the program can use.
-    if (std::fabs(x) > FLT_MAX) return std::nullopt;
+    if (std::fabs(x) > static_cast<double>(FLT_MAX)) return std::nullopt;
     return x;
 }
 
-std::string Console::dateText(Hundredths reading) { return dateTextOf(terminal_.startDate(), reading); }
+std::string Console::dateText(Hundredths reading) {
+    return dateTextOf(terminal_.startDate(), reading);
+}
 std::string Console::clockText(Hundredths reading) { return clockTextOf(reading); }
 
 void Console::setKeyLabel(int n, std::string_view text) { labels_.set(page_, n, text); }

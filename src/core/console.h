@@ -39,7 +39,10 @@ public:
     void writeAt(int row, int column, std::string_view text);
 
     // Keys. readKey never waits; waitAnyKey and waitForDigitKey wait without spinning.
-    std::optional<KeyText> readKey() { keyboard_.pump(); return keyboard_.readKey(); }
+    std::optional<KeyText> readKey() {
+        keyboard_.pump();
+        return keyboard_.readKey();
+    }
     KeyText waitAnyKey();
     int waitForDigitKey();
     // Shows the page and waits for a key or the clock reaching `until`; routes what arrives

@@ -68,13 +68,13 @@ CursesKeyDecoder::CursesKeyDecoder(const CursesKeyCodes& codes) : codeTable_(cod
 
 KeyText CursesKeyDecoder::keyOfCode(int code) const {
     if (code <= 0) return {};
-    for (auto& [c, key] : codeTable_)
+    for (const auto& [c, key] : codeTable_)
         if (c == code) return key;
     return {};
 }
 
 int CursesKeyDecoder::codeOf(const KeyText& key) const {
-    for (auto& [c, k] : codeTable_)
+    for (const auto& [c, k] : codeTable_)
         if (k == key) return c;
     return 0;
 }
@@ -134,48 +134,48 @@ void CursesKeyDecoder::startSequence(int introducer, bool afterEscapeTwice) {
 
 void CursesKeyDecoder::feed(bool isKeyCode, int value, std::deque<KeyText>& out) {
     switch (state_) {
-    case State::Idle:
-        break;
-    case State::Escape:
-        state_ = State::Idle;
-        if (!isKeyCode && value >= '0' && value <= '9') {
-            out.push_back(keys::F(value == '0' ? 10 : value - '0'));
+        case State::Idle: break;
+        case State::Escape:
+            state_ = State::Idle;
+            if (!isKeyCode && value >= '0' && value <= '9') {
+                out.push_back(keys::F(value == '0' ? 10 : value - '0'));
+                return;
+            }
+            if (!isKeyCode && (value == '[' || value == 'O')) {
+                startSequence(value, false);
+                return;
+            }
+            if (!isKeyCode && value == kEscapeChar) {
+                state_ = State::EscapeEscape;
+                return;
+            }
+            push(out, altKeyOf(isKeyCode, value));
             return;
-        }
-        if (!isKeyCode && (value == '[' || value == 'O')) {
-            startSequence(value, false);
-            return;
-        }
-        if (!isKeyCode && value == kEscapeChar) {
-            state_ = State::EscapeEscape;
-            return;
-        }
-        push(out, altKeyOf(isKeyCode, value));
-        return;
-    case State::EscapeEscape:
-        state_ = State::Idle;
-        if (!isKeyCode && (value == '[' || value == 'O')) {
-            startSequence(value, true);
-            return;
-        }
-        if (isKeyCode) {
-            push(out, altKeyOf(true, value));
-            return;
-        }
-        out.push_back(altKeyOf(false, kEscapeChar));
-        break;  // then this input on its own
-    case State::Csi:
-        // Parameters and intermediates run on; a final character ends the sequence.
-        if (!isKeyCode && value >= 0x20 && value <= 0x7e && ++sequenceLength_ <= kLongestSequence) {
-            if (value >= 0x40) state_ = State::Idle;
-            return;
-        }
-        state_ = State::Idle;  // not a sequence after all: what came so far is dropped
-        break;
-    case State::Ss3:
-        state_ = State::Idle;
-        if (!isKeyCode && value >= 0x20 && value <= 0x7e) return;
-        break;
+        case State::EscapeEscape:
+            state_ = State::Idle;
+            if (!isKeyCode && (value == '[' || value == 'O')) {
+                startSequence(value, true);
+                return;
+            }
+            if (isKeyCode) {
+                push(out, altKeyOf(true, value));
+                return;
+            }
+            out.push_back(altKeyOf(false, kEscapeChar));
+            break;  // then this input on its own
+        case State::Csi:
+            // Parameters and intermediates run on; a final character ends the sequence.
+            if (!isKeyCode && value >= 0x20 && value <= 0x7e &&
+                ++sequenceLength_ <= kLongestSequence) {
+                if (value >= 0x40) state_ = State::Idle;
+                return;
+            }
+            state_ = State::Idle;  // not a sequence after all: what came so far is dropped
+            break;
+        case State::Ss3:
+            state_ = State::Idle;
+            if (!isKeyCode && value >= 0x20 && value <= 0x7e) return;
+            break;
     }
     if (isKeyCode) {
         push(out, keyOfCode(value));
@@ -190,20 +190,15 @@ void CursesKeyDecoder::flush(std::deque<KeyText>& out) {
     // Escape alone is a key, and so is Alt with Escape, "[" or "O"; the start of a sequence that
     // never finished is dropped.
     switch (state_) {
-    case State::Idle:
-        break;
-    case State::Escape:
-        out.push_back(keys::escape());
-        break;
-    case State::EscapeEscape:
-        out.push_back(altKeyOf(false, kEscapeChar));
-        break;
-    case State::Csi:
-        if (sequenceLength_ == 2 && !altSequence_) out.push_back(altKeyOf(false, '['));
-        break;
-    case State::Ss3:
-        if (!altSequence_) out.push_back(altKeyOf(false, 'O'));
-        break;
+        case State::Idle: break;
+        case State::Escape: out.push_back(keys::escape()); break;
+        case State::EscapeEscape: out.push_back(altKeyOf(false, kEscapeChar)); break;
+        case State::Csi:
+            if (sequenceLength_ == 2 && !altSequence_) out.push_back(altKeyOf(false, '['));
+            break;
+        case State::Ss3:
+            if (!altSequence_) out.push_back(altKeyOf(false, 'O'));
+            break;
     }
     state_ = State::Idle;
 }
@@ -215,8 +210,8 @@ const std::vector<KeySequence>& extraKeySequences() {
         std::vector<KeySequence> s;
         const char* letters = "PQRS";
         for (int n = 1; n <= 4; ++n) {
-            s.push_back({esc + "O" + letters[n - 1], keys::F(n)});               // VT100, xterm
-            s.push_back({esc + "[1" + std::to_string(n) + "~", keys::F(n)});     // VT220, rxvt
+            s.push_back({esc + "O" + letters[n - 1], keys::F(n)});            // VT100, xterm
+            s.push_back({esc + "[1" + std::to_string(n) + "~", keys::F(n)});  // VT220, rxvt
         }
         const char* linuxConsole = "ABCDE";
         for (int n = 1; n <= 5; ++n) s.push_back({esc + "[[" + linuxConsole[n - 1], keys::F(n)});
@@ -226,19 +221,16 @@ const std::vector<KeySequence>& extraKeySequences() {
         s.push_back({esc + "[23~", extended(kScanF11)});
         s.push_back({esc + "[24~", extended(kScanF12)});
         // Cursor keys in both cursor modes, and the editing keys.
-        const std::pair<char, int> arrows[] = {{'A', keys::kScanUp},
-                                               {'B', keys::kScanDown},
-                                               {'C', keys::kScanRight},
-                                               {'D', keys::kScanLeft},
-                                               {'H', keys::kScanHome},
-                                               {'F', keys::kScanEnd}};
+        const std::pair<char, int> arrows[] = {{'A', keys::kScanUp},    {'B', keys::kScanDown},
+                                               {'C', keys::kScanRight}, {'D', keys::kScanLeft},
+                                               {'H', keys::kScanHome},  {'F', keys::kScanEnd}};
         for (auto [letter, scan] : arrows) {
             s.push_back({esc + "[" + letter, extended(scan)});
             s.push_back({esc + "O" + letter, extended(scan)});
         }
         const std::pair<const char*, int> tilde[] = {
-            {"1", keys::kScanHome},   {"7", keys::kScanHome},   {"4", keys::kScanEnd},
-            {"8", keys::kScanEnd},    {"2", keys::kScanInsert}, {"3", keys::kScanDelete},
+            {"1", keys::kScanHome},   {"7", keys::kScanHome},    {"4", keys::kScanEnd},
+            {"8", keys::kScanEnd},    {"2", keys::kScanInsert},  {"3", keys::kScanDelete},
             {"5", keys::kScanPageUp}, {"6", keys::kScanPageDown}};
         for (auto [digits, scan] : tilde) s.push_back({esc + "[" + digits + "~", extended(scan)});
         s.push_back({esc + "OM", keys::enter()});  // keypad Enter

@@ -154,8 +154,8 @@ void askForPageSize() {
 }  // namespace
 
 std::vector<int> CursesTerminal::endingSignals() {
-    std::vector<int> s = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,
-                          SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM,
+    std::vector<int> s = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                          SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
                           SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
 #ifdef __linux__
     s.insert(s.end(), {SIGSTKFLT, SIGIO, SIGPWR});
@@ -298,7 +298,8 @@ std::optional<KeyText> CursesTerminal::waitKey(Hundredths until) {
         if (until < kForever) {
             std::int64_t left = std::chrono::microseconds{until}.count() - clock_.micros();
             if (left <= 0) return std::nullopt;
-            timeoutMs = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, kLongestWaitMs));
+            timeoutMs =
+                static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, kLongestWaitMs));
         }
         waitForInput(timeoutMs);
     }
@@ -346,7 +347,8 @@ void CursesTerminal::enterScreen() {
 
 void CursesTerminal::syncSize() {
     winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+        return;
     if (is_term_resized(size.ws_row, size.ws_col)) resize_term(size.ws_row, size.ws_col);
 }
 
@@ -400,7 +402,9 @@ void CursesTerminal::onResize() {
         char notice[80];
         std::snprintf(notice, sizeof notice, "%s (now %d x %d)", kTooSmallNotice, columns, rows);
         int length = std::min(static_cast<int>(std::strlen(notice)), std::max(columns, 0));
-        for (int i = 0; i < length; ++i) drawCell(1, i + 1, Cell{static_cast<char32_t>(static_cast<unsigned char>(notice[i])), false});
+        for (int i = 0; i < length; ++i)
+            drawCell(1, i + 1,
+                     Cell{static_cast<char32_t>(static_cast<unsigned char>(notice[i])), false});
         wmove(stdscr, 0, std::min(length, std::max(columns - 1, 0)));
     } else {
         drawAll();

@@ -58,10 +58,11 @@ private:
     CursesKeyDecoder decoder_;
     HostClock clock_;
     Hundredths reading_ = clock_.hundredths();  // the clock as the last blocking wait left it
-    ByteCharacters characters_;  // the bytes of a character read so far
-    std::deque<KeyText> keys_;  // translated keys not yet handed out
-    Page shown_;           // the page as last given to show
-    bool drawn_ = false;   // the curses screen holds shown_ (false while too small or before the first show)
+    ByteCharacters characters_;                 // the bytes of a character read so far
+    std::deque<KeyText> keys_;                  // translated keys not yet handed out
+    Page shown_;                                // the page as last given to show
+    bool drawn_ =
+        false;  // the curses screen holds shown_ (false while too small or before the first show)
     bool tooSmall_ = false;
     bool hasColours_ = false;
 };

@@ -52,7 +52,8 @@ Natural& Natural::operator*=(const Natural& b) {
     for (std::size_t i = 0; i < limbs_.size(); ++i) {
         std::uint64_t carry = 0;
         for (std::size_t j = 0; j < b.limbs_.size(); ++j) {
-            std::uint64_t t = static_cast<std::uint64_t>(limbs_[i]) * b.limbs_[j] + product[i + j] + carry;
+            std::uint64_t t =
+                static_cast<std::uint64_t>(limbs_[i]) * b.limbs_[j] + product[i + j] + carry;
             product[i + j] = static_cast<std::uint32_t>(t);
             carry = t >> 32;
         }
@@ -161,7 +162,8 @@ Ratio decimalValueOf(double x) {
     r.negative = x < 0;
     // The shortest form that reads back: "d.ddde+XX", at most 17 digits.
     char buf[64];
-    auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific).ptr;
+    auto* end =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific).ptr;
     std::string_view text(buf, static_cast<std::size_t>(end - buf));
     std::size_t e = text.find('e');
     std::uint64_t digits = 0;

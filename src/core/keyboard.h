@@ -63,10 +63,10 @@ private:
     struct Trap {
         Handler handler;
         TrapState state = TrapState::Disabled;
-        bool pending = false;          // a remembered press (Held)
-        bool waiting = false;          // a press ready for delivery (Enabled)
+        bool pending = false;  // a remembered press (Held)
+        bool waiting = false;  // a press ready for delivery (Enabled)
         bool heldByHoldAll = false;
-        std::uint64_t arrival = 0;     // order of the press, for delivery in arrival order
+        std::uint64_t arrival = 0;  // order of the press, for delivery in arrival order
     };
     void route(const KeyText& key);
     void makeDeliverable(int n);

@@ -32,7 +32,7 @@ std::string numberText(double x) {
     if (a == 0) return " 0";
     // 7 significant digits as "d.dddddde+XX", whatever the locale.
     char buf[64];
-    auto end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 6).ptr;
+    auto* end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 6).ptr;
     std::string s(buf, end);
     // Mantissa digits and the decimal exponent of the rounded value.
     auto e = s.find('e');
@@ -50,7 +50,8 @@ std::string numberText(double x) {
         body = digits.substr(0, 1);
         if (digits.size() > 1) body += "." + digits.substr(1);
         std::string magnitude = std::to_string(negativeExponent ? -exponent : exponent);
-        body += std::string(negativeExponent ? "E-" : "E+") + (magnitude.size() < 2 ? "0" : "") + magnitude;
+        body += std::string(negativeExponent ? "E-" : "E+") + (magnitude.size() < 2 ? "0" : "") +
+                magnitude;
     } else if (exponent >= 0) {
         std::size_t intLen = static_cast<std::size_t>(exponent) + 1;
         if (digits.size() <= intLen) {
@@ -64,7 +65,9 @@ std::string numberText(double x) {
     return sign + body;
 }
 
-std::string usingText(std::string_view pattern, double x) { return usingText(pattern, exactValueOf(x)); }
+std::string usingText(std::string_view pattern, double x) {
+    return usingText(pattern, exactValueOf(x));
+}
 
 std::string usingText(std::string_view pattern, const Ratio& x) {
     // The numeric field: a run of '#' with at most one '.' among them.
@@ -91,13 +94,16 @@ std::string usingText(std::string_view pattern, const Ratio& x) {
     // A field with no place before the point drops the leading zero.
     std::size_t pointAt = pattern.substr(start, width).find('.');
     if (pointAt == 0 && number.rfind("0.", 0) == 0) number.erase(0, 1);
-    std::string field = number.size() <= width
-                            ? std::string(width - number.size(), ' ') + number
-                            : "%" + number;
+    std::string field =
+        number.size() <= width ? std::string(width - number.size(), ' ') + number : "%" + number;
     return std::string(pattern.substr(0, start)) + field + std::string(pattern.substr(end));
 }
 
-void writeUsing(TextSink& out, std::string_view pattern, double x) { out.put(usingText(pattern, x)); }
-void writeUsing(TextSink& out, std::string_view pattern, const Ratio& x) { out.put(usingText(pattern, x)); }
+void writeUsing(TextSink& out, std::string_view pattern, double x) {
+    out.put(usingText(pattern, x));
+}
+void writeUsing(TextSink& out, std::string_view pattern, const Ratio& x) {
+    out.put(usingText(pattern, x));
+}
 
 }  // namespace tvx

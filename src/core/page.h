@@ -12,7 +12,7 @@ constexpr int kColumns = 80;
 constexpr int kTextRows = 24;  // rows 1..24 scroll; row 25 is the label line
 
 struct Cell {
-    char32_t ch = U' ';  // one character of width one
+    char32_t ch = U' ';    // one character of width one
     bool reverse = false;  // reverse video: only the labels of the label line use it
     bool operator==(const Cell&) const = default;
 };
@@ -24,8 +24,8 @@ class Page : public TextSink {
 public:
     Page();
 
-    void clearText();                       // blanks rows 1..24, cursor to (1,1)
-    void moveCursor(int row, int column);   // clamped to rows 1..24, columns 1..80
+    void clearText();                      // blanks rows 1..24, cursor to (1,1)
+    void moveCursor(int row, int column);  // clamped to rows 1..24, columns 1..80
     int cursorRow() const { return row_; }
     int cursorColumn() const { return column_ > kColumns ? kColumns : column_; }
 
@@ -37,8 +37,8 @@ public:
     // Direct cell access, used by the label line (row 25) and by readers of the page.
     const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
     void setCell(int row, int column, Cell c) { cells_[row - 1][column - 1] = c; }
-    std::string rowText(int row) const;                          // the 80 characters of a row
-    std::string text(int row, int column, int length) const;     // a piece of a row, as UTF-8
+    std::string rowText(int row) const;                       // the 80 characters of a row
+    std::string text(int row, int column, int length) const;  // a piece of a row, as UTF-8
 
     bool operator==(const Page& other) const {
         return cells_ == other.cells_ && row_ == other.row_ && column_ == other.column_;

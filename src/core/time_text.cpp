@@ -86,7 +86,8 @@ std::string clockTextOf(Hundredths reading) {
     const Seconds s = roundedSeconds(reading);
     const hh_mm_ss<Seconds> time(s - floor<days>(s));  // the time of its day
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", static_cast<long long>(time.hours().count()),
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld",
+                  static_cast<long long>(time.hours().count()),
                   static_cast<long long>(time.minutes().count()),
                   static_cast<long long>(time.seconds().count()));
     return buf;

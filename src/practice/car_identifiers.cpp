@@ -7,15 +7,23 @@ namespace tvx {
 
 namespace {
 
-constexpr const char* kLabels[] = {"", "    Car One  ", "    Car Two  ", "  Car Three  ",
-                                   "   Car Four  ", "   Car Five  "};
-constexpr const char* kMenu[] = {
-    "  PRESS KEY TO SELECT",       "  (1)  Car One Identifier",  "  (2)  Car Two Identifier",
-    "  (3)  Car Three Identifier", "  (4)  Car Four Identifier", "  (5)  Car Five Identifier",
-    "  (6)  ",                     "  (7)  ",                    "  (8)  ",
-    "  (9)  CONTINUE"};
-constexpr const char* kPrompts[] = {"", "  Car One Identifier =", "  Car Two Identifier =",
-                                    "  Car Three Identifier =", "  Car Four Identifier =",
+constexpr const char* kLabels[] = {
+    "", "    Car One  ", "    Car Two  ", "  Car Three  ", "   Car Four  ", "   Car Five  "};
+constexpr const char* kMenu[] = {"  PRESS KEY TO SELECT",
+                                 "  (1)  Car One Identifier",
+                                 "  (2)  Car Two Identifier",
+                                 "  (3)  Car Three Identifier",
+                                 "  (4)  Car Four Identifier",
+                                 "  (5)  Car Five Identifier",
+                                 "  (6)  ",
+                                 "  (7)  ",
+                                 "  (8)  ",
+                                 "  (9)  CONTINUE"};
+constexpr const char* kPrompts[] = {"",
+                                    "  Car One Identifier =",
+                                    "  Car Two Identifier =",
+                                    "  Car Three Identifier =",
+                                    "  Car Four Identifier =",
                                     "  Car Five Identifier ="};
 
 // The entry screen, redrawn after every key, until 9 is pressed.

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/characters.h"
-#include "session/session_screen.h"
 #include "core/time_text.h"
+#include "session/session_screen.h"
 
 namespace tvx {
 
@@ -71,7 +71,8 @@ void drawPracticeLap(Context& ctx, int k) {
 void updatePracticeLapsRemaining(Context& ctx) {
     SessionState& s = ctx.state;
     // Two marks of kart 1 in one clock tick give no average: the figure stays as it was.
-    if (auto text = lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart, s.lapCount[1])) {
+    if (auto text =
+            lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart, s.lapCount[1])) {
         drawLapsRemaining(ctx, *text);
     }
 }

@@ -50,7 +50,8 @@ void markPracticeCar(Context& ctx, int k) {
         drawPracticeLap(ctx, k);
         s.timerStart[k] = s.crossTime[k];
     }
-    if (k == 1 && s.lapCount[1] > 0 && s.raceSeconds != Hundredths{}) updatePracticeLapsRemaining(ctx);
+    if (k == 1 && s.lapCount[1] > 0 && s.raceSeconds != Hundredths{})
+        updatePracticeLapsRemaining(ctx);
 }
 
 void resumePracticeSession(Context& ctx) {
@@ -71,8 +72,8 @@ void runPracticeScreen(Context& ctx) {
             return HandlerResult::Redraw;
         };
     };
-    std::vector<std::pair<int, TimingScreen::Handler>> handlers{
-        {7, redrawn(resumePracticeSession)}, {9, redrawn(startPracticeSession)}};
+    std::vector<std::pair<int, TimingScreen::Handler>> handlers{{7, redrawn(resumePracticeSession)},
+                                                                {9, redrawn(startPracticeSession)}};
     for (int k = 1; k <= kKarts; ++k) {
         handlers.push_back({k, [&ctx, k] {
                                 markPracticeCar(ctx, k);
@@ -89,8 +90,9 @@ void runPracticeScreen(Context& ctx) {
     kb.enableKey(9);
     kb.enableKey(10);
 
-    runColumnTickLoop(ctx, screen, kKarts, [&ctx] { refreshStatusLine(ctx); },
-                      [&ctx](int k) { refreshPracticeTimer(ctx, k); });
+    runColumnTickLoop(
+        ctx, screen, kKarts, [&ctx] { refreshStatusLine(ctx); },
+        [&ctx](int k) { refreshPracticeTimer(ctx, k); });
 }
 
 }  // namespace tvx

@@ -1,7 +1,7 @@
 #include "race/race_display.h"
 
-#include "session/session_screen.h"
 #include "core/time_text.h"
+#include "session/session_screen.h"
 
 namespace tvx {
 
@@ -11,8 +11,8 @@ const char* const kRaceHeadings =
 namespace {
 // Rows of the race table: entries from row 5; row 24 is the status line.
 constexpr int kFirstTableRow = 5;
-constexpr int kScrollRow = 24;     // nextRow[1] reaching it means the table must move up
-constexpr int kRunningRow = 23;    // the leader's running lap after a scroll
+constexpr int kScrollRow = 24;   // nextRow[1] reaching it means the table must move up
+constexpr int kRunningRow = 23;  // the leader's running lap after a scroll
 constexpr Hundredths kShortestSplitLap = Seconds{1};  // a lap of 1 s or less closes no split
 }  // namespace
 
@@ -25,38 +25,39 @@ void drawRaceLayout(Console& con) {
 
 std::string splitEntryText(const std::string& time) { return "     " + time + " "; }
 
-void markRaceKart(Context& ctx, int c) {
+void markRaceKart(Context& ctx, int slot) {
     SessionState& s = ctx.state;
     Console& con = ctx.con;
-    s.crossTime[c] = ctx.clock();
+    s.crossTime[slot] = ctx.clock();
     // Every crossing of the leader or the racer starts the split timer to the kart behind.
-    if (c == 1 || c == 3) s.timerStart[c + 1] = ctx.clock();
+    if (slot == 1 || slot == 3) s.timerStart[slot + 1] = ctx.clock();
 
-    if (s.timerStart[c] == Hundredths{}) {
+    if (s.timerStart[slot] == Hundredths{}) {
         // The kart's first crossing since the green flag (or the all start): its lap begins.
-        s.timerStart[c] = s.crossTime[c];
-        if (c == 1 && s.firstLapStart == Hundredths{}) s.firstLapStart = s.timerStart[1];
+        s.timerStart[slot] = s.crossTime[slot];
+        if (slot == 1 && s.firstLapStart == Hundredths{}) s.firstLapStart = s.timerStart[1];
     } else {
-        s.lastTime[c] = s.crossTime[c] - s.timerStart[c];
-        if (c == 1 && s.nextRow[1] == kScrollRow) s.nextRow[1] = kRunningRow;  // never on row 24
-        ++s.lapCount[c];
-        const int row = s.nextRow[c];
-        con.writeAt(row, s.slotColumn[c] - 5, lapNumberText(s.lapCount[c]));
-        s.lastTimeText[c] = timeText(s.lastTime[c], 1);
-        con.writeAt(row, s.slotColumn[c], s.lastTimeText[c]);
-        ++s.nextRow[c];
-        s.setHistory(c, s.lapCount[c], lapEntryText(s.lapCount[c], s.lastTimeText[c]));
+        s.lastTime[slot] = s.crossTime[slot] - s.timerStart[slot];
+        if (slot == 1 && s.nextRow[1] == kScrollRow) s.nextRow[1] = kRunningRow;  // never on row 24
+        ++s.lapCount[slot];
+        const int row = s.nextRow[slot];
+        con.writeAt(row, s.slotColumn[slot] - 5, lapNumberText(s.lapCount[slot]));
+        s.lastTimeText[slot] = timeText(s.lastTime[slot], 1);
+        con.writeAt(row, s.slotColumn[slot], s.lastTimeText[slot]);
+        ++s.nextRow[slot];
+        s.setHistory(slot, s.lapCount[slot], lapEntryText(s.lapCount[slot], s.lastTimeText[slot]));
     }
-    s.timerStart[c] = s.crossTime[c];
+    s.timerStart[slot] = s.crossTime[slot];
 
-    if (c == 1 && s.lapCount[1] > 0 && s.raceSeconds != Hundredths{}) {
+    if (slot == 1 && s.lapCount[1] > 0 && s.raceSeconds != Hundredths{}) {
         // Two leader marks in one clock tick give no average: the figure stays as it was.
-        if (auto laps = lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart, s.lapCount[1]))
+        if (auto laps =
+                lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart, s.lapCount[1]))
             drawLapsRemaining(ctx, *laps);
     }
 
-    if ((c == 3 || c == 5) && s.lastTime[c] > kShortestSplitLap) {
-        const int sp = c - 1;
+    if ((slot == 3 || slot == 5) && s.lastTime[slot] > kShortestSplitLap) {
+        const int sp = slot - 1;
         s.crossTime[sp] = ctx.clock();
         if (s.timerStart[sp] == Hundredths{}) {
             s.timerStart[sp] = s.crossTime[sp];
@@ -101,25 +102,27 @@ void drawRunningLapTimers(Context& ctx) {
     SessionState& s = ctx.state;
     for (int i : {1, 3, 5}) {
         if (s.timerStart[i] == Hundredths{}) continue;
-        ctx.con.writeAt(s.nextRow[i], s.slotColumn[i], runningTimerText(ctx.clock() - s.timerStart[i]));
+        ctx.con.writeAt(s.nextRow[i], s.slotColumn[i],
+                        runningTimerText(ctx.clock() - s.timerStart[i]));
     }
 }
 
-bool splitTimerShown(const SessionState& s, int i) {
+bool splitTimerShown(const SessionState& s, int slot) {
     // Shown once the kart ahead has completed a lap.
-    return s.timerStart[i] > Hundredths{} && s.lastTime[i - 1] > Hundredths{};
+    return s.timerStart[slot] > Hundredths{} && s.lastTime[slot - 1] > Hundredths{};
 }
 
-int runningSplitRow(const SessionState& s, int i) {
+int runningSplitRow(const SessionState& s, int slot) {
     // Row 5 until the kart behind completes a lap, then the row after this slot's latest split.
-    return s.lapCount[i + 1] < 1 ? kFirstTableRow : s.nextRow[i] + 1;
+    return s.lapCount[slot + 1] < 1 ? kFirstTableRow : s.nextRow[slot] + 1;
 }
 
 void drawRunningSplitTimers(Context& ctx) {
     SessionState& s = ctx.state;
     for (int i : {2, 4}) {
         if (!splitTimerShown(s, i)) continue;
-        ctx.con.writeAt(runningSplitRow(s, i), s.slotColumn[i], runningTimerText(ctx.clock() - s.timerStart[i]));
+        ctx.con.writeAt(runningSplitRow(s, i), s.slotColumn[i],
+                        runningTimerText(ctx.clock() - s.timerStart[i]));
     }
 }
 

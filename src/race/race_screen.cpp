@@ -39,8 +39,8 @@ RaceScreen::RaceScreen(Context& ctx) : ctx_(ctx) {
     ctx.state.raceExitFlag = 0;
     armedKeys_ = 0;
 
-    auto handler = [this](HandlerResult (RaceScreen::*run)()) {
-        return [this, run] { return (this->*run)(); };
+    auto handler = [this](HandlerResult (RaceScreen::*member)()) {
+        return [this, member] { return (this->*member)(); };
     };
     // F4, F6 and F8 do nothing here, so their labels are blank (a car name of another format
     // would otherwise stay on them).
@@ -164,7 +164,8 @@ Hundredths RaceScreen::nextDue() {
     Hundredths next = kForever;
     if (s.clockRunning > 0) next = std::min(next, statusDueAfter(s.lastTickTime));
     for (int i : {1, 3, 5}) {
-        if (s.timerStart[i] != Hundredths{}) next = std::min(next, nextSecondOf(s.timerStart[i], now));
+        if (s.timerStart[i] != Hundredths{})
+            next = std::min(next, nextSecondOf(s.timerStart[i], now));
     }
     for (int i : {2, 4}) {
         if (splitTimerShown(s, i)) next = std::min(next, nextSecondOf(s.timerStart[i], now));

@@ -15,7 +15,8 @@ std::chrono::year_month_day ymdOf(CalendarDate d) {
 }  // namespace
 
 bool isValidDate(CalendarDate d) {
-    if (d.year < 1 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31) return false;
+    if (d.year < 1 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31)
+        return false;
     return ymdOf(d).ok();
 }
 

@@ -13,7 +13,7 @@ constexpr Hundredths kHundredthsPerDay = std::chrono::days{1};
 bool isValidDate(CalendarDate date);
 long daysBetween(CalendarDate from, CalendarDate to);  // to - from, for valid dates
 CalendarDate addDays(CalendarDate date, long days);
-std::string dateText(CalendarDate date);               // YYYY-MM-DD
+std::string dateText(CalendarDate date);                       // YYYY-MM-DD
 std::optional<CalendarDate> parseDate(std::string_view text);  // YYYY-MM-DD, a valid date
 
 // A terminal whose clock counts from the midnight of an earlier date: the readings of a
@@ -30,7 +30,9 @@ public:
 
     Hundredths clock() override { return inner_.clock() + offset_; }
     CalendarDate startDate() override;
-    std::optional<KeyText> waitKey(Hundredths until) override { return inner_.waitKey(until - offset_); }
+    std::optional<KeyText> waitKey(Hundredths until) override {
+        return inner_.waitKey(until - offset_);
+    }
     void show(const Page& page) override { inner_.show(page); }
 
 private:

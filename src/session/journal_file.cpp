@@ -27,7 +27,7 @@ JournalFile::~JournalFile() {
     ::close(fd_);
 }
 
-void JournalFile::noteProblem(std::string reason) {
+void JournalFile::noteProblem(const std::string& reason) {
     // Called with the mutex held.
     if (!problem_) problem_ = "the journal cannot be written: " + reason;
 }

@@ -57,13 +57,13 @@ public:
 
 private:
     void writePending();
-    void noteProblem(std::string reason);
+    void noteProblem(const std::string& reason);
     void syncLoop();
 
     int fd_;
     std::string path_;
     Hundredths lastReading_;
-    std::string pending_;   // bytes not yet in the file, in order
+    std::string pending_;  // bytes not yet in the file, in order
     bool dropping_ = false;
 
     mutable std::mutex mutex_;

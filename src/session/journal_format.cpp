@@ -1,5 +1,7 @@
 #include "session/journal_format.h"
 
+#include <algorithm>
+
 #include "session/journal_text.h"
 
 namespace tvx {
@@ -17,11 +19,10 @@ bool isOrdinaryKey(std::string_view k) {
 
 bool isPlainText(std::string_view t) {
     if (t.empty() || t.size() > kLongestText || !journal::isUtf8(t)) return false;
-    for (char c : t) {
+    return std::ranges::none_of(t, [](char c) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) return false;
-    }
-    return true;
+        return u < 0x20 || u == 0x7f;
+    });
 }
 
 bool isFormat(std::string_view f) { return f == "race" || f == "pract" || f == "split"; }
@@ -77,7 +78,8 @@ bool isSessionId(std::string_view id) {
     std::string_view suffix = id.substr(pattern.size());
     if (suffix.empty()) return true;
     // -2 ... -999999: the second and later sessions of the same second.
-    if (suffix[0] != '-' || suffix.size() < 2 || suffix.size() > 7 || suffix[1] == '0') return false;
+    if (suffix[0] != '-' || suffix.size() < 2 || suffix.size() > 7 || suffix[1] == '0')
+        return false;
     for (char c : suffix.substr(1)) {
         if (c < '0' || c > '9') return false;
     }
@@ -89,13 +91,15 @@ std::optional<std::string> formatEvent(const JournalEvent& e) {
     switch (e.kind) {
         case EventKind::Key: {
             auto key = encodeKey(e.key);
-            if (!key || e.at < Hundredths{} || e.at > snapshot_limits::kLatestReading) return std::nullopt;
+            if (!key || e.at < Hundredths{} || e.at > snapshot_limits::kLatestReading)
+                return std::nullopt;
             line = "key " + std::to_string(e.at.count()) + " " + *key;
             break;
         }
         case EventKind::SaveOk: line = "save ok"; break;
         case EventKind::SaveFailed:
-            if (e.text.size() > kLongestText || e.text.find('\0') != std::string::npos) return std::nullopt;
+            if (e.text.size() > kLongestText || e.text.find('\0') != std::string::npos)
+                return std::nullopt;
             line = "save failed " + journal::quote(e.text);
             break;
         case EventKind::Note:
@@ -169,7 +173,8 @@ std::optional<JournalEvent> readEvent(std::string_view line) {
 
 // The value after "NAME " on a header line, or nothing.
 std::optional<std::string_view> headerValue(std::string_view line, std::string_view name) {
-    if (line.size() <= name.size() + 1 || line.substr(0, name.size()) != name || line[name.size()] != ' ') {
+    if (line.size() <= name.size() + 1 || line.substr(0, name.size()) != name ||
+        line[name.size()] != ' ') {
         return std::nullopt;
     }
     return line.substr(name.size() + 1);
@@ -208,7 +213,8 @@ JournalRead parseJournal(std::string_view content) {
     auto number = journal::parseInteger(*version);
     if (!number || *number < 1) return failure("this is not a session journal");
     if (*number > kJournalVersion) {
-        return failure("the journal was written by a newer version (format " + std::to_string(*number) + ")");
+        return failure("the journal was written by a newer version (format " +
+                       std::to_string(*number) + ")");
     }
 
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -221,11 +227,13 @@ JournalRead parseJournal(std::string_view content) {
     if (!origin || !parseDate(*origin)) return failure(lineError(2, "is no origin date"));
     j.header.origin = *parseDate(*origin);
     auto format = headerValue(lines[2], "format");
-    if (!format || !isFormat(*format)) return failure(lineError(3, "is no format (race, pract or split)"));
+    if (!format || !isFormat(*format))
+        return failure(lineError(3, "is no format (race, pract or split)"));
     j.header.format = std::string(*format);
     auto start = headerValue(lines[3], "start");
     auto startReading = start ? journal::parseInteger(*start) : std::nullopt;
-    if (!startReading || *startReading < 0 || Hundredths{*startReading} > snapshot_limits::kLatestReading) {
+    if (!startReading || *startReading < 0 ||
+        Hundredths{*startReading} > snapshot_limits::kLatestReading) {
         return failure(lineError(4, "is no start reading within 400 days"));
     }
     j.header.start = Hundredths{*startReading};

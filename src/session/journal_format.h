@@ -47,13 +47,19 @@ enum class EventKind { Key, SaveOk, SaveFailed, Note, Resume, Next, End, Closed 
 
 struct JournalEvent {
     EventKind kind = EventKind::Key;
-    Hundredths at{};  // Key: the clock reading at which the key was taken
-    KeyText key;        // Key
-    std::string text;   // SaveFailed: the reason; Note: the text; Next: the next session's id
+    Hundredths at{};   // Key: the clock reading at which the key was taken
+    KeyText key;       // Key
+    std::string text;  // SaveFailed: the reason; Note: the text; Next: the next session's id
 
-    static JournalEvent keyAt(Hundredths at, KeyText key) { return {EventKind::Key, at, std::move(key), {}}; }
-    static JournalEvent of(EventKind kind, std::string text = {}) { return {kind, {}, {}, std::move(text)}; }
-    bool finishes() const { return kind == EventKind::Next || kind == EventKind::End || kind == EventKind::Closed; }
+    static JournalEvent keyAt(Hundredths at, KeyText key) {
+        return {EventKind::Key, at, std::move(key), {}};
+    }
+    static JournalEvent of(EventKind kind, std::string text = {}) {
+        return {kind, {}, {}, std::move(text)};
+    }
+    bool finishes() const {
+        return kind == EventKind::Next || kind == EventKind::End || kind == EventKind::Closed;
+    }
     bool operator==(const JournalEvent&) const = default;
 };
 
@@ -74,10 +80,10 @@ std::string formatHeader(const JournalHeader& header);
 struct ParsedJournal {
     JournalHeader header;
     std::vector<JournalEvent> events;
-    bool tornTail = false;        // a last line without its line end was ignored
-    bool finished = false;        // it ends in next, end or closed
+    bool tornTail = false;          // a last line without its line end was ignored
+    bool finished = false;          // it ends in next, end or closed
     std::size_t completeBytes = 0;  // the content up to the end of its last complete line
-    Hundredths lastReading{};   // the start, or the reading of the last key
+    Hundredths lastReading{};       // the start, or the reading of the last key
 };
 struct JournalRead {
     std::optional<ParsedJournal> journal;

@@ -1,8 +1,8 @@
 #include "session/journal_recorder.h"
 
 #include "core/characters.h"
-#include "session/session_screen.h"
 #include "session/journal_text.h"
+#include "session/session_screen.h"
 
 namespace tvx {
 
@@ -49,12 +49,14 @@ void JournalRecorder::atMenu(const SessionState& state) {
 }
 
 void JournalRecorder::sessionStarted(Context& ctx) {
-    JournalHeader header{ctx.con.terminal().startDate(), ctx.state.modeTag, ctx.clock(), menuSnapshot_};
+    JournalHeader header{ctx.con.terminal().startDate(), ctx.state.modeTag, ctx.clock(),
+                         menuSnapshot_};
     JournalStore::Opened opened = store_.create(header);
     if (file_) {
         // The session before ends here; its journal names the one that follows, even one whose
         // journal could not be made.
-        std::string next = opened.file ? idOfPath(opened.file->path()) : sessionIdFor(header.origin, header.start);
+        std::string next =
+            opened.file ? idOfPath(opened.file->path()) : sessionIdFor(header.origin, header.start);
         append(JournalEvent::of(EventKind::Next, next));
         retired_ = std::move(file_);
     }
@@ -70,11 +72,13 @@ void JournalRecorder::sessionStarted(Context& ctx) {
 }
 
 void JournalRecorder::saved(const std::optional<std::string>& failure) {
-    append(failure ? JournalEvent::of(EventKind::SaveFailed, *failure) : JournalEvent::of(EventKind::SaveOk));
+    append(failure ? JournalEvent::of(EventKind::SaveFailed, *failure)
+                   : JournalEvent::of(EventKind::SaveOk));
 }
 
 void JournalRecorder::sessionLengthSet(const SessionState& s) {
-    append(JournalEvent::of(EventKind::Note, "session length " + journal::doubleText(s.raceMinutes) + " minutes"));
+    append(JournalEvent::of(EventKind::Note,
+                            "session length " + journal::doubleText(s.raceMinutes) + " minutes"));
 }
 
 void JournalRecorder::trackLengthSet(const SessionState& s) {
@@ -104,7 +108,8 @@ bool JournalRecorder::coverStatusLine(Console& con) {
         return true;
     }
     if (covered_) {
-        con.writeAt(24, 1, std::string_view(kStatusLine).substr(0, static_cast<std::size_t>(width)));
+        con.writeAt(24, 1,
+                    std::string_view(kStatusLine).substr(0, static_cast<std::size_t>(width)));
         covered_ = false;
     }
     return false;

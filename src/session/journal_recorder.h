@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/keyboard.h"
+#include "session/context.h"
 #include "session/journal_store.h"
 #include "session/state_snapshot.h"
-#include "session/context.h"
 
 namespace tvx {
 
@@ -54,9 +54,9 @@ private:
     std::unique_ptr<JournalFile> file_;
     std::unique_ptr<JournalFile> retired_;  // finished by a session start; closed at the menu
     StateSnapshot menuSnapshot_;
-    std::vector<JournalEvent> visit_;        // the keys taken since the menu last waited
-    std::optional<std::string> unshown_;     // a problem the timing screen has not shown yet
-    bool covered_ = false;                   // row 24 shows a problem in place of its labels
+    std::vector<JournalEvent> visit_;     // the keys taken since the menu last waited
+    std::optional<std::string> unshown_;  // a problem the timing screen has not shown yet
+    bool covered_ = false;                // row 24 shows a problem in place of its labels
 };
 
 }  // namespace tvx

@@ -29,7 +29,8 @@ int sameSecondNumber(std::string_view id) {
 }
 
 std::optional<std::string> idOfName(std::string_view name) {
-    if (name.size() <= kSuffix.size() || name.substr(name.size() - kSuffix.size()) != kSuffix) return std::nullopt;
+    if (name.size() <= kSuffix.size() || name.substr(name.size() - kSuffix.size()) != kSuffix)
+        return std::nullopt;
     std::string_view id = name.substr(0, name.size() - kSuffix.size());
     if (!isSessionId(id)) return std::nullopt;
     return std::string(id);
@@ -40,7 +41,8 @@ std::optional<std::string> readAll(int fd, std::string& out) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return reasonOf(errno);
     if (!S_ISREG(st.st_mode)) return std::string("it is not a regular file");
-    if (static_cast<std::uint64_t>(st.st_size) > kLongestJournal) return std::string("the journal is larger than 64 MiB");
+    if (static_cast<std::uint64_t>(st.st_size) > kLongestJournal)
+        return std::string("the journal is larger than 64 MiB");
     out.clear();
     char buf[65536];
     for (;;) {
@@ -57,6 +59,9 @@ std::optional<std::string> readAll(int fd, std::string& out) {
 // mkdir -p with mode 0700 for what it creates; the problem as one line.
 std::optional<std::string> makeFolders(const std::string& folder) {
     if (folder.empty()) return std::string("no state folder is named");
+    auto cannot = [&folder](const std::string& reason) {
+        return "cannot create the state folder " + folder + ": " + reason;
+    };
     std::size_t pos = 0;
     for (;;) {
         std::size_t slash = folder.find('/', pos + 1);
@@ -68,10 +73,10 @@ std::optional<std::string> makeFolders(const std::string& folder) {
             } else if (errno == EEXIST) {
                 struct stat st {};
                 if (::stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-                    return "cannot create the state folder " + folder + ": " + prefix + " is not a folder";
+                    return cannot(prefix + " is not a folder");
                 }
             } else {
-                return "cannot create the state folder " + folder + ": " + reasonOf(errno);
+                return cannot(reasonOf(errno));
             }
         }
         if (last) return std::nullopt;
@@ -82,7 +87,8 @@ std::optional<std::string> makeFolders(const std::string& folder) {
 }  // namespace
 
 StateFolder stateFolderFor(const char* xdgStateHome, const char* home) {
-    if (xdgStateHome && xdgStateHome[0] == '/') return {std::string(xdgStateHome) + "/torvanex", {}};
+    if (xdgStateHome && xdgStateHome[0] == '/')
+        return {std::string(xdgStateHome) + "/torvanex", {}};
     if (home && home[0] == '/') return {std::string(home) + "/.local/state/torvanex", {}};
     if (home && home[0] != '\0') return {{}, "sessions are not kept: HOME is not an absolute path"};
     return {{}, "sessions are not kept: no home folder is set (HOME)"};
@@ -97,7 +103,8 @@ std::string sessionIdFor(CalendarDate origin, Hundredths reading) {
     const auto day = floor<days>(reading);
     const hh_mm_ss<Seconds> time(floor<Seconds>(reading - day));
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%s_%02d-%02d-%02d", dateText(addDays(origin, static_cast<long>(day.count()))).c_str(),
+    std::snprintf(buf, sizeof buf, "%s_%02d-%02d-%02d",
+                  dateText(addDays(origin, static_cast<long>(day.count()))).c_str(),
                   static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
                   static_cast<int>(time.seconds().count()));
     return buf;
@@ -122,7 +129,8 @@ JournalStore::JournalStore(std::string folder) : folder_(std::move(folder)) {
         return;
     }
     // A byte too, as a full disk still makes empty files.
-    if (::write(fd, "\n", 1) != 1) problem_ = "cannot write into the state folder " + folder_ + ": " + reasonOf(errno);
+    if (::write(fd, "\n", 1) != 1)
+        problem_ = "cannot write into the state folder " + folder_ + ": " + reasonOf(errno);
     ::close(fd);
     ::unlink(probe.c_str());
 }
@@ -137,7 +145,8 @@ std::optional<std::string> JournalStore::nameOf(const std::string& path) const {
     std::string parent = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
     if (!idOfName(name) || dirFd_ < 0) return std::nullopt;
     // The same folder, however it is spelled.
-    struct stat mine {}, theirs {};
+    struct stat mine {};
+    struct stat theirs {};
     if (::fstat(dirFd_, &mine) != 0 || ::stat(parent.c_str(), &theirs) != 0) return std::nullopt;
     if (mine.st_dev != theirs.st_dev || mine.st_ino != theirs.st_ino) return std::nullopt;
     return name;
@@ -145,9 +154,11 @@ std::optional<std::string> JournalStore::nameOf(const std::string& path) const {
 
 JournalStore::Opened JournalStore::create(const JournalHeader& header) {
     if (!problem_.empty()) return {nullptr, std::nullopt, problem_};
-    if (!isValidDate(header.origin) || header.start < Hundredths{} || header.start > snapshot_limits::kLatestReading ||
+    if (!isValidDate(header.origin) || header.start < Hundredths{} ||
+        header.start > snapshot_limits::kLatestReading ||
         (header.format != "race" && header.format != "pract" && header.format != "split")) {
-        return {nullptr, std::nullopt, "the session cannot be journaled: its header is out of range"};
+        return {nullptr, std::nullopt,
+                "the session cannot be journaled: its header is out of range"};
     }
     if (auto problem = snapshotProblem(header.snapshot)) {
         return {nullptr, std::nullopt, "the session cannot be journaled: " + *problem};
@@ -155,15 +166,20 @@ JournalStore::Opened JournalStore::create(const JournalHeader& header) {
     const std::string base = sessionIdFor(header.origin, header.start);
     for (int n = 1; n <= kMostSameSecond; ++n) {
         std::string name = base + (n > 1 ? "-" + std::to_string(n) : "") + std::string(kSuffix);
-        int fd = ::openat(dirFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+        int fd = ::openat(dirFd_, name.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return {nullptr, std::nullopt, "cannot create a journal in " + folder_ + ": " + reasonOf(errno)};
+        if (fd < 0)
+            return {nullptr, std::nullopt,
+                    "cannot create a journal in " + folder_ + ": " + reasonOf(errno)};
         ::fchmod(fd, 0600);
         ::flock(fd, LOCK_EX);
         // Between the creation and the lock another instance may have set the empty file
         // aside: the name must still be this file.
-        struct stat mine {}, named {};
-        if (::fstat(fd, &mine) != 0 || ::fstatat(dirFd_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        struct stat mine {};
+        struct stat named {};
+        if (::fstat(fd, &mine) != 0 ||
+            ::fstatat(dirFd_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
             mine.st_ino != named.st_ino || mine.st_dev != named.st_dev) {
             ::close(fd);
             continue;
@@ -196,7 +212,8 @@ JournalStore::Opened JournalStore::reopen(const std::string& path) {
     if (!problem_.empty()) return {nullptr, std::nullopt, problem_};
     auto name = nameOf(path);
     if (!name) return {nullptr, std::nullopt, "not a journal of the state folder"};
-    int fd = ::openat(dirFd_, name->c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    int fd =
+        ::openat(dirFd_, name->c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return {nullptr, std::nullopt, "cannot open the journal: " + reasonOf(errno)};
     auto fail = [&](std::string problem) {
         ::close(fd);
@@ -211,11 +228,14 @@ JournalStore::Opened JournalStore::reopen(const std::string& path) {
     JournalRead read = parseJournal(content);
     if (!read.journal) return fail(read.error);
     if (read.journal->finished) return fail("the session is finished");
-    if (read.journal->tornTail && ::ftruncate(fd, static_cast<off_t>(read.journal->completeBytes)) != 0) {
+    if (read.journal->tornTail &&
+        ::ftruncate(fd, static_cast<off_t>(read.journal->completeBytes)) != 0) {
         return fail("cannot cut the torn last line: " + reasonOf(errno));
     }
-    Hundredths last = read.journal->lastReading;
-    return {std::make_unique<JournalFile>(fd, pathOf(*name), last), std::move(read.journal), {}};
+    Opened opened;
+    opened.file = std::make_unique<JournalFile>(fd, pathOf(*name), read.journal->lastReading);
+    opened.journal = std::move(read.journal);
+    return opened;
 }
 
 std::vector<SessionInfo> JournalStore::list() const {
@@ -233,7 +253,8 @@ std::vector<SessionInfo> JournalStore::list() const {
         auto id = idOfName(name);
         if (!id) continue;
         struct stat st {};
-        if (::fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
         SessionInfo info;
         info.id = *id;
         info.path = pathOf(name);
@@ -253,7 +274,8 @@ std::vector<SessionInfo> JournalStore::list() const {
             info.format = read.journal->header.format;
             info.finished = read.journal->finished;
             info.lastReading = read.journal->lastReading;
-            for (const auto& e : read.journal->events) info.keyCount += e.kind == EventKind::Key;
+            for (const auto& e : read.journal->events)
+                if (e.kind == EventKind::Key) ++info.keyCount;
         } else if (!info.locked) {
             // A journal being written may be caught mid-line or before its header; only an
             // unheld one is judged.
@@ -264,7 +286,8 @@ std::vector<SessionInfo> JournalStore::list() const {
     }
     ::closedir(dir);
     std::sort(sessions.begin(), sessions.end(), [](const SessionInfo& a, const SessionInfo& b) {
-        std::string_view ta = std::string_view(a.id).substr(0, 19), tb = std::string_view(b.id).substr(0, 19);
+        std::string_view ta = std::string_view(a.id).substr(0, 19),
+                         tb = std::string_view(b.id).substr(0, 19);
         if (ta != tb) return ta > tb;
         return sameSecondNumber(a.id) > sameSecondNumber(b.id);
     });
@@ -304,7 +327,8 @@ std::optional<std::string> JournalStore::setAside(const std::string& path) {
         problem = "cannot set the journal aside: too many set aside under its name";
         for (int n = 1; n <= kMostSameSecond; ++n) {
             std::string target = *name + (n > 1 ? "." + std::to_string(n) : "") + ".bad";
-            int moved = ::renameat2(dirFd_, name->c_str(), dirFd_, target.c_str(), RENAME_NOREPLACE);
+            int moved =
+                ::renameat2(dirFd_, name->c_str(), dirFd_, target.c_str(), RENAME_NOREPLACE);
             if (moved != 0 && errno == EINVAL) {
                 // A file system without the no-replace rename: look first, then rename.
                 struct stat taken {};

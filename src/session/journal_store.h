@@ -23,7 +23,7 @@ std::string sessionIdFor(CalendarDate origin, Hundredths reading);
 
 // One kept session as the folder holds it.
 struct SessionInfo {
-    std::string id;    // the file name without ".tvj"
+    std::string id;  // the file name without ".tvj"
     std::string path;
     std::string format;  // from the header; empty when bad
     CalendarDate date;   // the start, from the id
@@ -53,8 +53,8 @@ public:
     const std::string& problem() const { return problem_; }  // empty when usable
 
     struct Opened {
-        std::unique_ptr<JournalFile> file;        // locked, appending; null on a problem
-        std::optional<ParsedJournal> journal;     // reopen: what the file held
+        std::unique_ptr<JournalFile> file;     // locked, appending; null on a problem
+        std::optional<ParsedJournal> journal;  // reopen: what the file held
         std::string problem;
     };
     // A new journal named by the header's start (-2, -3 ... when taken), with the header

@@ -122,8 +122,8 @@ std::optional<std::string> unquote(std::string_view line, std::size_t& pos) {
             if (h < 0 || l < 0 || (h == 0 && l == 0)) return std::nullopt;
             out += static_cast<char>(h * 16 + l);
             pos += 2;
-        } else if (auto c = byteOfEscapeLetter(e)) {
-            out += *c;
+        } else if (auto byte = byteOfEscapeLetter(e)) {
+            out += *byte;
         } else {
             return std::nullopt;
         }

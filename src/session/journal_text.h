@@ -21,7 +21,7 @@ std::size_t utf8CharLength(std::string_view bytes);
 std::string quote(std::string_view bytes);
 
 struct Token {
-    std::string text;     // a bare word as written, or quoted text decoded
+    std::string text;  // a bare word as written, or quoted text decoded
     bool quoted = false;
 };
 // Splits a line into tokens separated by single blanks: bare words (printable ASCII, no

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/console.h"
+#include "session/context.h"
 #include "session/journal_format.h"
 #include "session/replay_terminal.h"
-#include "session/context.h"
 
 namespace tvx {
 

@@ -27,7 +27,8 @@ std::vector<ReplaySegment> replaySegments(const ParsedJournal& journal) {
     return segments;
 }
 
-ReplayTerminal::ReplayTerminal(CalendarDate origin, Hundredths start, std::vector<ReplaySegment> segments)
+ReplayTerminal::ReplayTerminal(CalendarDate origin, Hundredths start,
+                               std::vector<ReplaySegment> segments)
     : origin_(origin), now_(start), segments_(std::move(segments)) {
     if (segments_.empty()) segments_.emplace_back();
 }

@@ -101,7 +101,8 @@ std::optional<std::string> writeInPlace(const std::string& path, const std::stri
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     int error = regular ? reserveRoom(fd, bytes.size()) : 0;
     if (error == 0) error = writeAll(fd, bytes);
-    if (error == 0 && regular && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
+    if (error == 0 && regular && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+        error = errno;
     if (error == 0 && regular && ::fsync(fd) != 0 && errno != EINVAL) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) return reasonOf(error);
@@ -226,7 +227,8 @@ std::optional<std::string> writeFileSafely(const std::string& path, const std::s
         if (int refusal = writeRefusal(target.string(), old, W_OK)) return reasonOf(refusal);
     }
     struct stat dir {};
-    int folderRefusal = ::stat(folder.c_str(), &dir) == 0 ? writeRefusal(folder.string(), dir, W_OK | X_OK) : errno;
+    int folderRefusal =
+        ::stat(folder.c_str(), &dir) == 0 ? writeRefusal(folder.string(), dir, W_OK | X_OK) : errno;
     if (folderRefusal != 0) {
         // No new file may be made beside the report: one that may be written is written in place.
         if (!exists) return reasonOf(folderRefusal);
@@ -253,7 +255,8 @@ std::vector<std::string> saveFailureRows(const std::string& name, const std::str
     std::vector<std::string> rows{lead + shortenedPath(shown, kWidth - lead.size() - 1) + ":"};
     std::vector<std::string> words;
     std::size_t start = 0;
-    for (std::size_t blank; (blank = reason.find(' ', start)) != std::string::npos; start = blank + 1) {
+    for (std::size_t blank; (blank = reason.find(' ', start)) != std::string::npos;
+         start = blank + 1) {
         words.push_back(reason.substr(start, blank - start));
     }
     words.push_back(reason.substr(start) + ".");
@@ -297,7 +300,8 @@ void writeReportHeader(TextSink& out, std::string_view brandWord, std::string_vi
     brand.resize(77, ' ');
     writeLine(out, brand);
     std::string line2 = std::string(16, ' ') + "TORVANEX  " + std::string(version);
-    if (static_cast<int>(line2.size()) < versionWidth) line2.resize(static_cast<std::size_t>(versionWidth), ' ');
+    if (static_cast<int>(line2.size()) < versionWidth)
+        line2.resize(static_cast<std::size_t>(versionWidth), ' ');
     writeLine(out, line2);
     writeLine(out, "");
 }

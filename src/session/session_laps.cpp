@@ -37,7 +37,9 @@ std::string secondsText(Hundredths h) {
     return buf;
 }
 
-std::chrono::days dayOf(Hundredths reading) { return std::chrono::floor<std::chrono::days>(reading); }
+std::chrono::days dayOf(Hundredths reading) {
+    return std::chrono::floor<std::chrono::days>(reading);
+}
 
 std::string crossingText(Hundredths reading, CalendarDate origin, bool withDate) {
     const auto day = dayOf(reading);
@@ -48,7 +50,8 @@ std::string crossingText(Hundredths reading, CalendarDate origin, bool withDate)
                   static_cast<long long>(time.minutes().count()),
                   static_cast<long long>(time.seconds().count()),
                   static_cast<long long>(time.subseconds().count()));
-    return withDate ? dateText(addDays(origin, static_cast<long>(day.count()))) + " " + buf : std::string(buf);
+    return withDate ? dateText(addDays(origin, static_cast<long>(day.count()))) + " " + buf
+                    : std::string(buf);
 }
 
 // One CSV field: quoted when it holds a comma, a quote or a line end, its quotes doubled.
@@ -95,7 +98,8 @@ void LapWatcher::step(const SessionState& s) {
     before_ = now;
     // A session start empties the counts: what follows is counted afresh.
     for (int i = 1; i <= 5; ++i) {
-        if (s.lapCount[i] < b.lapCount[i] || (i <= 3 && s.splitLineCount[i] < b.splitLineCount[i])) {
+        if (s.lapCount[i] < b.lapCount[i] ||
+            (i <= 3 && s.splitLineCount[i] < b.splitLineCount[i])) {
             intervals_ = {};
             return;
         }
@@ -105,14 +109,20 @@ void LapWatcher::step(const SessionState& s) {
             if (s.splitLineCount[c] <= b.splitLineCount[c]) continue;  // no line: a first mark
             intervals_[c].push_back(s.crossTime[c] - b.timerStart[c]);
             if (s.lapCount[c] > b.lapCount[c]) {
-                rows_.push_back({kartName(s, format_, c), b.lapCount[c], s.crossTime[c] - b.lapStart[c],
-                                 s.crossTime[c], std::nullopt, std::move(intervals_[c])});
+                rows_.push_back({kartName(s, format_, c), b.lapCount[c],
+                                 s.crossTime[c] - b.lapStart[c], s.crossTime[c], std::nullopt,
+                                 std::move(intervals_[c])});
                 intervals_[c].clear();
             }
             continue;
         }
         if (s.lapCount[c] <= b.lapCount[c]) continue;
-        rows_.push_back({kartName(s, format_, c), s.lapCount[c], s.lastTime[c], s.crossTime[c], std::nullopt, {}});
+        rows_.push_back({kartName(s, format_, c),
+                         s.lapCount[c],
+                         s.lastTime[c],
+                         s.crossTime[c],
+                         std::nullopt,
+                         {}});
         // The split to the kart ahead closes with this crossing, timed from that kart's.
         if (isRace(format_) && c > 1 && s.lapCount[c - 1] > b.lapCount[c - 1]) {
             rows_.back().split = s.crossTime[c] - b.timerStart[c - 1];
@@ -120,25 +130,27 @@ void LapWatcher::step(const SessionState& s) {
     }
 }
 
-std::string lapsCsv(const std::vector<LapRow>& rows, std::string_view format, CalendarDate origin, Hundredths start,
-                    int intervals) {
+std::string lapsCsv(const std::vector<LapRow>& rows, std::string_view format, CalendarDate origin,
+                    Hundredths start, int intervals) {
     std::string out = "format,kart,lap,lap time,crossing";
     if (isRace(format)) out += ",split";
     if (isSplit(format)) {
         for (int i = 1; i <= intervals; ++i) out += ",interval " + std::to_string(i);
     }
     out += "\r\n";
-    const bool withDate = std::any_of(rows.begin(), rows.end(),
-                                      [&](const LapRow& r) { return dayOf(r.crossing) != dayOf(start); });
+    const bool withDate = std::any_of(rows.begin(), rows.end(), [&](const LapRow& r) {
+        return dayOf(r.crossing) != dayOf(start);
+    });
     const std::string word = formatWord(format);
     for (const LapRow& r : rows) {
-        out += word + "," + field(r.kart) + "," + std::to_string(r.lap) + "," + secondsText(r.lapTime) + "," +
-               crossingText(r.crossing, origin, withDate);
+        out += word + "," + field(r.kart) + "," + std::to_string(r.lap) + "," +
+               secondsText(r.lapTime) + "," + crossingText(r.crossing, origin, withDate);
         if (isRace(format)) out += "," + (r.split ? secondsText(*r.split) : std::string());
         if (isSplit(format)) {
             for (int i = 0; i < intervals; ++i) {
                 out += ",";
-                if (static_cast<std::size_t>(i) < r.intervals.size()) out += secondsText(r.intervals[i]);
+                if (static_cast<std::size_t>(i) < r.intervals.size())
+                    out += secondsText(r.intervals[i]);
             }
         }
         out += "\r\n";

@@ -30,9 +30,9 @@ struct LapRow {
     std::string kart;
     int lap = 0;
     Hundredths lapTime{};
-    Hundredths crossing{};                // the clock reading of the crossing that closed it
-    std::optional<Hundredths> split;      // race, driver and pursuer: behind the kart ahead
-    std::vector<Hundredths> intervals;    // split format: the lap's intervals in order
+    Hundredths crossing{};              // the clock reading of the crossing that closed it
+    std::optional<Hundredths> split;    // race, driver and pursuer: behind the kart ahead
+    std::vector<Hundredths> intervals;  // split format: the lap's intervals in order
 };
 
 // Finds the laps of a replayed session: told the state before each key and at the end, it
@@ -57,7 +57,8 @@ private:
 
 // The laps as CSV (RFC 4180, CR LF, a header row): format, kart, lap, lap time in seconds,
 // the crossing's time of day (with its date, on every row, when a crossing falls on another
-// day than the session's start), and the split (race) or interval times (split format, `intervals` columns).
+// day than the session's start), and the split (race) or interval times (split format, `intervals`
+// columns).
 std::string lapsCsv(const std::vector<LapRow>& rows, std::string_view format, CalendarDate origin,
                     Hundredths start, int intervals);
 

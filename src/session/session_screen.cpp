@@ -29,7 +29,8 @@ void writeFigure(Console& con, int column, const std::string& text, std::size_t 
     con.moveCursor(24, column + static_cast<int>(text.size()));
 }
 
-using Wide = __int128;
+// A GCC and Clang extension: exact products of a reading difference and a lap count.
+__extension__ typedef __int128 Wide;
 Wide floorDiv(Wide a, Wide b) {
     Wide q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
@@ -83,8 +84,8 @@ void refreshStatusLine(Context& ctx) {
     s.lastTickTime = now;
     if (s.raceSeconds != Hundredths{}) {
         const Seconds remaining = std::chrono::floor<Seconds>(s.raceSeconds) - elapsed;
-        writeFigure(ctx.con, kRemainingColumn, remaining > Seconds{} ? statusTimeText(remaining) : " 0:00",
-                    kTimeFieldWidth);
+        writeFigure(ctx.con, kRemainingColumn,
+                    remaining > Seconds{} ? statusTimeText(remaining) : " 0:00", kTimeFieldWidth);
     }
 }
 
@@ -94,7 +95,8 @@ std::optional<std::string> lapsRemainingText(Hundredths endTime, Hundredths read
     // readings is below 2^64 and a lap count below 2^31, so no product can overflow.
     const Wide span = static_cast<Wide>(reading.count()) - firstStart.count();
     if (completedLaps <= 0 || span <= 0) return std::nullopt;
-    const Wide laps = floorDiv((static_cast<Wide>(endTime.count()) - reading.count()) * completedLaps, span) + 1;
+    const Wide laps =
+        floorDiv((static_cast<Wide>(endTime.count()) - reading.count()) * completedLaps, span) + 1;
     if (laps < 0) return std::string(" 0");
     if (laps > kMostLapsShown) return ">" + std::to_string(kMostLapsShown);
     const std::string digits = std::to_string(static_cast<long long>(laps));
@@ -123,7 +125,8 @@ Hundredths nextColumnTickDue(const SessionState& s, int columns) {
     Hundredths next = kForever;
     if (s.clockRunning > 0) next = statusDueAfter(s.lastTickTime);
     for (int k = 1; k <= columns; ++k) {
-        if (s.timerStart[k] != Hundredths{}) next = std::min(next, statusDueAfter(s.lastCarTick[k]));
+        if (s.timerStart[k] != Hundredths{})
+            next = std::min(next, statusDueAfter(s.lastCarTick[k]));
     }
     return next;
 }
@@ -137,7 +140,8 @@ void runColumnTickLoop(Context& ctx, const TimingScreen& screen, int columns,
     for (;;) {
         if (statusDue(s, ctx.clock())) refreshStatus();
         for (int k = 1; k <= columns; ++k) {
-            if (s.timerStart[k] != Hundredths{} && ctx.clock() >= statusDueAfter(s.lastCarTick[k])) refreshColumn(k);
+            if (s.timerStart[k] != Hundredths{} && ctx.clock() >= statusDueAfter(s.lastCarTick[k]))
+                refreshColumn(k);
         }
         kb.releaseAllKeys();
         if (screen.leaving()) break;

@@ -12,7 +12,8 @@ const std::string& SessionState::history(int i, int n) const {
 void SessionState::setHistory(int i, int n, std::string line) {
     auto& column = historyLine[i];
     if (n < 1) return;
-    if (column.size() <= static_cast<std::size_t>(n)) column.resize(static_cast<std::size_t>(n) + 1);
+    if (column.size() <= static_cast<std::size_t>(n))
+        column.resize(static_cast<std::size_t>(n) + 1);
     column[n] = std::move(line);
 }
 

@@ -34,71 +34,84 @@ StateSnapshot snapshotOf(const SessionState& s) {
 
 namespace {
 
-bool numberInRange(double x) { return std::isfinite(x) && std::fabs(x) <= FLT_MAX; }
+bool numberInRange(double x) {
+    return std::isfinite(x) && std::fabs(x) <= static_cast<double>(FLT_MAX);
+}
 bool readingInRange(Hundredths r) { return r >= Hundredths{} && r <= kLatestReading; }
 
 }  // namespace
 
-std::optional<std::string> snapshotProblem(const StateSnapshot& p) {
-    if (p.unitsSign < -1 || p.unitsSign > 1) return "the unit system is not -1, 0 or 1";
-    if (!numberInRange(p.raceMinutes)) return "the session length in minutes is out of range";
-    if (p.raceSeconds < -kLongestSession || p.raceSeconds > kLongestSession) {
+std::optional<std::string> snapshotProblem(const StateSnapshot& snapshot) {
+    if (snapshot.unitsSign < -1 || snapshot.unitsSign > 1)
+        return "the unit system is not -1, 0 or 1";
+    if (!numberInRange(snapshot.raceMinutes))
+        return "the session length in minutes is out of range";
+    if (snapshot.raceSeconds < -kLongestSession || snapshot.raceSeconds > kLongestSession) {
         return "the session length is out of range";
     }
-    if (!numberInRange(p.trackLength)) return "the track length is out of range";
-    if (!p.modeTag.empty() && p.modeTag != "race" && p.modeTag != "pract" && p.modeTag != "split") {
+    if (!numberInRange(snapshot.trackLength)) return "the track length is out of range";
+    if (!snapshot.modeTag.empty() && snapshot.modeTag != "race" && snapshot.modeTag != "pract" &&
+        snapshot.modeTag != "split") {
         return "the format entered last is not race, pract or split";
     }
-    if (p.clockRunning != 0 && p.clockRunning != 1) return "the clock flag is not 0 or 1";
+    if (snapshot.clockRunning != 0 && snapshot.clockRunning != 1)
+        return "the clock flag is not 0 or 1";
     for (int i = 1; i <= 5; ++i) {
-        const std::string& name = p.carName[i];
+        const std::string& name = snapshot.carName[i];
         if (name.size() > kLongestName || name.find('\0') != std::string::npos) {
             return "identifier " + std::to_string(i) + " is too long or holds a NUL";
         }
     }
-    if (!p.carName[0].empty()) return "identifier 0 is not empty";
-    if (p.intervalsPerLap != 0 && (p.intervalsPerLap < 2 || p.intervalsPerLap > 9)) {
+    if (!snapshot.carName[0].empty()) return "identifier 0 is not empty";
+    if (snapshot.intervalsPerLap != 0 &&
+        (snapshot.intervalsPerLap < 2 || snapshot.intervalsPerLap > 9)) {
         return "the interval count is not 0 or 2 to 9";
     }
     for (int k = 0; k <= 3; ++k) {
-        if (p.splitLineCount[k] < 0 || p.splitLineCount[k] > kMostRows || (k == 0 && p.splitLineCount[k] != 0)) {
+        if (snapshot.splitLineCount[k] < 0 || snapshot.splitLineCount[k] > kMostRows ||
+            (k == 0 && snapshot.splitLineCount[k] != 0)) {
             return "a split line count is out of range";
         }
     }
     for (int i = 0; i <= 5; ++i) {
-        if (!readingInRange(p.lapStart[i]) || (i == 0 && p.lapStart[i] != Hundredths{})) {
+        if (!readingInRange(snapshot.lapStart[i]) ||
+            (i == 0 && snapshot.lapStart[i] != Hundredths{})) {
             return "a split lap start is out of range";
         }
-        if (p.intervalCount[i] < 0 || p.intervalCount[i] > 9 || (i == 0 && p.intervalCount[i] != 0)) {
+        if (snapshot.intervalCount[i] < 0 || snapshot.intervalCount[i] > 9 ||
+            (i == 0 && snapshot.intervalCount[i] != 0)) {
             return "a split interval count is out of range";
         }
     }
-    if (p.maxLapsPractice < 0 || p.maxLapsPractice > kMostRows) return "the lap rows are out of range";
-    if (p.maxLapsSplit < 0 || p.maxLapsSplit > kMostRows) return "the split rows are out of range";
-    if (!readingInRange(p.greenFlagTime)) return "the green flag reading is out of range";
-    if (p.raceEndTime < -kLongestSession || p.raceEndTime > kLatestReading + kLongestSession) {
+    if (snapshot.maxLapsPractice < 0 || snapshot.maxLapsPractice > kMostRows)
+        return "the lap rows are out of range";
+    if (snapshot.maxLapsSplit < 0 || snapshot.maxLapsSplit > kMostRows)
+        return "the split rows are out of range";
+    if (!readingInRange(snapshot.greenFlagTime)) return "the green flag reading is out of range";
+    if (snapshot.raceEndTime < -kLongestSession ||
+        snapshot.raceEndTime > kLatestReading + kLongestSession) {
         return "the session end reading is out of range";
     }
     return std::nullopt;
 }
 
-std::optional<std::string> restoreSnapshot(const StateSnapshot& p, SessionState& s) {
-    if (auto problem = snapshotProblem(p)) return problem;
-    s.unitsSign = p.unitsSign;
-    s.raceMinutes = p.raceMinutes;
-    s.raceSeconds = p.raceSeconds;
-    s.trackLength = p.trackLength;
-    s.modeTag = p.modeTag;
-    s.clockRunning = p.clockRunning;
-    s.carName = p.carName;
-    s.intervalsPerLap = p.intervalsPerLap;
-    s.splitLineCount = p.splitLineCount;
-    s.lapStart = p.lapStart;
-    s.intervalCount = p.intervalCount;
-    s.maxLapsPractice = p.maxLapsPractice;
-    s.maxLapsSplit = p.maxLapsSplit;
-    s.greenFlagTime = p.greenFlagTime;
-    s.raceEndTime = p.raceEndTime;
+std::optional<std::string> restoreSnapshot(const StateSnapshot& snapshot, SessionState& s) {
+    if (auto problem = snapshotProblem(snapshot)) return problem;
+    s.unitsSign = snapshot.unitsSign;
+    s.raceMinutes = snapshot.raceMinutes;
+    s.raceSeconds = snapshot.raceSeconds;
+    s.trackLength = snapshot.trackLength;
+    s.modeTag = snapshot.modeTag;
+    s.clockRunning = snapshot.clockRunning;
+    s.carName = snapshot.carName;
+    s.intervalsPerLap = snapshot.intervalsPerLap;
+    s.splitLineCount = snapshot.splitLineCount;
+    s.lapStart = snapshot.lapStart;
+    s.intervalCount = snapshot.intervalCount;
+    s.maxLapsPractice = snapshot.maxLapsPractice;
+    s.maxLapsSplit = snapshot.maxLapsSplit;
+    s.greenFlagTime = snapshot.greenFlagTime;
+    s.raceEndTime = snapshot.raceEndTime;
     return std::nullopt;
 }
 
@@ -116,7 +129,8 @@ template <typename Int>
 bool readInt(const journal::Token& t, Int& out) {
     if (t.quoted) return false;
     auto v = journal::parseInteger(t.text);
-    if (!v || *v < std::numeric_limits<Int>::min() || *v > std::numeric_limits<Int>::max()) return false;
+    if (!v || *v < std::numeric_limits<Int>::min() || *v > std::numeric_limits<Int>::max())
+        return false;
     out = static_cast<Int>(*v);
     return true;
 }
@@ -130,7 +144,9 @@ bool readInt(const journal::Token& t, Hundredths& out) {
 
 // A whole number or a duration (its hundredths) as the journal writes it.
 template <typename Int>
-std::string integerText(Int n) { return std::to_string(n); }
+std::string integerText(Int n) {
+    return std::to_string(n);
+}
 std::string integerText(Hundredths h) { return std::to_string(h.count()); }
 
 bool readDouble(const journal::Token& t, double& out) {
@@ -164,7 +180,8 @@ Field columns(const char* name, Array StateSnapshot::*member) {
                 const auto& a = p.*member;
                 for (std::size_t i = 1; i < a.size(); ++i) {
                     if (i > 1) out += ' ';
-                    if constexpr (std::is_same_v<typename Array::value_type, std::string>) out += journal::quote(a[i]);
+                    if constexpr (std::is_same_v<typename Array::value_type, std::string>)
+                        out += journal::quote(a[i]);
                     else out += integerText(a[i]);
                 }
                 return out;
@@ -212,9 +229,9 @@ const std::vector<Field>& fields() {
 
 }  // namespace
 
-std::vector<std::string> snapshotLines(const StateSnapshot& p) {
+std::vector<std::string> snapshotLines(const StateSnapshot& snapshot) {
     std::vector<std::string> lines;
-    for (const Field& f : fields()) lines.push_back(std::string(f.name) + " " + f.write(p));
+    for (const Field& f : fields()) lines.push_back(std::string(f.name) + " " + f.write(snapshot));
     return lines;
 }
 
@@ -224,7 +241,8 @@ SnapshotRead readSnapshotLines(const std::vector<std::string_view>& lines) {
     StateSnapshot p;
     for (std::string_view line : lines) {
         auto tokens = journal::tokenize(line);
-        if (!tokens || tokens->empty() || (*tokens)[0].quoted) return {std::nullopt, "a setting line does not read"};
+        if (!tokens || tokens->empty() || (*tokens)[0].quoted)
+            return {std::nullopt, "a setting line does not read"};
         const std::string name = (*tokens)[0].text;
         std::size_t i = 0;
         while (i < all.size() && name != all[i].name) ++i;

@@ -7,7 +7,7 @@ namespace tvx {
 TimingScreen::TimingScreen(Context& ctx, std::vector<std::pair<int, Handler>> handlers,
                            const Labels& labels)
     : ctx_(ctx) {
-    for (auto& [key, handler] : handlers) bind(key, std::move(handler));
+    for (auto& entry : handlers) bind(entry.first, std::move(entry.second));
     bind(10, [&ctx] {
         onQuitKey(ctx);
         return HandlerResult::Leave;

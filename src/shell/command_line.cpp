@@ -17,8 +17,10 @@ constexpr CommandOption kProgramOptions[] = {
     {"help", 'h', "", CommandAction::ShowHelp, "show this help and exit"},
     {"version", 'V', "", CommandAction::ShowVersion, "show the version and exit"},
     {"sessions", 0, "", CommandAction::ListSessions, "list the kept sessions, newest first"},
-    {"report", 0, "SESSION FILE", CommandAction::ReportSession, "write a kept session's report to FILE"},
-    {"csv", 0, "SESSION FILE", CommandAction::ExportCsv, "write a kept session's laps to FILE as CSV"},
+    {"report", 0, "SESSION FILE", CommandAction::ReportSession,
+     "write a kept session's report to FILE"},
+    {"csv", 0, "SESSION FILE", CommandAction::ExportCsv,
+     "write a kept session's laps to FILE as CSV"},
 };
 
 constexpr std::string_view kProgramName = "torvanex";
@@ -99,6 +101,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args,
     // getopt_long takes writable words, so it works on a copy.
     std::vector<std::string> words = args.empty() ? std::vector<std::string>{""} : args;
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     const int argc = static_cast<int>(words.size());
@@ -122,7 +125,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args,
     CommandLine parsed;
     const CommandOption* chosen = nullptr;
     for (;;) {
-        int value = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr);
+        int value =
+            getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr);
         if (value == -1) break;
         if (value == '?') {
             // optopt names the option: 0 for an unknown long one, a known option's value when
@@ -133,9 +137,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args,
             }
             if (const CommandOption* o = rowOf(optopt))
                 return usageError("option " + quoted(longForm(*o)) + " takes no value");
-            return usageError("unknown option " + quoted(std::string("-") + static_cast<char>(optopt)));
+            return usageError("unknown option " +
+                              quoted(std::string("-") + static_cast<char>(optopt)));
         }
         const CommandOption* o = rowOf(value);
+        if (o == nullptr)
+            return usageError("unknown option " + quoted(argv[optind - 1]));  // not from the table
         if (answersAtOnce(o->action)) {
             parsed.action = o->action;
             parsed.text = o->action == CommandAction::ShowHelp
@@ -152,7 +159,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args,
         // The operands are the words that follow the option.
         std::size_t count = operandCount(o->operands);
         if (static_cast<std::size_t>(argc - optind) < count)
-            return usageError("option " + quoted(longForm(*o)) + " needs " + std::string(o->operands));
+            return usageError("option " + quoted(longForm(*o)) + " needs " +
+                              std::string(o->operands));
         for (std::size_t k = 0; k < count; ++k) parsed.operands.emplace_back(argv[optind++]);
     }
     if (optind < argc) return usageError("unexpected argument " + quoted(argv[optind]));

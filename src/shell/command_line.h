@@ -9,10 +9,10 @@ namespace tvx {
 
 // What a run of the program does, as its command line asks.
 enum class CommandAction {
-    RunScreens,   // the full-screen timer, as with no options
-    ShowHelp,     // the usage on standard output
-    ShowVersion,  // "torvanex " and the version on standard output
-    UsageError,   // a line saying what is wrong and a hint, on standard error
+    RunScreens,     // the full-screen timer, as with no options
+    ShowHelp,       // the usage on standard output
+    ShowVersion,    // "torvanex " and the version on standard output
+    UsageError,     // a line saying what is wrong and a hint, on standard error
     ListSessions,   // the kept sessions on standard output
     ReportSession,  // a kept session's report written to a file
     ExportCsv,      // a kept session's laps written to a file as CSV
@@ -21,12 +21,12 @@ enum class CommandAction {
 // One option of the command line; the parser and the usage text are both made from a table
 // of these, so an option is added by adding its row.
 struct CommandOption {
-    std::string_view longName;    // without the leading "--"; a literal (getopt needs its end)
-    char shortName = 0;           // 0 when there is only the long form
-    std::string_view operands;    // the words it takes after it, e.g. "FROM TO"; empty for none
-                                  // (such an option is best given only its long form)
+    std::string_view longName;  // without the leading "--"; a literal (getopt needs its end)
+    char shortName = 0;         // 0 when there is only the long form
+    std::string_view operands;  // the words it takes after it, e.g. "FROM TO"; empty for none
+                                // (such an option is best given only its long form)
     CommandAction action = CommandAction::RunScreens;
-    std::string_view help;        // one line for the usage
+    std::string_view help;  // one line for the usage
 };
 
 enum class OutputStream { None, Out, Err };
@@ -37,7 +37,7 @@ struct CommandLine {
     std::vector<std::string> operands;  // the words the chosen option took after it
     std::string text;                   // what to print, with its line ends
     OutputStream stream = OutputStream::None;
-    int exitStatus = 0;                 // the status after printing text
+    int exitStatus = 0;  // the status after printing text
 };
 
 // The exit status of a usage error and of a missing terminal.

@@ -15,10 +15,12 @@ int main(int argc, char** argv) {
     // The command line and the standard streams are judged before the terminal is touched.
     tvx::CommandLine command = tvx::parseCommandLine(tvx::commandArguments(argc, argv));
     if (tvx::isSessionCommand(command.action)) {
-        return tvx::finishCommand(tvx::runSessionCommand(command, tvx::stateFolderFromEnvironment()));
+        return tvx::finishCommand(
+            tvx::runSessionCommand(command, tvx::stateFolderFromEnvironment()));
     }
     if (command.action != tvx::CommandAction::RunScreens) return tvx::finishCommand(command);
-    if (auto refusal = tvx::terminalRefusal(isatty(STDIN_FILENO), isatty(STDOUT_FILENO))) {
+    if (auto refusal =
+            tvx::terminalRefusal(isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0)) {
         std::fputs(refusal->c_str(), stderr);
         return tvx::kUsageExitStatus;
     }

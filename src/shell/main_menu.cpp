@@ -48,9 +48,9 @@ void askSessionLength(Context& ctx) {
 
 void askTrackLength(Context& ctx) {
     ctx.con.moveCursor(10, 4);
-    ctx.state.trackLength = ctx.con.askNumber(ctx.state.unitsSign == -1
-                                                  ? "Enter track length in miles"
-                                                  : "Enter track length in kilometers");
+    ctx.state.trackLength =
+        ctx.con.askNumber(ctx.state.unitsSign == -1 ? "Enter track length in miles"
+                                                    : "Enter track length in kilometers");
     if (ctx.journal) ctx.journal->trackLengthSet(ctx.state);
     redrawMenuScreen(ctx.con);
 }
@@ -134,13 +134,22 @@ void runMenuLoop(Context& ctx, const MenuActions& actions) {
         char c = key[0];
         switch (c) {
             case '1':
-                if (actions.race) { s.modeTag = "race"; runMenuActivity(actions.race, ctx); }
+                if (actions.race) {
+                    s.modeTag = "race";
+                    runMenuActivity(actions.race, ctx);
+                }
                 break;
             case '2':
-                if (actions.practice) { s.modeTag = "pract"; runMenuActivity(actions.practice, ctx); }
+                if (actions.practice) {
+                    s.modeTag = "pract";
+                    runMenuActivity(actions.practice, ctx);
+                }
                 break;
             case '3':
-                if (actions.split) { s.modeTag = "split"; runMenuActivity(actions.split, ctx); }
+                if (actions.split) {
+                    s.modeTag = "split";
+                    runMenuActivity(actions.split, ctx);
+                }
                 break;
             case '6': askSessionLength(ctx); break;
             case '7': askTrackLength(ctx); break;
@@ -149,10 +158,14 @@ void runMenuLoop(Context& ctx, const MenuActions& actions) {
                 else if (s.modeTag == "race") runMenuActivity(actions.raceReport, ctx);
                 else if (s.modeTag == "split") runMenuActivity(actions.splitReport, ctx);
                 break;
-            case 'A': case 'a': runMenuActivity(actions.about, ctx); break;
-            case 'C': case 'c': runMenuActivity(actions.contact, ctx); break;
-            case 'H': case 'h': runMenuActivity(actions.help, ctx); break;
-            case 'R': case 'r': runMenuActivity(actions.registering, ctx); break;
+            case 'A':
+            case 'a': runMenuActivity(actions.about, ctx); break;
+            case 'C':
+            case 'c': runMenuActivity(actions.contact, ctx); break;
+            case 'H':
+            case 'h': runMenuActivity(actions.help, ctx); break;
+            case 'R':
+            case 'r': runMenuActivity(actions.registering, ctx); break;
             case keys::kEscape:
                 confirmQuit(ctx);
                 if (s.quitConfirmed != 0) {

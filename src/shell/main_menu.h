@@ -10,13 +10,13 @@ namespace tvx {
 // The activities the main menu starts; an empty one makes its key do nothing.
 struct MenuActions {
     using Action = std::function<void(Context&)>;
-    Action race, practice, split;                        // keys 1, 2, 3
-    Action raceReport, practiceReport, splitReport;      // key 8, by modeTag
-    Action help, about, contact, registering;            // keys H, A, C, R
+    Action race, practice, split;                    // keys 1, 2, 3
+    Action raceReport, practiceReport, splitReport;  // key 8, by modeTag
+    Action help, about, contact, registering;        // keys H, A, C, R
 };
 
 void storeStartUpValues(SessionState& state);
-void drawMainMenu(Console& con);  // rows 13..22; cursor to (23,1)
+void drawMainMenu(Console& con);      // rows 13..22; cursor to (23,1)
 void redrawMenuScreen(Console& con);  // clear, banner, menu
 // Runs one of the menu's activities (an empty one does nothing); when it returns, the menu
 // screen is drawn again. Nothing below the menu draws it.

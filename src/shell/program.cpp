@@ -1,12 +1,12 @@
 #include "shell/program.h"
 
-#include "session/report.h"
 #include "info/help_browser.h"
 #include "info/info_pages.h"
 #include "practice/car_identifiers.h"
 #include "practice/practice_report.h"
 #include "race/race_report.h"
 #include "race/race_screen.h"
+#include "session/report.h"
 #include "split/split_report.h"
 #include "split/split_setup.h"
 
@@ -23,7 +23,9 @@ constexpr ReportWriter kReportWriters[] = {
 // Key 8: the file name question, then the format's report.
 MenuActions::Action saveReportOf(std::string_view modeTag) {
     const ReportWriter* writer = reportWriterFor(modeTag);
-    return [writer](Context& ctx) { saveReport(ctx, [&](TextSink& out) { writer->write(ctx, out); }); };
+    return [writer](Context& ctx) {
+        saveReport(ctx, [&](TextSink& out) { writer->write(ctx, out); });
+    };
 }
 
 }  // namespace

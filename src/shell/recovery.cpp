@@ -13,12 +13,14 @@ namespace {
 
 constexpr int kNoticeRow = 8, kQuestionRow = 10;
 
-bool sameDate(CalendarDate a, CalendarDate b) { return a.year == b.year && a.month == b.month && a.day == b.day; }
+bool sameDate(CalendarDate a, CalendarDate b) {
+    return a.year == b.year && a.month == b.month && a.day == b.day;
+}
 
 std::string startText(const SessionInfo& s) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d:%02d:%02d", s.date.month, s.date.day, s.date.year, s.hour,
-                  s.minute, s.second);
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d:%02d:%02d", s.date.month, s.date.day,
+                  s.date.year, s.hour, s.minute, s.second);
     return buf;
 }
 
@@ -39,7 +41,8 @@ void setAsideUnreadable(JournalStore& store, std::string& notice) {
         first = s.id + " set aside: " + reason;
     }
     if (count == 1) setNotice(notice, "Journal " + first);
-    if (count > 1) setNotice(notice, std::to_string(count) + " journals set aside, the first " + first);
+    if (count > 1)
+        setNotice(notice, std::to_string(count) + " journals set aside, the first " + first);
 }
 
 // Asks until the answer is Y or N, either case.
@@ -70,7 +73,8 @@ bool offerRecovery(Context& ctx, JournalStore& store, JournalRecorder& recorder,
     if (!opened.file) {
         // Taken meanwhile by another instance: it is that one's.
         if (opened.problem.find("in use") == std::string::npos) {
-            setNotice(notice, "The session " + candidate->id + " cannot be brought back: " + opened.problem);
+            setNotice(notice, "The session " + candidate->id +
+                                  " cannot be brought back: " + opened.problem);
         }
         return false;
     }
@@ -78,8 +82,8 @@ bool offerRecovery(Context& ctx, JournalStore& store, JournalRecorder& recorder,
     if (!replay->problem().empty()) {
         opened.file.reset();
         store.setAside(candidate->path);
-        setNotice(notice, "The session " + candidate->id + " cannot be replayed (" + replay->problem() +
-                              "); it is kept aside.");
+        setNotice(notice, "The session " + candidate->id + " cannot be replayed (" +
+                              replay->problem() + "); it is kept aside.");
         return false;
     }
     // Its clock carries on from the midnight of the day it began, up to 400 days back.
@@ -109,7 +113,8 @@ bool offerRecovery(Context& ctx, JournalStore& store, JournalRecorder& recorder,
 
 }  // namespace
 
-std::unique_ptr<ReplayDriver> replayJournal(const ParsedJournal& journal, const MenuActions& actions,
+std::unique_ptr<ReplayDriver> replayJournal(const ParsedJournal& journal,
+                                            const MenuActions& actions,
                                             const ReplayDriver::Step& step) {
     SessionState startUp;
     storeStartUpValues(startUp);
@@ -118,7 +123,8 @@ std::unique_ptr<ReplayDriver> replayJournal(const ParsedJournal& journal, const 
     return driver;
 }
 
-void runJournaledProgram(Context& ctx, const MenuActions& actions, const StateFolder& folder, ClockFrame* frame) {
+void runJournaledProgram(Context& ctx, const MenuActions& actions, const StateFolder& folder,
+                         ClockFrame* frame) {
     storeStartUpValues(ctx.state);
     std::string notice;
     std::unique_ptr<JournalStore> store;

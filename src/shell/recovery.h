@@ -10,7 +10,8 @@ namespace tvx {
 
 // A journal played through the program's menu loop with `actions`, from the state the
 // program's start-up leaves (see ReplayDriver); its problem() is set when it cannot be.
-std::unique_ptr<ReplayDriver> replayJournal(const ParsedJournal& journal, const MenuActions& actions,
+std::unique_ptr<ReplayDriver> replayJournal(const ParsedJournal& journal,
+                                            const MenuActions& actions,
                                             const ReplayDriver::Step& step = {});
 
 // The program from start-up to the confirmed quit, as runMainMenu, with every session
@@ -20,6 +21,7 @@ std::unique_ptr<ReplayDriver> replayJournal(const ParsedJournal& journal, const 
 // unfinished is replayed and offered back before the units question: Y takes it up as it
 // stood (the clock carries on in its frame through `frame`, also on a later day) and goes to
 // the main menu; N marks it closed and starts afresh.
-void runJournaledProgram(Context& ctx, const MenuActions& actions, const StateFolder& folder, ClockFrame* frame);
+void runJournaledProgram(Context& ctx, const MenuActions& actions, const StateFolder& folder,
+                         ClockFrame* frame);
 
 }  // namespace tvx

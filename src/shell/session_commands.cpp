@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "shell/program.h"
-#include "shell/recovery.h"
 #include "session/report.h"
 #include "session/session_laps.h"
+#include "shell/program.h"
+#include "shell/recovery.h"
 
 namespace tvx {
 
@@ -33,7 +33,8 @@ std::string lengthText(Hundredths h) {
     const std::chrono::hh_mm_ss<Seconds> t(std::chrono::floor<Seconds>(std::max(h, Hundredths{})));
     char buf[48];
     std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", static_cast<long long>(t.hours().count()),
-                  static_cast<long long>(t.minutes().count()), static_cast<long long>(t.seconds().count()));
+                  static_cast<long long>(t.minutes().count()),
+                  static_cast<long long>(t.seconds().count()));
     return buf;
 }
 
@@ -60,15 +61,18 @@ struct Kept {
 Kept readKept(const StateFolder& folder, const std::string& id) {
     if (!isSessionId(id)) {
         return {std::nullopt,
-                failed("'" + id + "' is not a session identifier; 'torvanex --sessions' lists them", kUsageExitStatus)};
+                failed("'" + id + "' is not a session identifier; 'torvanex --sessions' lists them",
+                       kUsageExitStatus)};
     }
     if (!folder.problem.empty()) return {std::nullopt, failed(folder.problem)};
     // An identifier names a file of the state folder and nothing else.
     const std::string path = folder.path + "/" + id + ".tvj";
-    if (::access(path.c_str(), F_OK) != 0) return {std::nullopt, failed("no session " + id + " is kept in " + folder.path)};
+    if (::access(path.c_str(), F_OK) != 0)
+        return {std::nullopt, failed("no session " + id + " is kept in " + folder.path)};
     JournalStore store(folder.path);
     JournalRead read = store.load(path);
-    if (!read.journal) return {std::nullopt, failed("the session " + id + " cannot be read: " + read.error)};
+    if (!read.journal)
+        return {std::nullopt, failed("the session " + id + " cannot be read: " + read.error)};
     return {std::move(read.journal), std::nullopt};
 }
 
@@ -78,7 +82,8 @@ std::optional<CommandLine> replayProblem(const ReplayDriver& driver, const std::
 }
 
 CommandLine written(const std::string& file, const std::string& bytes) {
-    if (auto failure = writeFileSafely(file, bytes)) return failed("Not saved: " + file + ": " + *failure + ".");
+    if (auto failure = writeFileSafely(file, bytes))
+        return failed("Not saved: " + file + ": " + *failure + ".");
     return CommandLine{};
 }
 
@@ -101,8 +106,10 @@ CommandLine runSessionCommand(const CommandLine& command, const StateFolder& fol
 
 CommandLine listSessions(const StateFolder& folder) {
     if (!folder.problem.empty()) return failed(folder.problem);
-    if (::access(folder.path.c_str(), F_OK) != 0) return printed("No sessions are kept in " + folder.path + ".\n");
-    if (::access(folder.path.c_str(), R_OK | X_OK) != 0) return failed("cannot read the state folder " + folder.path);
+    if (::access(folder.path.c_str(), F_OK) != 0)
+        return printed("No sessions are kept in " + folder.path + ".\n");
+    if (::access(folder.path.c_str(), R_OK | X_OK) != 0)
+        return failed("cannot read the state folder " + folder.path);
     JournalStore store(folder.path);
     std::vector<SessionInfo> sessions = store.list();
     if (sessions.empty()) return printed("No sessions are kept in " + folder.path + ".\n");
@@ -113,8 +120,8 @@ CommandLine listSessions(const StateFolder& folder) {
                       padded("   LENGTH", 9) + "LAPS\n";
     for (const SessionInfo& s : sessions) {
         char started[32];
-        std::snprintf(started, sizeof started, "%04d-%02d-%02d %02d:%02d:%02d", s.date.year, s.date.month,
-                      s.date.day, s.hour, s.minute, s.second);
+        std::snprintf(started, sizeof started, "%04d-%02d-%02d %02d:%02d:%02d", s.date.year,
+                      s.date.month, s.date.day, s.hour, s.minute, s.second);
         std::string format = "?", length = "?", laps, mark;
         if (s.locked) mark = "in use";
         else if (!s.finished) mark = "unfinished";
@@ -132,15 +139,18 @@ CommandLine listSessions(const StateFolder& folder) {
         } else if (!s.locked) {
             mark = "unreadable: " + read.error;
         }
-        std::string lengthField = length.size() < 9 ? std::string(9 - length.size(), ' ') + length : length;
-        out += padded(s.id, idWidth) + padded(format, 8) + padded(started, 19) + padded(lengthField, 9) + laps;
+        std::string lengthField =
+            length.size() < 9 ? std::string(9 - length.size(), ' ') + length : length;
+        out += padded(s.id, idWidth) + padded(format, 8) + padded(started, 19) +
+               padded(lengthField, 9) + laps;
         if (!mark.empty()) out += (laps.empty() ? "[" : "  [") + mark + "]";
         out += "\n";
     }
     return printed(out);
 }
 
-CommandLine reportSession(const StateFolder& folder, const std::string& id, const std::string& file) {
+CommandLine reportSession(const StateFolder& folder, const std::string& id,
+                          const std::string& file) {
     Kept kept = readKept(folder, id);
     if (kept.failure) return *kept.failure;
     std::unique_ptr<ReplayDriver> replay = replayJournal(*kept.journal, programActions());
@@ -156,13 +166,14 @@ CommandLine reportSession(const StateFolder& folder, const std::string& id, cons
     return written(file, report.bytes());
 }
 
-CommandLine exportSessionCsv(const StateFolder& folder, const std::string& id, const std::string& file) {
+CommandLine exportSessionCsv(const StateFolder& folder, const std::string& id,
+                             const std::string& file) {
     Kept kept = readKept(folder, id);
     if (kept.failure) return *kept.failure;
     const JournalHeader& header = kept.journal->header;
     LapWatcher watcher(header.format);
-    std::unique_ptr<ReplayDriver> replay =
-        replayJournal(*kept.journal, programActions(), [&watcher](const SessionState& s) { watcher.step(s); });
+    std::unique_ptr<ReplayDriver> replay = replayJournal(
+        *kept.journal, programActions(), [&watcher](const SessionState& s) { watcher.step(s); });
     if (auto failure = replayProblem(*replay, id)) return *failure;
     return written(file, lapsCsv(watcher.rows(), header.format, header.origin, header.start,
                                  replay->reportState().intervalsPerLap));

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "shell/command_line.h"
 #include "session/journal_store.h"
+#include "shell/command_line.h"
 
 namespace tvx {
 
@@ -19,8 +19,10 @@ CommandLine runSessionCommand(const CommandLine& command, const StateFolder& fol
 CommandLine listSessions(const StateFolder& folder);
 // The session's report as key 8 writes it at the session's end, written to `file` through
 // the save step's atomic write.
-CommandLine reportSession(const StateFolder& folder, const std::string& id, const std::string& file);
+CommandLine reportSession(const StateFolder& folder, const std::string& id,
+                          const std::string& file);
 // The session's laps as CSV, through the same write.
-CommandLine exportSessionCsv(const StateFolder& folder, const std::string& id, const std::string& file);
+CommandLine exportSessionCsv(const StateFolder& folder, const std::string& id,
+                             const std::string& file);
 
 }  // namespace tvx

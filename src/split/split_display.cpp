@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/characters.h"
-#include "session/session_screen.h"
 #include "core/time_text.h"
+#include "session/session_screen.h"
 
 namespace tvx {
 

@@ -24,8 +24,6 @@ std::string lapFieldThenBlanks(int lap, int blanks) {
     return field + std::string(static_cast<std::size_t>(std::max(1, blanks - extra)), ' ');
 }
 
-
-
 }  // namespace
 
 std::string splitIntervalLine(int lap, int interval, const std::string& time) {
@@ -107,8 +105,9 @@ void runSplitTiming(Context& ctx) {
     for (int k = 1; k <= kKarts; ++k) kb.enableKey(k);
     kb.enableKey(10);
 
-    runColumnTickLoop(ctx, screen, kKarts, [&ctx] { refreshStatusLine(ctx); },
-                      [&ctx](int k) { refreshSplitColumn(ctx, k); });
+    runColumnTickLoop(
+        ctx, screen, kKarts, [&ctx] { refreshStatusLine(ctx); },
+        [&ctx](int k) { refreshSplitColumn(ctx, k); });
 }
 
 }  // namespace tvx

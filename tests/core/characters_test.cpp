@@ -12,13 +12,14 @@ namespace tvx {
 namespace {
 
 TEST(Characters, TakenAreThePrintableOfOneColumn) {
-    const char32_t taken[] = {U'a', U'~', U' ', U'é', U'ß', U'ő', U'Ω', U'ά', U'Д', U'ё', U'Ա',
-                              U'ა', U'ế', U'€', U'–', U'“', U'\u00A0'};
-    const char32_t refused[] = {0,       U'\t',    0x1B,    0x7F,    0x85,    0x9B,
-                                0xAD,    0x0301,   0x0483,  0x200B,  0x2028,  U'漢',
-                                U'あ',   U'Ａ',    0x1F600, 0xFFFD,  0xD800,  0x110000};
+    const char32_t taken[] = {U'a', U'~', U' ', U'é', U'ß', U'ő', U'Ω', U'ά',     U'Д',
+                              U'ё', U'Ա', U'ა', U'ế', U'€', U'–', U'“', U'\u00A0'};
+    const char32_t refused[] = {0,     U'\t',  0x1B,    0x7F,   0x85,   0x9B,
+                                0xAD,  0x0301, 0x0483,  0x200B, 0x2028, U'漢',
+                                U'あ', U'Ａ',  0x1F600, 0xFFFD, 0xD800, 0x110000};
     for (char32_t c : taken) EXPECT_TRUE(takesCharacter(c)) << std::hex << static_cast<unsigned>(c);
-    for (char32_t c : refused) EXPECT_FALSE(takesCharacter(c)) << std::hex << static_cast<unsigned>(c);
+    for (char32_t c : refused)
+        EXPECT_FALSE(takesCharacter(c)) << std::hex << static_cast<unsigned>(c);
 }
 
 TEST(Characters, EveryTakenCharacterIsAKeyOfItsOwnAndNeverAnExtendedKey) {
@@ -43,7 +44,11 @@ TEST(Characters, EveryTakenCharacterIsAKeyOfItsOwnAndNeverAnExtendedKey) {
 }
 
 TEST(Characters, MalformedBytesCountOneEach) {
-    struct Case { const char* what; std::string bytes; std::u32string characters; };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::u32string characters;
+    };
     const Case cases[] = {
         {"two, three and four bytes", "ö€\U0001F600", U"ö€\U0001F600"},
         {"a lone continuation byte", "a\x80z", U"a\uFFFDz"},
@@ -60,7 +65,12 @@ TEST(Characters, MalformedBytesCountOneEach) {
 }
 
 TEST(Characters, CutsAndFieldsCountCharacters) {
-    struct Case { const char* text; int n; const char* first; const char* fitted; };
+    struct Case {
+        const char* text;
+        int n;
+        const char* first;
+        const char* fitted;
+    };
     const Case cases[] = {
         {"Jörg Müller", 8, "Jörg Mül", "Jörg Mül"},
         {"Ελένη", 6, "Ελένη", "Ελένη "},
@@ -98,11 +108,23 @@ std::u32string gather(ByteCharacters& in, const std::string& bytes) {
 TEST(ByteCharacters, UTF8BytesBecomeCharactersAndBadBytesNeverHoldTheRest) {
     LocaleCtype utf8("C.UTF-8");
     if (!utf8.ok()) GTEST_SKIP() << "no C.UTF-8 locale";
-    struct Case { const char* what; std::string bytes; std::u32string characters; bool mid; };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::u32string characters;
+        bool mid;
+    };
     const Case cases[] = {
         {"letters", "Jörg Ελένη Дмитрий", U"Jörg Ελένη Дмитрий", false},
-        {"a byte no character starts with", "a\xFF" "b\xF6" "c", U"abc", false},
-        {"a character begun, then a letter", "\xC3" "d", U"d", false},
+        {"a byte no character starts with",
+         "a\xFF"
+         "b\xF6"
+         "c",
+         U"abc", false},
+        {"a character begun, then a letter",
+         "\xC3"
+         "d",
+         U"d", false},
         {"a character begun and waiting", "e\xE2\x82", U"e", true},
         {"a double-width character arrives whole", "漢", U"漢", false},
     };

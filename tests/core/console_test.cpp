@@ -24,10 +24,20 @@ TEST(Answers, TextRules) {
 
 TEST(Answers, NumberRules) {
     const std::pair<const char*, std::optional<double>> cases[] = {
-        {"", 0.0},        {" 7.5 ", 7.5},   {"12abc", std::nullopt}, {"1,5", std::nullopt},
-        {"-3", -3.0},     {".5", 0.5},      {"1e2", 100.0},          {"1e", std::nullopt},
-        {"1.2.3", std::nullopt}, {"+", std::nullopt}, {"1e39", std::nullopt}, {"inf", std::nullopt},
-        {"nan", std::nullopt},   {"1 2", std::nullopt},
+        {"", 0.0},
+        {" 7.5 ", 7.5},
+        {"12abc", std::nullopt},
+        {"1,5", std::nullopt},
+        {"-3", -3.0},
+        {".5", 0.5},
+        {"1e2", 100.0},
+        {"1e", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"+", std::nullopt},
+        {"1e39", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"1 2", std::nullopt},
     };
     for (const auto& [line, expected] : cases) EXPECT_EQ(parseNumberAnswer(line), expected) << line;
 }
@@ -56,8 +66,14 @@ TEST(Questions, LineEditing) {
     // Backspace, cursor keys, Delete, Home and End; Escape clears what was typed.
     s.type("junk").press(ESC).type("Blue Fxlcon");
     for (int i = 0; i < 4; ++i) s.press(keys::extended(keys::kScanLeft));
-    s.press(BKSP).type("a").press(keys::extended(keys::kScanHome)).press(keys::extended(keys::kScanDelete))
-        .type("b").press(keys::extended(keys::kScanEnd)).press(F3).answer("!");
+    s.press(BKSP)
+        .type("a")
+        .press(keys::extended(keys::kScanHome))
+        .press(keys::extended(keys::kScanDelete))
+        .type("b")
+        .press(keys::extended(keys::kScanEnd))
+        .press(F3)
+        .answer("!");
     s.run([&](Context& c) {
         c.con.moveCursor(10, 1);
         got = c.con.askText("  Car One Identifier =");
@@ -80,15 +96,18 @@ TEST(Questions, LongAnswerStopsBeforeTheScreenWouldScroll) {
 }
 
 TEST(Questions, AnswersTakeEveryCharacterOfOneColumnAndRefuseTheRestAsTyped) {
-    struct Case { const char* typed; const char* answer; };
+    struct Case {
+        const char* typed;
+        const char* answer;
+    };
     const Case cases[] = {
         {"Jörg Müller", "Jörg Müller"},
         {"Ελένη", "Ελένη"},
         {"Дмитрий", "Дмитрий"},
         {"résumé.txt", "résumé.txt"},
-        {"A漢B", "AB"},                 // double width
-        {"e\u0301!", "e!"},             // a combining accent
-        {"x\ty\u200Bz", "xyz"},         // a control and a zero-width character
+        {"A漢B", "AB"},          // double width
+        {"e\u0301!", "e!"},      // a combining accent
+        {"x\ty\u200Bz", "xyz"},  // a control and a zero-width character
     };
     for (const Case& c : cases) {
         Scenario s;
@@ -101,15 +120,20 @@ TEST(Questions, AnswersTakeEveryCharacterOfOneColumnAndRefuseTheRestAsTyped) {
         EXPECT_EQ(got, c.answer) << c.typed;
         // What was shown is exactly what was taken: nothing in place of a refused character.
         EXPECT_EQ(s.text(10, 1, 25 + characterCount(c.answer)),
-                  std::string("  Car One Identifier =? ") + c.answer + " ") << c.typed;
+                  std::string("  Car One Identifier =? ") + c.answer + " ")
+            << c.typed;
     }
 }
 
 TEST(Questions, EditingAndTheLongestAnswerCountCharacters) {
     Scenario s;
     std::string got;
-    s.type("Jöx").press(BKSP).press(keys::extended(keys::kScanLeft)).press(keys::extended(keys::kScanDelete))
-        .type("ö").answer(std::string(210, 'z'));  // within the key buffer
+    s.type("Jöx")
+        .press(BKSP)
+        .press(keys::extended(keys::kScanLeft))
+        .press(keys::extended(keys::kScanDelete))
+        .type("ö")
+        .answer(std::string(210, 'z'));  // within the key buffer
     s.run([&](Context& c) {
         c.con.moveCursor(10, 1);
         got = c.con.askText("  Car One Identifier =");
@@ -137,7 +161,8 @@ TEST(KeyLine, LabelsInOtherScriptsKeepTheirFields) {
     s.con.setKeyLabel(3, "Дмитрий");
     s.con.setKeyLabel(10, "Ωμέγα Ψ");
     s.con.showKeyLine();
-    EXPECT_EQ(s.row(25), "1Jörg M 2Ελένη  3Дмитри 4       5       6       7       8       9       10Ωμέγα ");
+    EXPECT_EQ(s.row(25),
+              "1Jörg M 2Ελένη  3Дмитри 4       5       6       7       8       9       10Ωμέγα ");
     EXPECT_TRUE(s.reverseAt(25, 14));   // the padding of "Ελένη"
     EXPECT_FALSE(s.reverseAt(25, 16));  // the separating blank
     EXPECT_EQ(s.text(25, 17, 1), "3");
@@ -147,11 +172,13 @@ TEST(KeyLine, LabelsInOtherScriptsKeepTheirFields) {
 
 TEST(KeyLine, FieldsAndReverseVideo) {
     Scenario s;
-    const char* labels[] = {"", "Leader", "Racer", "Follower", "", "AlStrt", "", "", "", "", "Quit"};
+    const char* labels[] = {"", "Leader", "Racer", "Follower", "",    "AlStrt",
+                            "", "",       "",      "",         "Quit"};
     for (int n = 1; n <= 10; ++n) s.con.setKeyLabel(n, labels[n]);
     EXPECT_EQ(s.row(25), std::string(80, ' '));  // not shown yet
     s.con.showKeyLine();
-    EXPECT_EQ(s.row(25), "1Leader 2Racer  3Follow 4       5AlStrt 6       7       8       9       10Quit  ");
+    EXPECT_EQ(s.row(25),
+              "1Leader 2Racer  3Follow 4       5AlStrt 6       7       8       9       10Quit  ");
     EXPECT_FALSE(s.reverseAt(25, 1));
     EXPECT_TRUE(s.reverseAt(25, 2));
     EXPECT_TRUE(s.reverseAt(25, 14));   // the padding of "Racer"
@@ -194,7 +221,13 @@ TEST(ClockText, DateAndTimeFromOneReading) {
 TEST(Waiting, DigitKeyWaitIgnoresEverythingElse) {
     Scenario s;
     int got = 0;
-    s.press('0').press('x').press(ENTER).press(ESC).press(F1).press(keys::extended(keys::kScanUp)).press('7');
+    s.press('0')
+        .press('x')
+        .press(ENTER)
+        .press(ESC)
+        .press(F1)
+        .press(keys::extended(keys::kScanUp))
+        .press('7');
     s.run([&](Context& c) { got = c.con.waitForDigitKey(); });
     EXPECT_EQ(got, 7);
     // It waited for each key instead of polling: a handful of waits, not thousands.

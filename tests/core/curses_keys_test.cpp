@@ -58,17 +58,23 @@ TEST(CursesKeys, TranslatesCodesCharactersAndEscapeSequences) {
           code(kCodes.insert), code(kCodes.del)},
          {ext(71), ext(79), ext(73), ext(81), ext(82), ext(83)}},
         {"keypad corners",
-         {code(kCodes.keypadHome), code(kCodes.keypadPageDown)}, {ext(71), ext(81)}},
+         {code(kCodes.keypadHome), code(kCodes.keypadPageDown)},
+         {ext(71), ext(81)}},
         {"Enter and Backspace codes",
-         {code(kCodes.enter), code(kCodes.backspace)}, {keys::enter(), keys::backspace()}},
+         {code(kCodes.enter), code(kCodes.backspace)},
+         {keys::enter(), keys::backspace()}},
         // Characters.
         {"printable", {ch('a'), ch('Z'), ch(' '), ch('~')}, {k("a"), k("Z"), k(" "), k("~")}},
         {"Enter as CR or LF", {ch('\r'), ch('\n')}, {keys::enter(), keys::enter()}},
         {"Backspace as DEL or BS", {ch(127), ch(8)}, {keys::backspace(), keys::backspace()}},
         {"Tab and control keys stay keys",
-         {ch(9), ch(3), ch(26), ch(28)}, {k("\t"), k("\x03"), k("\x1a"), k("\x1c")}},
-        {"NUL, C1 controls and surrogates are dropped", {ch(0), ch(0x85), ch(0x9b), ch(0xd800)}, {}},
-        {"other characters as UTF-8", {ch(0xe9), ch(0x3a9), ch(0x20ac), ch(0x6f22), ch(0x1f600)},
+         {ch(9), ch(3), ch(26), ch(28)},
+         {k("\t"), k("\x03"), k("\x1a"), k("\x1c")}},
+        {"NUL, C1 controls and surrogates are dropped",
+         {ch(0), ch(0x85), ch(0x9b), ch(0xd800)},
+         {}},
+        {"other characters as UTF-8",
+         {ch(0xe9), ch(0x3a9), ch(0x20ac), ch(0x6f22), ch(0x1f600)},
          {k("\u00e9"), k("\u03a9"), k("\u20ac"), k("\u6f22"), k("\U0001f600")}},
         // Escape.
         {"Escape alone", {esc, pause}, {keys::escape()}},
@@ -83,7 +89,8 @@ TEST(CursesKeys, TranslatesCodesCharactersAndEscapeSequences) {
         // Sequences curses did not know are dropped whole.
         {"unknown CSI sequence", {esc, ch('['), ch('9'), ch('9'), ch('~'), ch('a')}, {k("a")}},
         {"unknown CSI with parameters",
-         {esc, ch('['), ch('1'), ch(';'), ch('5'), ch('Q'), ch('b')}, {k("b")}},
+         {esc, ch('['), ch('1'), ch(';'), ch('5'), ch('Q'), ch('b')},
+         {k("b")}},
         {"unknown SS3 sequence", {esc, ch('O'), ch('x'), ch('b')}, {k("b")}},
         {"sequence cut short by a pause", {esc, ch('['), ch('1'), pause, ch('c')}, {k("c")}},
         {"sequence broken by Enter", {esc, ch('['), ch('1'), ch('\r')}, {keys::enter()}},
@@ -104,19 +111,25 @@ TEST(CursesKeys, AltWithAnyOtherKeyIsOneExtendedKey) {
          {esc, ch(';'), esc, ch(':'), esc, ch('/'), esc, ch('-'), esc, ch('='), esc, ch('~')},
          {ext(39), ext(39), ext(53), ext(130), ext(131), ext(41)}},
         {"shifted digits are no F-keys", {esc, ch('!'), esc, ch(')')}, {ext(120), ext(129)}},
-        {"Alt+[ and Alt+O with nothing after them", {esc, ch('['), pause, esc, ch('O'), pause},
+        {"Alt+[ and Alt+O with nothing after them",
+         {esc, ch('['), pause, esc, ch('O'), pause},
          {ext(26), ext(24)}},
-        {"Alt+Enter, by character or code", {esc, ch('\r'), esc, code(kCodes.enter)},
+        {"Alt+Enter, by character or code",
+         {esc, ch('\r'), esc, code(kCodes.enter)},
          {ext(28), ext(28)}},
-        {"Alt+Backspace", {esc, ch(127), esc, ch(8), esc, code(kCodes.backspace)},
+        {"Alt+Backspace",
+         {esc, ch(127), esc, ch(8), esc, code(kCodes.backspace)},
          {ext(14), ext(14), ext(14)}},
-        {"Alt+Tab, Alt+Space, Ctrl+Alt+C", {esc, ch('\t'), esc, ch(' '), esc, ch(3)},
+        {"Alt+Tab, Alt+Space, Ctrl+Alt+C",
+         {esc, ch('\t'), esc, ch(' '), esc, ch(3)},
          {ext(165), ext(57), ext(46)}},
         {"Alt+Escape", {esc, esc, pause}, {ext(1)}},
         {"Alt+Escape, then a key on its own", {esc, esc, ch('x')}, {ext(1), k("x")}},
-        {"Alt with a key curses knows", {esc, code(kCodes.up), esc, code(kCodes.del)},
+        {"Alt with a key curses knows",
+         {esc, code(kCodes.up), esc, code(kCodes.del)},
          {ext(152), ext(163)}},
-        {"Alt with a key whose sequence begins with Escape", {esc, esc, code(kCodes.left)},
+        {"Alt with a key whose sequence begins with Escape",
+         {esc, esc, code(kCodes.left)},
          {ext(155)}},
         {"Alt+F1, Alt+F10, Alt+F12",
          {esc, code(kCodes.f0 + 1), esc, code(kCodes.f0 + 10), esc, code(kCodes.f0 + 12)},
@@ -125,7 +138,8 @@ TEST(CursesKeys, AltWithAnyOtherKeyIsOneExtendedKey) {
         {"Alt with a key of no use", {esc, code(kCodes.f0 + 13)}, {}},
         {"Alt+letter between keys", {ch('a'), esc, ch('h'), ch('b')}, {k("a"), ext(35), k("b")}},
         {"an unknown sequence after Escape twice is dropped",
-         {esc, esc, ch('['), ch('2'), ch('5'), ch('~'), ch('a')}, {k("a")}},
+         {esc, esc, ch('['), ch('2'), ch('5'), ch('~'), ch('a')},
+         {k("a")}},
     };
     for (const Case& c : cases) EXPECT_EQ(decode(c.inputs), c.keys) << c.what;
 
@@ -133,7 +147,8 @@ TEST(CursesKeys, AltWithAnyOtherKeyIsOneExtendedKey) {
     // letters keep apart.
     std::set<KeyText> used;
     for (int n = 1; n <= 10; ++n) used.insert(keys::F(n));
-    for (int scan : {15, 71, 72, 73, 75, 76, 77, 79, 80, 81, 82, 83, 133, 134}) used.insert(ext(scan));
+    for (int scan : {15, 71, 72, 73, 75, 76, 77, 79, 80, 81, 82, 83, 133, 134})
+        used.insert(ext(scan));
     std::set<KeyText> letters;
     for (int c = 1; c < 127; ++c) {
         if ((c >= '0' && c <= '9') || c == 27) continue;

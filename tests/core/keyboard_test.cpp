@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "support/scenario.h"
 #include "support/hundredths.h"
+#include "support/scenario.h"
 
 namespace tvx::test {
 namespace {
@@ -59,7 +59,10 @@ TEST(KeyTraps, HandlersNeverNestAndRunInArrivalOrder) {
         log.push_back("3 ends");
     });
     s.keys().setKeyHandler(1, [&] { log.push_back("1"); });
-    s.keys().setKeyHandler(10, [&] { log.push_back("10"); stop = true; });
+    s.keys().setKeyHandler(10, [&] {
+        log.push_back("10");
+        stop = true;
+    });
     for (int n : {1, 3, 10}) s.keys().enableKey(n);
     s.at(secs(36001)).press(F3).press(F1).press(F3).at(secs(36002)).press(F10);
     s.run([&](Context& c) { pollingLoop(c, stop); });
@@ -141,7 +144,9 @@ namespace {
 // Records what the keyboard tells an observer, with the handler runs in between.
 struct TakenKeys : KeyObserver {
     std::vector<std::pair<KeyText, Hundredths>> taken;
-    void keyTaken(const KeyText& key, Hundredths reading) override { taken.emplace_back(key, reading); }
+    void keyTaken(const KeyText& key, Hundredths reading) override {
+        taken.emplace_back(key, reading);
+    }
 };
 
 TEST(KeyObserver, ToldOfEveryKeyTakenAtItsReadingAndOfNoneDropped) {
@@ -165,8 +170,10 @@ TEST(KeyObserver, ToldOfEveryKeyTakenAtItsReadingAndOfNoneDropped) {
     });
     s.keys().setObserver(nullptr);
     using Taken = std::vector<std::pair<KeyText, Hundredths>>;
-    EXPECT_EQ(observer.taken, (Taken{{F1, secs(101)}, {F2, secs(101)}, {F1, secs(102.5)}, {"a", secs(102.5)}}));
-    EXPECT_EQ(toldBeforeRun, (std::vector<std::size_t>{1, 3}));  // each told just before its handler
+    EXPECT_EQ(observer.taken,
+              (Taken{{F1, secs(101)}, {F2, secs(101)}, {F1, secs(102.5)}, {"a", secs(102.5)}}));
+    EXPECT_EQ(toldBeforeRun,
+              (std::vector<std::size_t>{1, 3}));  // each told just before its handler
 }
 
 }  // namespace

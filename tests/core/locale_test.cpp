@@ -11,10 +11,10 @@
 
 #include "core/console.h"
 #include "core/output.h"
-#include "session/report.h"
 #include "core/time_text.h"
-#include "support/scenario.h"
+#include "session/report.h"
 #include "support/hundredths.h"
+#include "support/scenario.h"
 
 namespace tvx::test {
 namespace {
@@ -27,8 +27,8 @@ protected:
         char pattern[] = "/tmp/tvx-locale.XXXXXX";
         if (!mkdtemp(pattern)) return;
         folder_ = pattern;
-        const std::string command = "localedef -i de_DE -f UTF-8 '" + folder_.string() +
-                                    "/de_DE.UTF-8' >/dev/null 2>&1";
+        const std::string command =
+            "localedef -i de_DE -f UTF-8 '" + folder_.string() + "/de_DE.UTF-8' >/dev/null 2>&1";
         built_ = std::system(command.c_str()) == 0;
     }
     static void TearDownTestSuite() {
@@ -38,7 +38,8 @@ protected:
     void SetUp() override {
         if (!built_) GTEST_SKIP() << "localedef could not build de_DE.UTF-8";
         setenv("LOCPATH", folder_.c_str(), 1);
-        if (!std::setlocale(LC_ALL, "de_DE.UTF-8") || std::string(localeconv()->decimal_point) != ",")
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8") ||
+            std::string(localeconv()->decimal_point) != ",")
             GTEST_SKIP() << "the de_DE.UTF-8 locale could not be set";
     }
     void TearDown() override {
@@ -64,13 +65,14 @@ private:
 
 TEST_F(CommaLocale, AnswersAreReadWithTheDecimalPoint) {
     const std::pair<const char*, std::optional<double>> cases[] = {
-        {"0.8", 0.8},         {" 7.5 ", 7.5},  {"0,8", std::nullopt}, {"1,5", std::nullopt},
-        {"-.25", -0.25},      {"+2.5e1", 25.0}, {"1.5D2", 150.0},      {"12.", 12.0},
-        {"1e-400", 0.0},      {"1e400", std::nullopt},                 {"3.4e38", 3.4e38},
-        {"0.1e-2", 0.001},    {"", 0.0},       {"1.2.3", std::nullopt},
+        {"0.8", 0.8},    {" 7.5 ", 7.5},          {"0,8", std::nullopt}, {"1,5", std::nullopt},
+        {"-.25", -0.25}, {"+2.5e1", 25.0},        {"1.5D2", 150.0},      {"12.", 12.0},
+        {"1e-400", 0.0}, {"1e400", std::nullopt}, {"3.4e38", 3.4e38},    {"0.1e-2", 0.001},
+        {"", 0.0},       {"1.2.3", std::nullopt},
     };
     inBothLocales([&] {
-        for (const auto& [line, expected] : cases) EXPECT_EQ(parseNumberAnswer(line), expected) << line;
+        for (const auto& [line, expected] : cases)
+            EXPECT_EQ(parseNumberAnswer(line), expected) << line;
     });
 }
 
@@ -90,11 +92,12 @@ TEST_F(CommaLocale, AQuestionTakesAFraction) {
 
 TEST_F(CommaLocale, NumbersAndTimesAreWrittenWithTheDecimalPoint) {
     const std::pair<double, const char*> plain[] = {
-        {0.5, " .5"}, {-3.25, "-3.25"}, {59.9, " 59.9"}, {2.0 / 3, " .6666667"}, {1e20, " 1E+20"},
-        {1.5e-9, " 1.5E-09"}, {1234567, " 1234567"},
+        {0.5, " .5"},     {-3.25, "-3.25"},     {59.9, " 59.9"},       {2.0 / 3, " .6666667"},
+        {1e20, " 1E+20"}, {1.5e-9, " 1.5E-09"}, {1234567, " 1234567"},
     };
     const std::pair<double, const char*> patterned[] = {
-        {28.125, " 28.13"}, {0.8 / 48.3 * 3600, " 59.63"}, {-5.5, " -5.50"}, {0, "  0.00"}, {1000, "%1000.00"},
+        {28.125, " 28.13"}, {0.8 / 48.3 * 3600, " 59.63"}, {-5.5, " -5.50"}, {0, "  0.00"},
+        {1000, "%1000.00"},
     };
     inBothLocales([&] {
         for (const auto& [x, text] : plain) EXPECT_EQ(numberText(x), text) << x;
@@ -108,8 +111,10 @@ TEST_F(CommaLocale, ReportIsTheSameByteForByte) {
     std::string comma;
     inBothLocales([&] {
         ReportText r;
-        writeStatisticsBlock(r, "Kart", LapStatistics{6530_h + 6230_h + 7000_h, 6230_h, 7000_h, 3}, 0.8, -1);
-        EXPECT_NE(r.bytes().find("Fast lap speed =  46.23 mph\r\n"), std::string::npos) << r.bytes();
+        writeStatisticsBlock(r, "Kart", LapStatistics{6530_h + 6230_h + 7000_h, 6230_h, 7000_h, 3},
+                             0.8, -1);
+        EXPECT_NE(r.bytes().find("Fast lap speed =  46.23 mph\r\n"), std::string::npos)
+            << r.bytes();
         if (comma.empty()) comma = r.bytes();
         else EXPECT_EQ(r.bytes(), comma);
     });

@@ -41,7 +41,8 @@ TEST(HelpBrowser, EveryScreenHasItsLinesAndPromptAndMatchesItsGoldenScreen) {
         ASSERT_EQ(page.size(), layout.lineCounts.size()) << "page " << layout.page;
         EXPECT_EQ(page[0].lines[0], layout.title);
         for (std::size_t screen = 0; screen < page.size(); ++screen) {
-            SCOPED_TRACE("page " + std::to_string(layout.page) + " screen " + std::to_string(screen + 1));
+            SCOPED_TRACE("page " + std::to_string(layout.page) + " screen " +
+                         std::to_string(screen + 1));
             const int count = layout.lineCounts[screen];
             ASSERT_EQ(static_cast<int>(page[screen].lines.size()), count);
             for (const std::string& line : page[screen].lines) EXPECT_LE(line.size(), 80u) << line;
@@ -50,24 +51,28 @@ TEST(HelpBrowser, EveryScreenHasItsLinesAndPromptAndMatchesItsGoldenScreen) {
             Scenario s;
             s.press(static_cast<char>('0' + layout.page));
             const std::vector<KeyText> pageKeys = {KeyText(" "), UP, F1, KeyText("9")};
-            for (std::size_t i = 0; i < screen; ++i) s.after(100_h).press(pageKeys[i % pageKeys.size()]);
+            for (std::size_t i = 0; i < screen; ++i)
+                s.after(100_h).press(pageKeys[i % pageKeys.size()]);
             s.run(runHelpBrowser);
 
             EXPECT_NE(s.row(3 + count).find_first_not_of(' '), std::string::npos)
                 << "the last text row is empty";
-            for (int r = 4 + count; r <= 22; ++r) EXPECT_EQ(s.row(r), std::string(80, ' ')) << "row " << r;
+            for (int r = 4 + count; r <= 22; ++r)
+                EXPECT_EQ(s.row(r), std::string(80, ' ')) << "row " << r;
             const std::string_view prompt = layout.prompts[screen];
             EXPECT_EQ(s.row(23), std::string(22, ' ') + std::string(prompt) +
                                      std::string(80 - 22 - prompt.size(), ' '));
             EXPECT_EQ(s.con.cursorRow(), 24);
-            expectGoldenScreen(s, "help_" + std::to_string(layout.page) + "_" + std::to_string(screen + 1));
+            expectGoldenScreen(
+                s, "help_" + std::to_string(layout.page) + "_" + std::to_string(screen + 1));
         }
     }
 }
 
 TEST(HelpBrowser, MenuIgnoresEveryKeyButTheChoices) {
-    const std::vector<KeyText> ignored = {KeyText("7"), KeyText("8"), KeyText("0"), KeyText("x"),
-                                          KeyText("H"), ESC, ENTER, F1, F9, UP};
+    const std::vector<KeyText> ignored = {
+        KeyText("7"), KeyText("8"), KeyText("0"), KeyText("x"), KeyText("H"),
+        ESC,          ENTER,        F1,           F9,           UP};
     Scenario s;
     for (const KeyText& k : ignored) s.after(50_h).press(k);
     s.run(runHelpBrowser);
@@ -82,7 +87,8 @@ TEST(HelpBrowser, MenuIgnoresEveryKeyButTheChoices) {
 
 TEST(HelpBrowser, KeyPressedWithTheOneEndingAPageIsDropped) {
     Scenario s;
-    s.press('1').after(200_h).press('x').press('2');  // both at once: 'x' ends the page, '2' is lost
+    s.press('1').after(200_h).press('x').press(
+        '2');  // both at once: 'x' ends the page, '2' is lost
     s.run(runHelpBrowser);
     expectGoldenScreen(s, "help_menu");
 
@@ -96,7 +102,8 @@ TEST(HelpBrowser, NineLeavesForAFreshMainMenuFromEitherCaseOfH) {
     for (char h : {'h', 'H'}) {
         Scenario s;
         s.answer("m");
-        for (const KeyText& k : {KeyText(1, h), KeyText("3"), F10, KeyText(" "), KeyText(" "), UP, KeyText("9")})
+        for (const KeyText& k :
+             {KeyText(1, h), KeyText("3"), F10, KeyText(" "), KeyText(" "), UP, KeyText("9")})
             s.after(100_h).press(k);
         s.runMenu(infoActions());
         EXPECT_EQ(s.screen(), mainMenuScreen()) << h;

@@ -33,14 +33,16 @@ struct Claim {
 
 TEST(HelpText, StatementsAboutThePromptsKeysAndSavingHoldForTheProgram) {
     const std::vector<Claim> claims = {
-        {2, "Escape at the main menu asks \"Really want to quit (Y/N)?\": Y and Enter end the program",
+        {2,
+         "Escape at the main menu asks \"Really want to quit (Y/N)?\": Y and Enter end the program",
          [] {
              for (const char* answer : {"y", "Y", "n", "yes", ""}) {
                  Scenario s;
                  s.answer(answer);
                  s.run(confirmQuit);
                  EXPECT_EQ(s.text(11, 1, 29), "  Really want to quit (Y/N)? ");
-                 EXPECT_EQ(s.state.quitConfirmed, std::string(answer) == "y" || std::string(answer) == "Y")
+                 EXPECT_EQ(s.state.quitConfirmed,
+                           std::string(answer) == "y" || std::string(answer) == "Y")
                      << answer;
              }
          }},
@@ -60,8 +62,9 @@ TEST(HelpText, StatementsAboutThePromptsKeysAndSavingHoldForTheProgram) {
              EXPECT_EQ(keyLineText(labels).substr(0, 8), "1Blue F ");
          }},
         {5, "the first six label the keys", [] {}},  // the same label line as above
-        {5, "Its lines can be saved only until a format is entered again: key 8 saves the format "
-            "entered last",
+        {5,
+         "Its lines can be saved only until a format is entered again: key 8 saves the format "
+         "entered last",
          [] {
              std::string saved;
              MenuActions a;
@@ -77,7 +80,8 @@ TEST(HelpText, StatementsAboutThePromptsKeysAndSavingHoldForTheProgram) {
     };
     for (const Claim& c : claims) {
         SCOPED_TRACE(c.statement);
-        EXPECT_NE(pageText(c.page).find(c.statement), std::string::npos) << "not on page " << c.page;
+        EXPECT_NE(pageText(c.page).find(c.statement), std::string::npos)
+            << "not on page " << c.page;
         c.behaviour();
     }
 }

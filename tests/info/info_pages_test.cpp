@@ -20,7 +20,7 @@ struct PageCase {
 };
 
 TEST(InfoPages, EachPageFromEitherCaseOfItsKeyMatchesItsGoldenScreenAndReturnsToTheMenu) {
-    const PageCase cases[] = {{'a', "about"}, {'A', "about"},       {'c', "contact"},
+    const PageCase cases[] = {{'a', "about"},   {'A', "about"},       {'c', "contact"},
                               {'C', "contact"}, {'r', "registering"}, {'R', "registering"}};
     for (const PageCase& c : cases) {
         SCOPED_TRACE(std::string(1, c.key));
@@ -67,7 +67,8 @@ TEST(InfoPages, RegisteringHidesEveryCharacterOfTheMenuAndDoesNotScroll) {
     for (int r = 4; r <= 24; ++r)
         for (int c = 1; c <= 80; ++c) marked.con.page().setCell(r, c, Cell{'#'});
     marked.run(showRegistering);
-    for (int r = 4; r <= 23; ++r) EXPECT_EQ(marked.text(r, 1, 71).find('#'), std::string::npos) << "row " << r;
+    for (int r = 4; r <= 23; ++r)
+        EXPECT_EQ(marked.text(r, 1, 71).find('#'), std::string::npos) << "row " << r;
 }
 
 }  // namespace

@@ -2,4 +2,5 @@
 // a header of that layer or below is found, one of a higher layer or a sibling is not.
 #include TVX_PROBE_HEADER
 
+int tvxIncludeProbe();  // declared first, as the warnings ask of a function with linkage
 int tvxIncludeProbe() { return 0; }

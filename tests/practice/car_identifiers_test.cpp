@@ -1,7 +1,8 @@
+#include "practice/car_identifiers.h"
+
 #include <gtest/gtest.h>
 
 #include "core/characters.h"
-#include "practice/car_identifiers.h"
 #include "practice_script.h"
 
 namespace tvx::test {
@@ -25,7 +26,7 @@ TEST(CarIdentifiers, KeysOneToFiveAskOtherKeysOnlyRedraw) {
     s.press('0').press('x').press(F1).press(ENTER);  // ignored
     s.press('1').answer("Blue Falcon 12");
     s.press('3').answer("  Red  ");
-    s.press('4').answer("");  // an empty answer empties the identifier
+    s.press('4').answer("");                       // an empty answer empties the identifier
     s.press('5').answer("a,b").answer("\"a,b\"");  // a comma needs quotes
     s.press('7');
     s.run(runPracticeFormat);
@@ -56,12 +57,21 @@ TEST(CarIdentifiers, NineContinuesAndTheLayoutCutsToEightCharacters) {
     // The timing screen, Waiting: headings, status labels, soft keys.
     EXPECT_EQ(s.state.carName[1], "Blue Fal");
     EXPECT_EQ(s.row(3), std::string(80, ' '));
-    EXPECT_EQ(s.row(4), Row{}.put(1, " Lap Blue Fal").put(17, "Lap ").put(33, "Lap Red")
-                            .put(49, "Lap ").put(65, "Lap ").text);
-    EXPECT_EQ(s.row(24), Row{}.put(1, "  ELAPSED TIME =          TIME REMAINING =          "
-                                      "LAPS REMAINING =         ").text);
-    EXPECT_EQ(s.row(25), "1Blue F 2       3Red    4       5       6       7Cont   8       "
-                         "9Initiz 10Quit  ");
+    EXPECT_EQ(s.row(4), Row{}
+                            .put(1, " Lap Blue Fal")
+                            .put(17, "Lap ")
+                            .put(33, "Lap Red")
+                            .put(49, "Lap ")
+                            .put(65, "Lap ")
+                            .text);
+    EXPECT_EQ(s.row(24), Row{}
+                             .put(1,
+                                  "  ELAPSED TIME =          TIME REMAINING =          "
+                                  "LAPS REMAINING =         ")
+                             .text);
+    EXPECT_EQ(s.row(25),
+              "1Blue F 2       3Red    4       5       6       7Cont   8       "
+              "9Initiz 10Quit  ");
     EXPECT_TRUE(s.reverseAt(25, 2));
     EXPECT_FALSE(s.reverseAt(25, 10));
     EXPECT_EQ(s.keys().state(1), TrapState::Disabled);
@@ -77,7 +87,12 @@ TEST(CarIdentifiers, NineContinuesAndTheLayoutCutsToEightCharacters) {
 
 TEST(CarIdentifiers, NamesInOtherScriptsKeepEveryColumnAndAreCutByCharacters) {
     Scenario s;
-    s.press('1').answer("Jörg Müller").press('2').answer("Ελένη").press('3').answer("Дмитрий Петров");
+    s.press('1')
+        .answer("Jörg Müller")
+        .press('2')
+        .answer("Ελένη")
+        .press('3')
+        .answer("Дмитрий Петров");
     s.press('4').answer("résumé").press('9');
     s.run(runPracticeFormat);
     EXPECT_EQ(s.state.carName[1], "Jörg Mül");
@@ -86,8 +101,9 @@ TEST(CarIdentifiers, NamesInOtherScriptsKeepEveryColumnAndAreCutByCharacters) {
     EXPECT_EQ(s.row(4), " Lap Jörg Mül   Lap Ελένη       Lap Дмитрий     Lap résumé      Lap" +
                             std::string(13, ' '));
     EXPECT_EQ(s.text(4, 49, 3), "Lap");
-    EXPECT_EQ(s.row(25), "1Jörg M 2Ελένη  3Дмитри 4résumé 5       6       7Cont   8       "
-                         "9Initiz 10Quit  ");
+    EXPECT_EQ(s.row(25),
+              "1Jörg M 2Ελένη  3Дмитри 4résumé 5       6       7Cont   8       "
+              "9Initiz 10Quit  ");
 }
 
 // A 200-character identifier is kept whole; the list shows what fits on its row, and the rows
@@ -103,11 +119,15 @@ TEST(CarIdentifiers, ALongIdentifierShowsWhatFitsOnItsRow) {
     s.press('2').answer(longest).press('3').answer("Red");
     s.run(runPracticeFormat);
     EXPECT_EQ(s.state.carName[2], longest);
-    EXPECT_EQ(s.screen(4, 22), "    Car One\n"
-                               "    Car Two  " + firstCharacters(longest, 67) + "\n"
-                               "  Car Three  Red\n"
-                               "   Car Four\n"
-                               "   Car Five\n\n\n\n\n" + kMenuRows);
+    EXPECT_EQ(s.screen(4, 22),
+              "    Car One\n"
+              "    Car Two  " +
+                  firstCharacters(longest, 67) +
+                  "\n"
+                  "  Car Three  Red\n"
+                  "   Car Four\n"
+                  "   Car Five\n\n\n\n\n" +
+                  kMenuRows);
 }
 
 }  // namespace

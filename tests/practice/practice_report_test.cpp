@@ -1,13 +1,14 @@
+#include "practice/practice_report.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "session/report.h"
 #include "practice/car_identifiers.h"
-#include "practice/practice_report.h"
 #include "practice_script.h"
+#include "session/report.h"
 
 namespace tvx::test {
 namespace {
@@ -43,9 +44,8 @@ TEST(PracticeReport, FullSessionMatchesTheExpectedFile) {
 
     std::vector<std::pair<Hundredths, KeyText>> presses;
     auto add = [&](auto more) { presses.insert(presses.end(), more.begin(), more.end()); };
-    add(laps(F1, 12, {61.23, 59.87, 60.45, 62.01, 58.76, 61.23, 59.87, 60.45, 62.01, 58.76,
-                      61.23, 59.87, 60.45, 62.01, 58.76, 61.23, 59.87, 60.45, 62.01, 58.76,
-                      57.99}));
+    add(laps(F1, 12, {61.23, 59.87, 60.45, 62.01, 58.76, 61.23, 59.87, 60.45, 62.01, 58.76, 61.23,
+                      59.87, 60.45, 62.01, 58.76, 61.23, 59.87, 60.45, 62.01, 58.76, 57.99}));
     add(laps(F2, 13.5, {75.55, 72.10, 80.99}));
     add(laps(F3, 14.25, {65.00, 66.50, 0.05, 64.44, 67.89}));
     add(laps(F5, 20, {}));
@@ -87,8 +87,12 @@ TEST(PracticeReport, KilometresAndTheDataAnEarlierFormatLeft) {
         "                TORVANEX  v1.0                                               \r\n"
         "\r\n"
         "Lap Ann       Lap           Lap           Lap           Lap \r\n"
-        "  1   1:02.3    1   0:01.5    1   1:04.0  " + zone + zone + "\r\n"
-        "  2   1:01.0  " + zone + "  2   1:03.9  " + zone + zone + "\r\n"
+        "  1   1:02.3    1   0:01.5    1   1:04.0  " +
+        zone + zone +
+        "\r\n"
+        "  2   1:01.0  " +
+        zone + "  2   1:03.9  " + zone + zone +
+        "\r\n"
         "\r\n"
         "                          Driver = Ann\r\n"
         "  Total track time =  2:03       Completed laps =  2 \r\n"

@@ -1,13 +1,14 @@
+#include "practice/practice_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "session/session_screen.h"
 #include "practice/car_identifiers.h"
-#include "practice/practice_screen.h"
 #include "practice_script.h"
+#include "session/session_screen.h"
 
 namespace tvx::test {
 namespace {
@@ -31,10 +32,18 @@ TEST(PracticeScreen, KartsMarkedInAnyOrderAndPassing) {
     s.press('9');
     script(s, {{1, F1},  // Waiting: F1 is not trapped
                {2, F9},
-               {5.50, F3}, {6.20, F1}, {7.00, F5},                      // first marks
-               {35.55, F3}, {42.00, F5}, {46.30, F1}, {65.60, F3},
-               {70, F9}, {70.5, F7},                                    // Timing: not trapped
-               {77.00, F5}, {86.40, F1}, {95.65, F3}});
+               {5.50, F3},
+               {6.20, F1},
+               {7.00, F5},  // first marks
+               {35.55, F3},
+               {42.00, F5},
+               {46.30, F1},
+               {65.60, F3},
+               {70, F9},
+               {70.5, F7},  // Timing: not trapped
+               {77.00, F5},
+               {86.40, F1},
+               {95.65, F3}});
     s.at(rel(96.5)).wake();
     s.run(runPracticeFormat);
 
@@ -48,8 +57,10 @@ TEST(PracticeScreen, KartsMarkedInAnyOrderAndPassing) {
     EXPECT_EQ(st.history(5, 1), "  1   0:35.0 ");
     EXPECT_EQ(st.firstLapStart, rel(6.20));
 
-    EXPECT_EQ(s.row(5), Row{}.put(1, "  1   0:40.1").put(32, "  1   0:30.0").put(64, "  1   0:35.0").text);
-    EXPECT_EQ(s.row(6), Row{}.put(1, "  2   0:40.1").put(32, "  2   0:30.0").put(64, "  2   0:35.0").text);
+    EXPECT_EQ(s.row(5),
+              Row{}.put(1, "  1   0:40.1").put(32, "  1   0:30.0").put(64, "  1   0:35.0").text);
+    EXPECT_EQ(s.row(6),
+              Row{}.put(1, "  2   0:40.1").put(32, "  2   0:30.0").put(64, "  2   0:35.0").text);
     // Running timers as last redrawn at 96.01, on each kart's next row.
     EXPECT_EQ(s.row(7), Row{}.put(6, " 0:09.0").put(32, "  3   0:30.0").put(69, " 0:19.0").text);
     EXPECT_EQ(s.row(8), Row{}.put(37, " 0:00.0").text);
@@ -128,7 +139,8 @@ TEST(PracticeScreen, OneColumnScrollsAfterLapNineteenAndLeavesTheOthersAlone) {
     scrollScript(after);
     after.at(rel(195.50)).wake();
     after.run(runPracticeFormat);
-    for (int r = 5; r <= 22; ++r) EXPECT_EQ(after.text(r, 32, 13), after.state.history(3, r - 2)) << r;
+    for (int r = 5; r <= 22; ++r)
+        EXPECT_EQ(after.text(r, 32, 13), after.state.history(3, r - 2)) << r;
     EXPECT_EQ(after.text(22, 32, 13), " 20   0:00.4 ");
     EXPECT_EQ(after.text(21, 32, 13), " 19   0:10.0 ");
     EXPECT_EQ(after.text(23, 32, 13), "      0:00.0 ");
@@ -139,7 +151,8 @@ TEST(PracticeScreen, OneColumnScrollsAfterLapNineteenAndLeavesTheOthersAlone) {
     scrollScript(later);
     later.at(rel(204.90)).press(F3).at(rel(206)).wake();
     later.run(runPracticeFormat);
-    for (int r = 5; r <= 22; ++r) EXPECT_EQ(later.text(r, 32, 13), later.state.history(3, r - 1)) << r;
+    for (int r = 5; r <= 22; ++r)
+        EXPECT_EQ(later.text(r, 32, 13), later.state.history(3, r - 1)) << r;
     EXPECT_EQ(later.text(22, 32, 13), " 21   0:10.0 ");
     EXPECT_EQ(later.text(23, 32, 13), "      0:00.0 ");
     EXPECT_EQ(otherColumns(later), otherColumns(before));

@@ -1,9 +1,10 @@
+#include "race/race_display.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "race/race_display.h"
 #include "race/race_screen.h"
 #include "race/race_script.h"
 
@@ -37,8 +38,7 @@ TEST(RaceDisplay, RacerLapOfOneSecondOrLessClosesNoSplit) {
 }
 
 TEST(RaceDisplay, RunningSplitTimerRows) {
-    const std::vector<Press> script{{0, F9},    {1, F5},    {63, F1},  {66.5, F2},
-                                    {68, F3},   {124.5, F1}};
+    const std::vector<Press> script{{0, F9}, {1, F5}, {63, F1}, {66.5, F2}, {68, F3}, {124.5, F1}};
     struct Check {
         double at;
         int row, column;
@@ -46,7 +46,8 @@ TEST(RaceDisplay, RunningSplitTimerRows) {
     };
     const std::vector<Check> checks{
         // No split timer before the leader's first lap: only the three lap timers on row 5.
-        {30, 5, 1, "      0:29.0                         0:29.0                          0:29.0     "},
+        {30, 5, 1,
+         "      0:29.0                         0:29.0                          0:29.0     "},
         // The leader's lap 1 on row 5, its split timer to the racer beside it, lap 2 on row 6.
         {65.2, 5, 1, "  1   1:02.0         0:02.0         "},
         {65.2, 6, 6, " 0:02.0"},
@@ -63,10 +64,10 @@ TEST(RaceDisplay, RunningSplitTimerRows) {
         RaceScenario s;
         play(s, script, c.at);
         s.run(runRaceFormat);
-        if (c.column == 1 && std::string(c.text).size() == 80)
-            EXPECT_EQ(s.row(c.row), c.text);
+        if (c.column == 1 && std::string(c.text).size() == 80) EXPECT_EQ(s.row(c.row), c.text);
         else
-            EXPECT_EQ(s.text(c.row, c.column, static_cast<int>(std::string(c.text).size())), c.text);
+            EXPECT_EQ(s.text(c.row, c.column, static_cast<int>(std::string(c.text).size())),
+                      c.text);
     }
 }
 
@@ -74,8 +75,8 @@ TEST(RaceDisplay, LapsRemainingFromTheLeadersAverage) {
     struct Case {
         const char* what;
         double raceSeconds;
-        double start;  // F5, seconds after F9
-        int laps;      // leader laps of 61.5 s
+        double start;        // F5, seconds after F9
+        int laps;            // leader laps of 61.5 s
         const char* figure;  // row 24 from column 71, six characters
         const char* remaining;
     };
@@ -126,15 +127,17 @@ TEST(RaceDisplay, TableScrollsFromTheLeadersLap19) {
         const SessionState& st = s.state;
         EXPECT_EQ(st.nextRow, (SessionState::Columns<int>{0, 23, 21, 22, 21, 22}));
         // Rows 5 to 22 show the leader's laps 2 to 19, row 23 its running lap.
-        for (int row = 5; row <= 22; ++row) EXPECT_EQ(s.text(row, 1, 13), st.history(1, row - 3)) << row;
+        for (int row = 5; row <= 22; ++row)
+            EXPECT_EQ(s.text(row, 1, 13), st.history(1, row - 3)) << row;
         EXPECT_EQ(s.text(23, 1, 14), "      0:01.0  ");
         // The others' laps 2 to 18 on rows 5 to 21; their timers and the split timer of lap 19
         // moved up to row 22; row 23 is blank beside the leader.
         for (int slot : {2, 3, 4, 5})
             EXPECT_EQ(s.text(21, st.slotColumn[slot] - 5, 13), st.history(slot, 18)) << slot;
         EXPECT_EQ(s.text(5, 32, 13), st.history(3, 2));
-        EXPECT_EQ(s.text(22, 16, 64), std::string(6, ' ') + "0:01.0" + std::string(10, ' ') + "1:01.0" +
-                                          std::string(26, ' ') + "0:59.0" + std::string(4, ' '));
+        EXPECT_EQ(s.text(22, 16, 64), std::string(6, ' ') + "0:01.0" + std::string(10, ' ') +
+                                          "1:01.0" + std::string(26, ' ') + "0:59.0" +
+                                          std::string(4, ' '));
         EXPECT_EQ(s.text(23, 15, 66), std::string(66, ' '));
     }
     {

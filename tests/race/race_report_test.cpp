@@ -1,3 +1,5 @@
+#include "race/race_report.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "session/report.h"
-#include "session/session_screen.h"
-#include "race/race_report.h"
 #include "race/race_screen.h"
 #include "race/race_script.h"
+#include "session/report.h"
+#include "session/session_screen.h"
 
 namespace tvx::test {
 namespace {
@@ -72,8 +73,11 @@ TEST(RaceReport, FullRaceMatchesTheExpectedFile) {
     const std::string written = s.fileText("race1.txt");
     const std::string expected = readFile(TVX_FIXTURES_DIR "/race/full_race.txt");
     if (written != expected) {
-        std::ofstream(std::filesystem::temp_directory_path() / "full_race.actual.txt", std::ios::binary) << written;
-        FAIL() << "race1.txt differs from the expected file; see full_race.actual.txt in the temporary folder";
+        std::ofstream(std::filesystem::temp_directory_path() / "full_race.actual.txt",
+                      std::ios::binary)
+            << written;
+        FAIL() << "race1.txt differs from the expected file; see full_race.actual.txt in the "
+                  "temporary folder";
     }
     EXPECT_EQ(s.fileText("race2.txt"), written);  // saving again gives the same file
     EXPECT_EQ(s.text(13, 1, 21), "  PRESS KEY TO SELECT");
@@ -89,8 +93,7 @@ TEST(RaceReport, RaceLeftBeforeAnyLapHasOnlyTheHeader) {
               (std::vector<std::string>{
                   "                           VELDO RACING Brelmond                             ",
                   "                TORVANEX  v1.0                                               ",
-                  "",
-                  " Lap  Leader       Split     Lap  Driver        Split    Lap  Pursuit"}));
+                  "", " Lap  Leader       Split     Lap  Driver        Split    Lap  Pursuit"}));
 }
 
 // As many laps as a 24-hour race has (short laps keep the test quick): every lap is recorded,
@@ -138,7 +141,8 @@ TEST(RaceReport, FailedSaveChangesNothing) {
     };
     const std::vector<Case> cases{
         {"", "  Not saved: (no name): no file name was given. Press any key."},
-        {"nofolder/race.txt", "  Not saved: nofolder/race.txt: the folder does not exist. Press any key."},
+        {"nofolder/race.txt",
+         "  Not saved: nofolder/race.txt: the folder does not exist. Press any key."},
         {"/dev/full", "  Not saved: /dev/full: No space left on device. Press any key."},
     };
     for (const Case& c : cases) {
@@ -159,7 +163,8 @@ TEST(RaceReport, FailedSaveChangesNothing) {
         // The message waits for a key.
         s.at(rel(210)).answer(c.name);
         s.run(writeRaceReport);
-        EXPECT_EQ(s.row(11), std::string(c.shown) + std::string(80 - std::string(c.shown).size(), ' '));
+        EXPECT_EQ(s.row(11),
+                  std::string(c.shown) + std::string(80 - std::string(c.shown).size(), ' '));
         unchanged();
 
         // A key returns to the redrawn menu.

@@ -1,3 +1,5 @@
+#include "race/race_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "session/session_screen.h"
-#include "race/race_screen.h"
 #include "race/race_script.h"
+#include "session/session_screen.h"
 
 namespace tvx::test {
 namespace {
@@ -27,8 +28,10 @@ std::vector<std::string> labels(const Scenario& s) {
 }
 
 const std::vector<std::string> kBeforeFlag{"", "", "", "", "", "", "Cont", "", "Initiz", "Quit"};
-const std::vector<std::string> kGreenFlag{"Leader", "Racer", "Follower", "", "AlStrt", "", "", "", "", "Quit"};
-const std::vector<std::string> kRacing{"Leader", "Racer", "Follower", "", "", "", "", "", "", "Quit"};
+const std::vector<std::string> kGreenFlag{"Leader", "Racer", "Follower", "", "AlStrt",
+                                          "",       "",      "",         "", "Quit"};
+const std::vector<std::string> kRacing{"Leader", "Racer", "Follower", "", "",
+                                       "",       "",      "",         "", "Quit"};
 
 TEST(RaceScreen, KeysAndLabelsOfEveryState) {
     struct Case {
@@ -69,8 +72,9 @@ TEST(RaceScreen, KeysAndLabelsOfEveryState) {
         EXPECT_EQ(s.state.timerStart[1] != Hundredths{}, c.leaderTimer);
         if (c.enabled.empty()) {
             EXPECT_FALSE(s.con.keyLineShown());
-            EXPECT_EQ(s.screen(1, 3), "                          Software by VELDO RACING\n"
-                                      "                          TORVANEX  v1.1\n");
+            EXPECT_EQ(s.screen(1, 3),
+                      "                          Software by VELDO RACING\n"
+                      "                          TORVANEX  v1.1\n");
         } else {
             EXPECT_TRUE(s.con.keyLineShown());
             EXPECT_EQ(labels(s), c.labels);
@@ -129,7 +133,9 @@ TEST(RaceScreen, FirstLapFromTheAllStartOrFromTheFirstCrossing) {
         s.run(runRaceFormat);
         EXPECT_EQ(s.state.lapCount, (SessionState::Columns<int>{0, 0, 0, 0, 0, 0}));
         // Nothing recorded; the running timers show on row 5.
-        EXPECT_EQ(s.row(5), "      0:04.0                         0:03.0                          0:01.0     ");
+        EXPECT_EQ(
+            s.row(5),
+            "      0:04.0                         0:03.0                          0:01.0     ");
     }
     {
         SCOPED_TRACE("F9, F1, F2, F3: the next crossings complete lap 1");
@@ -148,7 +154,10 @@ TEST(RaceScreen, FirstLapFromTheAllStartOrFromTheFirstCrossing) {
 
 TEST(RaceScreen, ScratchFileIsCreatedEmptyAndClosedWhenTheRunEnds) {
     RaceScenario s;
-    { std::ofstream old(s.dir() / RaceScratchFile::kName); old << "old contents"; }
+    {
+        std::ofstream old(s.dir() / RaceScratchFile::kName);
+        old << "old contents";
+    }
     s.wake();
     s.run(runRaceFormat);  // ends in the middle of the loop
     ASSERT_TRUE(std::filesystem::exists(s.dir() / RaceScratchFile::kName));
@@ -198,7 +207,8 @@ TEST(RaceScreen, IdleLoopShowsWhatABusyLoopShows) {
     };
     std::vector<Press> presses{{0, F9}, {3.37, F5}};
     for (double t : {64.81, 126.3, 187.99})
-        for (auto [gap, key] : {std::pair{0.0, F1}, {1.47, F2}, {2.93, F3}}) presses.push_back({t + gap, key});
+        for (auto [gap, key] : {std::pair{0.0, F1}, {1.47, F2}, {2.93, F3}})
+            presses.push_back({t + gap, key});
     presses.push_back({195.55, F10});
     // This press arrives while a pass holds the keys; its handler runs as the pass ends.
     const Hundredths duringPass = rel(126.3 + 1.47);
@@ -220,7 +230,10 @@ TEST(RaceScreen, IdleLoopShowsWhatABusyLoopShows) {
         SessionState state;
         storeStartUpValues(state);
         Context ctx{state, con};
-        dir.run([&](Context&) { runRaceFormat(ctx); con.waitAnyKey(); });
+        dir.run([&](Context&) {
+            runRaceFormat(ctx);
+            con.waitAnyKey();
+        });
         return term.shows;
     };
     auto idle = record(false);
@@ -231,7 +244,9 @@ TEST(RaceScreen, IdleLoopShowsWhatABusyLoopShows) {
         SCOPED_TRACE(i);
         EXPECT_EQ(idle[i].first, busy[i].first);
         EXPECT_TRUE(RecordingTerminal::same(idle[i].second, busy[i].second))
-            << "idle:\n" << idle[i].second.rowText(5) << "\nbusy:\n" << busy[i].second.rowText(5);
+            << "idle:\n"
+            << idle[i].second.rowText(5) << "\nbusy:\n"
+            << busy[i].second.rowText(5);
         if (HasFailure()) break;
     }
 }

@@ -1,7 +1,8 @@
 #include "session/clock_frame.h"
-#include "support/hundredths.h"
 
 #include <gtest/gtest.h>
+
+#include "support/hundredths.h"
 
 namespace tvx::test {
 namespace {
@@ -26,16 +27,11 @@ TEST(ClockFrame, MovesTheOriginBackByWholeDays) {
         CalendarDate today, origin;
         long days;
     } cases[] = {
-        {{2026, 12, 23}, {2026, 12, 23}, 0},
-        {{2026, 12, 24}, {2026, 12, 23}, 1},
-        {{2026, 3, 1}, {2026, 2, 28}, 1},
-        {{2024, 3, 1}, {2024, 2, 28}, 2},   // over a leap day
-        {{2024, 3, 1}, {2024, 2, 29}, 1},
-        {{2027, 1, 1}, {2026, 12, 31}, 1},  // over a year end
-        {{2025, 1, 1}, {2024, 1, 1}, 366},
-        {{2026, 5, 1}, {2026, 4, 30}, 1},
-        {{2027, 2, 4}, {2026, 1, 1}, 399},
-        {{2027, 2, 5}, {2026, 1, 1}, 400},
+        {{2026, 12, 23}, {2026, 12, 23}, 0}, {{2026, 12, 24}, {2026, 12, 23}, 1},
+        {{2026, 3, 1}, {2026, 2, 28}, 1},    {{2024, 3, 1}, {2024, 2, 28}, 2},   // over a leap day
+        {{2024, 3, 1}, {2024, 2, 29}, 1},    {{2027, 1, 1}, {2026, 12, 31}, 1},  // over a year end
+        {{2025, 1, 1}, {2024, 1, 1}, 366},   {{2026, 5, 1}, {2026, 4, 30}, 1},
+        {{2027, 2, 4}, {2026, 1, 1}, 399},   {{2027, 2, 5}, {2026, 1, 1}, 400},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(dateText(c.today) + " from " + dateText(c.origin));
@@ -60,8 +56,9 @@ TEST(ClockFrame, RefusesALaterOriginOrOneTooFarBack) {
     Recorder inner({2026, 12, 23});
     ClockFrame frame(inner);
     ASSERT_TRUE(frame.rebase({2026, 12, 22}));
-    for (CalendarDate bad : {CalendarDate{2026, 12, 24}, CalendarDate{2025, 11, 17}, CalendarDate{2026, 2, 30},
-                             CalendarDate{2026, 13, 1}, CalendarDate{0, 1, 1}}) {
+    for (CalendarDate bad :
+         {CalendarDate{2026, 12, 24}, CalendarDate{2025, 11, 17}, CalendarDate{2026, 2, 30},
+          CalendarDate{2026, 13, 1}, CalendarDate{0, 1, 1}}) {
         EXPECT_FALSE(frame.rebase(bad)) << dateText(bad);
         EXPECT_EQ(frame.offset(), 8'640'000_h);  // as it was
         EXPECT_EQ(dateText(frame.startDate()), "2026-12-22");
@@ -70,8 +67,8 @@ TEST(ClockFrame, RefusesALaterOriginOrOneTooFarBack) {
 
 TEST(CalendarDates, ReadOnlyRealDates) {
     EXPECT_EQ(dateText(parseDate("2024-02-29").value()), "2024-02-29");
-    for (const char* text : {"2025-02-29", "2026-00-10", "2026-12-32", "2026-1-01", "20261223", "2026-12-2x",
-                             "0000-01-01", " 2026-12-23"}) {
+    for (const char* text : {"2025-02-29", "2026-00-10", "2026-12-32", "2026-1-01", "20261223",
+                             "2026-12-2x", "0000-01-01", " 2026-12-23"}) {
         EXPECT_FALSE(parseDate(text)) << text;
     }
 }

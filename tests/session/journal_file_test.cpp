@@ -136,9 +136,11 @@ TEST(JournalFile, KeyReadingsNeverGoBackAndUnwritableEventsAreRefused) {
     const std::string path = folder / "events.tvj";
     {
         JournalFile file(openForAppend(path), path, 5221400_h);
-        EXPECT_TRUE(file.appendEvent(JournalEvent::keyAt(5221300_h, keys::F(9))));  // before the start
+        EXPECT_TRUE(
+            file.appendEvent(JournalEvent::keyAt(5221300_h, keys::F(9))));  // before the start
         EXPECT_TRUE(file.appendEvent(JournalEvent::keyAt(5221500_h, keys::F(1))));
-        EXPECT_TRUE(file.appendEvent(JournalEvent::keyAt(5221450_h, keys::F(2))));  // the clock went back
+        EXPECT_TRUE(
+            file.appendEvent(JournalEvent::keyAt(5221450_h, keys::F(2))));  // the clock went back
         EXPECT_FALSE(file.appendEvent(JournalEvent::keyAt(5221600_h, "")));
         EXPECT_FALSE(file.appendEvent(JournalEvent::of(EventKind::Note, "two\nlines")));
         EXPECT_FALSE(file.append("two\nlines"));

@@ -21,8 +21,8 @@ TEST(KeyEncoding, EveryKindOfKeyHasOneSpellingThatReadsBack) {
         {F(10), "F10"},
         {keys::extended(keys::kScanUp), "scan72"},
         {keys::extended(keys::kScanDelete), "scan83"},
-        {keys::extended(58), "scan58"},   // just below F1
-        {keys::extended(69), "scan69"},   // just above F10
+        {keys::extended(58), "scan58"},  // just below F1
+        {keys::extended(69), "scan69"},  // just above F10
         {keys::extended(255), "scan255"},
         {"1", "\"1\""},
         {" ", "\" \""},
@@ -35,8 +35,8 @@ TEST(KeyEncoding, EveryKindOfKeyHasOneSpellingThatReadsBack) {
         {"\n", "\"\\n\""},
         {"\x03", "\"\\x03\""},  // Ctrl+C
         {"\x7f", "\"\\x7F\""},
-        {"\xc3\xa9", "\"\xc3\xa9\""},              // é
-        {"\xe2\x82\xac", "\"\xe2\x82\xac\""},      // €
+        {"\xc3\xa9", "\"\xc3\xa9\""},                  // é
+        {"\xe2\x82\xac", "\"\xe2\x82\xac\""},          // €
         {"\xf0\x9f\x8f\x81", "\"\xf0\x9f\x8f\x81\""},  // a four-byte character
     };
     for (const auto& c : cases) {
@@ -47,14 +47,15 @@ TEST(KeyEncoding, EveryKindOfKeyHasOneSpellingThatReadsBack) {
 }
 
 TEST(KeyEncoding, TextsThatAreNoKeyAreRefused) {
-    for (const KeyText& notAKey : {KeyText(), KeyText(1, '\0'), keys::extended(0), KeyText("ab"),
-                                   KeyText("\xff"), KeyText("\xc3"), KeyText("\xc3\xa9x"),
-                                   KeyText("\xed\xa0\x80")}) {  // a surrogate
+    for (const KeyText& notAKey :
+         {KeyText(), KeyText(1, '\0'), keys::extended(0), KeyText("ab"), KeyText("\xff"),
+          KeyText("\xc3"), KeyText("\xc3\xa9x"), KeyText("\xed\xa0\x80")}) {  // a surrogate
         EXPECT_EQ(encodeKey(notAKey), std::nullopt) << testing::PrintToString(notAKey);
     }
-    for (const char* text : {"F0", "F11", "F01", "f1", "F", "scan59", "scan68", "scan0", "scan256", "scan072",
-                             "scan", "scan-5", "\"\\x0D\"", "\"\\x41\"", "\"ab\"", "\"\"", "\"\\x00\"", "1",
-                             "\"1", "\"\\q\"", "\"\\x4\"", "\"\xff\"", "\"1\" "}) {
+    for (const char* text :
+         {"F0",        "F11",     "F01",  "f1",      "F",         "scan59",    "scan68", "scan0",
+          "scan256",   "scan072", "scan", "scan-5",  "\"\\x0D\"", "\"\\x41\"", "\"ab\"", "\"\"",
+          "\"\\x00\"", "1",       "\"1",  "\"\\q\"", "\"\\x4\"",  "\"\xff\"",  "\"1\" "}) {
         EXPECT_EQ(decodeKey(text), std::nullopt) << text;
     }
 }
@@ -64,10 +65,11 @@ TEST(SessionIds, DateTimeAndSameSecondNumber) {
                            "2026-12-23_23-59-59-999999"}) {
         EXPECT_TRUE(isSessionId(id)) << id;
     }
-    for (const char* id : {"", "2026-12-23", "2026-12-23_14-30-1", "2026-12-23_24-00-00", "2026-12-23_14-60-00",
-                           "2025-02-29_00-00-00", "2026-13-01_00-00-00", "2026-12-23_14-30-15-1",
-                           "2026-12-23_14-30-15-02", "2026-12-23_14-30-15-", "2026-12-23_14-30-15-1000000",
-                           "2026-12-23T14-30-15", "../../etc/passwd", "2026-12-23_14-30-15/x"}) {
+    for (const char* id :
+         {"", "2026-12-23", "2026-12-23_14-30-1", "2026-12-23_24-00-00", "2026-12-23_14-60-00",
+          "2025-02-29_00-00-00", "2026-13-01_00-00-00", "2026-12-23_14-30-15-1",
+          "2026-12-23_14-30-15-02", "2026-12-23_14-30-15-", "2026-12-23_14-30-15-1000000",
+          "2026-12-23T14-30-15", "../../etc/passwd", "2026-12-23_14-30-15/x"}) {
         EXPECT_FALSE(isSessionId(id)) << id;
     }
 }
@@ -89,7 +91,8 @@ TEST(JournalLines, EachEventLineReadsAsItsEvent) {
         {"key 5221510 \"\\e\"", JournalEvent::keyAt(5221510_h, keys::escape())},
         {"key 5221400 scan80", JournalEvent::keyAt(5221400_h, keys::extended(keys::kScanDown))},
         {"save ok", JournalEvent::of(EventKind::SaveOk)},
-        {"save failed \"No space left on device\"", JournalEvent::of(EventKind::SaveFailed, "No space left on device")},
+        {"save failed \"No space left on device\"",
+         JournalEvent::of(EventKind::SaveFailed, "No space left on device")},
         {"save failed \"\"", JournalEvent::of(EventKind::SaveFailed, "")},
         {"note session-length 60", JournalEvent::of(EventKind::Note, "session-length 60")},
         {"note a \"quoted\" \\ word", JournalEvent::of(EventKind::Note, "a \"quoted\" \\ word")},
@@ -110,12 +113,34 @@ TEST(JournalLines, EachEventLineReadsAsItsEvent) {
 }
 
 TEST(JournalLines, MalformedOrUnknownLinesMakeTheJournalUnreadable) {
-    for (const char* line : {"key 5221500  F9", "key 5221500 F9 ", " key 5221500 F9", "key 5221500", "key F9",
-                             "key -1 F1", "key 05221500 F1", "key 3456000001 F1", "key 5221500 F11",
-                             "key 5221500 \"ab\"", "key 5221500 \"\t\"", "key 5221500 \"1\"x", "KEY 5221500 F1",
-                             "save", "save maybe", "save failed reason", "save ok now", "note", "note ",
-                             "note tab\there", "next tomorrow", "next 2026-12-23_24-00-00", "end now", "resume 1",
-                             "lap 5221500 F1", "", "key 5221500 F1\r", "set units 1"}) {
+    for (const char* line : {"key 5221500  F9",
+                             "key 5221500 F9 ",
+                             " key 5221500 F9",
+                             "key 5221500",
+                             "key F9",
+                             "key -1 F1",
+                             "key 05221500 F1",
+                             "key 3456000001 F1",
+                             "key 5221500 F11",
+                             "key 5221500 \"ab\"",
+                             "key 5221500 \"\t\"",
+                             "key 5221500 \"1\"x",
+                             "KEY 5221500 F1",
+                             "save",
+                             "save maybe",
+                             "save failed reason",
+                             "save ok now",
+                             "note",
+                             "note ",
+                             "note tab\there",
+                             "next tomorrow",
+                             "next 2026-12-23_24-00-00",
+                             "end now",
+                             "resume 1",
+                             "lap 5221500 F1",
+                             "",
+                             "key 5221500 F1\r",
+                             "set units 1"}) {
         SCOPED_TRACE(line);
         JournalRead read = parseJournal(withLines({"key 5221400 F9", line, "key 5221600 F1"}));
         EXPECT_FALSE(read.journal);
@@ -124,7 +149,8 @@ TEST(JournalLines, MalformedOrUnknownLinesMakeTheJournalUnreadable) {
 }
 
 TEST(JournalLines, ReadingsMayNotGoBackNorPrecedeTheStart) {
-    EXPECT_TRUE(parseJournal(withLines({"key 5221400 F9", "key 5221400 F1", "key 5221401 F1"})).journal);
+    EXPECT_TRUE(
+        parseJournal(withLines({"key 5221400 F9", "key 5221400 F1", "key 5221401 F1"})).journal);
     EXPECT_FALSE(parseJournal(withLines({"key 5221500 F9", "key 5221499 F1"})).journal);
     EXPECT_FALSE(parseJournal(withLines({"key 5221399 F9"})).journal);
     // After a resume the clock still only moves on.
@@ -138,7 +164,8 @@ TEST(JournalLines, NothingMayFollowTheEndOfASession) {
         EXPECT_FALSE(read.journal) << finish;
         EXPECT_NE(read.error.find("follows the end"), std::string::npos) << read.error;
     }
-    EXPECT_FALSE(parseJournal(withLines({"key 5221500 F9", "resume", "key 5221600 F1"})).journal->finished);
+    EXPECT_FALSE(
+        parseJournal(withLines({"key 5221500 F9", "resume", "key 5221600 F1"})).journal->finished);
 }
 
 const std::vector<JournalEvent>& sampleEvents() {
@@ -195,14 +222,16 @@ TEST(JournalRead, ATornLastLineIsIgnoredAndEveryCompleteEventKept) {
         if (cut < headerSize) {
             EXPECT_FALSE(read.journal) << cut;
             if (cut > 20) {
-                EXPECT_NE(read.error.find("ends inside its header"), std::string::npos) << read.error;
+                EXPECT_NE(read.error.find("ends inside its header"), std::string::npos)
+                    << read.error;
             }
             continue;
         }
         ASSERT_TRUE(read.journal) << cut << ": " << read.error;
         std::size_t complete = std::count(part.begin() + headerSize, part.end(), '\n');
         ASSERT_EQ(read.journal->events.size(), complete) << cut;
-        EXPECT_TRUE(std::equal(read.journal->events.begin(), read.journal->events.end(), sampleEvents().begin()));
+        EXPECT_TRUE(std::equal(read.journal->events.begin(), read.journal->events.end(),
+                               sampleEvents().begin()));
         EXPECT_EQ(read.journal->tornTail, part.back() != '\n');
         EXPECT_EQ(read.journal->completeBytes, part.rfind('\n') + 1);
     }
@@ -215,16 +244,21 @@ TEST(JournalRead, GarbageAndNewerVersionsGetOneLineAndNoJournal) {
     std::string commaNumber = header;
     commaNumber.replace(commaNumber.find("set track-length 0.8"), 20, "set track-length 0,8");
     std::string missing = header;
-    missing.erase(missing.find("set green-flag"), missing.find('\n', missing.find("set green-flag")) -
-                                                      missing.find("set green-flag") + 1);
+    missing.erase(
+        missing.find("set green-flag"),
+        missing.find('\n', missing.find("set green-flag")) - missing.find("set green-flag") + 1);
     const struct {
         std::string content, error;
     } cases[] = {
         {"", "empty"},
         {"hello\n", "not a session journal"},
-        {std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10), "not a session journal"},
+        {std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0",
+                     10),
+         "not a session journal"},
         {std::string(100000, '\0'), "not a session journal"},
-        {"torvanex-journal 2\norigin 2030-01-01\nwhatever comes in format 2\n", "newer version (format 2)"},
+        {"torvanex-journal 2\norigin 2030-01-01\nwhatever comes in format 2\n",
+         "newer version (format 2)"},
         {"torvanex-journal 17", "newer version (format 17)"},
         {"torvanex-journal 0\n", "not a session journal"},
         {"torvanex-journal one\n", "not a session journal"},
@@ -243,7 +277,8 @@ TEST(JournalRead, GarbageAndNewerVersionsGetOneLineAndNoJournal) {
     for (const auto& c : cases) {
         JournalRead read = parseJournal(c.content);
         EXPECT_FALSE(read.journal) << c.error;
-        EXPECT_NE(read.error.find(c.error), std::string::npos) << "expected '" << c.error << "', got: " << read.error;
+        EXPECT_NE(read.error.find(c.error), std::string::npos)
+            << "expected '" << c.error << "', got: " << read.error;
         EXPECT_EQ(read.error.find('\n'), std::string::npos);
     }
 }
@@ -255,7 +290,9 @@ TEST(JournalRead, SurvivesRandomDamage) {
     h.snapshot.carName = {"", "Anna", "B\\o", "\"q\"", "", "\xc3\x89"};
     const std::string valid = journalText(h, sampleEvents()) + "end\n";
     std::mt19937 rng(20261223);
-    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
     const std::string alphabet = "0123456789 \"\\\nFkeyscanotdrx-_\x01\x7f\xc3\xa9\xff";
     int accepted = 0;
     for (int round = 0; round < 20000; ++round) {
@@ -272,7 +309,8 @@ TEST(JournalRead, SurvivesRandomDamage) {
                     std::size_t from = text.rfind('\n', at);
                     from = from == std::string::npos ? 0 : from + 1;
                     std::size_t to = text.find('\n', from);
-                    if (to != std::string::npos) text.insert(pick(text.size()), text.substr(from, to - from + 1));
+                    if (to != std::string::npos)
+                        text.insert(pick(text.size()), text.substr(from, to - from + 1));
                     break;
                 }
             }

@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include "shell/program.h"
 #include "core/characters.h"
-#include "session/session_screen.h"
 #include "practice/practice_screen.h"
+#include "session/session_screen.h"
 #include "session_fixtures.h"
+#include "shell/program.h"
 #include "support/scenario.h"
 
 namespace tvx::test {
@@ -64,13 +64,16 @@ TEST_F(RecorderTest, TheJournalHoldsTheMenuSettingsTheKeysTakenAndWhatFollowed) 
               "key 3607525 F1\n"
               "key 3608000 F10\n"
               "key 3609000 \"8\"\n"
-              "key 3609000 \"r\"\nkey 3609000 \".\"\nkey 3609000 \"t\"\nkey 3609000 \"x\"\nkey 3609000 \"t\"\n"
+              "key 3609000 \"r\"\nkey 3609000 \".\"\nkey 3609000 \"t\"\nkey 3609000 \"x\"\nkey "
+              "3609000 \"t\"\n"
               "key 3609000 \"\\r\"\n"
               "save ok\n"
               "key 3609000 \"8\"\n"
-              "key 3609000 \"m\"\nkey 3609000 \"i\"\nkey 3609000 \"s\"\nkey 3609000 \"s\"\nkey 3609000 \"i\"\n"
+              "key 3609000 \"m\"\nkey 3609000 \"i\"\nkey 3609000 \"s\"\nkey 3609000 \"s\"\nkey "
+              "3609000 \"i\"\n"
               "key 3609000 \"n\"\nkey 3609000 \"g\"\nkey 3609000 \"/\"\n"
-              "key 3609000 \"r\"\nkey 3609000 \".\"\nkey 3609000 \"t\"\nkey 3609000 \"x\"\nkey 3609000 \"t\"\n"
+              "key 3609000 \"r\"\nkey 3609000 \".\"\nkey 3609000 \"t\"\nkey 3609000 \"x\"\nkey "
+              "3609000 \"t\"\n"
               "key 3609000 \"\\r\"\n"
               "save failed \"the folder does not exist\"\n"
               "key 3609000 \"x\"\n"
@@ -92,7 +95,8 @@ TEST_F(RecorderTest, AWriteThatFailsIsShownOnceOnRow24AndTimingGoesOn) {
     st.greenFlagTime = secs(35990);
     drawStatusLine(s.con);
     drawLapsRemaining(s.ctx, " 12");
-    const std::string message = fittedTo("  Journal not written: No space left on device", kLapsLeftColumn - 1);
+    const std::string message =
+        fittedTo("  Journal not written: No space left on device", kLapsLeftColumn - 1);
     // The row as a refresh without a journal draws it.
     Scenario plain{secs(36000)};
     plain.state = st;

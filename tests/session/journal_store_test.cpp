@@ -91,7 +91,8 @@ TEST_F(JournalStoreTest, TheFolderAndItsMissingParentsAre0700AndJournals0600) {
     EXPECT_EQ(modeOf(opened.file->path()), 0600);
     EXPECT_EQ(opened.file->path(), folder + "/2026-12-23_14-30-14.tvj");
     EXPECT_EQ(readFile(opened.file->path()), formatHeader(raceHeader()));
-    EXPECT_EQ(fs::directory_iterator(folder)->path().filename(), "2026-12-23_14-30-14.tvj");  // no probe left
+    EXPECT_EQ(fs::directory_iterator(folder)->path().filename(),
+              "2026-12-23_14-30-14.tvj");  // no probe left
 }
 
 TEST_F(JournalStoreTest, SessionsOfTheSameSecondAreNumberedAndListedNewestFirst) {
@@ -141,7 +142,8 @@ TEST_F(JournalStoreTest, FinishedSessionsAreNeverOffered) {
         JournalStore s(another / "j");
         auto opened = s.create(raceHeader());
         opened.file->appendEvent(JournalEvent::keyAt(5221500_h, keys::F(9)));
-        opened.file->appendEvent(JournalEvent::of(finish, finish == EventKind::Next ? "2026-12-23_15-00-00" : ""));
+        opened.file->appendEvent(
+            JournalEvent::of(finish, finish == EventKind::Next ? "2026-12-23_15-00-00" : ""));
         opened.file.reset();
         EXPECT_TRUE(s.list().at(0).finished);
         EXPECT_FALSE(s.recoveryCandidate());
@@ -194,7 +196,8 @@ TEST_F(JournalStoreTest, AnOversizedJournalIsBadWithoutBeingRead) {
 }
 
 TEST_F(JournalStoreTest, CarryingOnCutsATornTailAndKeepsReadingsGoingForward) {
-    std::string path = crashed(5221400_h, {JournalEvent::keyAt(5221500_h, keys::F(9)), JournalEvent::keyAt(5227000_h, keys::F(1))});
+    std::string path = crashed(5221400_h, {JournalEvent::keyAt(5221500_h, keys::F(9)),
+                                           JournalEvent::keyAt(5227000_h, keys::F(1))});
     std::string content = readFile(path);
     writeFile(path, content + "key 52280");  // the power went in the middle of a line
 
@@ -254,9 +257,9 @@ TEST(JournalStoreProblems, AFolderThatCannotBeMadeOrWrittenIsOneLine) {
     TempFolder temp;
     writeFile(temp / "file", "x");
     const std::string cases[] = {
-        temp / "file/torvanex",      // the parent is a file: not even root can make it
+        temp / "file/torvanex",  // the parent is a file: not even root can make it
         temp / "file/deeper/torvanex",
-        temp / "file",               // the folder itself is a file
+        temp / "file",  // the folder itself is a file
     };
     for (const std::string& folder : cases) {
         JournalStore store(folder);

@@ -16,7 +16,8 @@ ReplaySegment keysAt(std::vector<ReplayKey> keys, std::vector<SaveOutcome> saves
 }
 
 TEST(ReplayTerminal, OneKeyForEachBlockingWaitAndNoneForAPoll) {
-    ReplayTerminal t({2026, 12, 23}, 5221400_h, {keysAt({{5221500_h, F(9)}, {5221500_h, "1"}, {5227000_h, F(1)}})});
+    ReplayTerminal t({2026, 12, 23}, 5221400_h,
+                     {keysAt({{5221500_h, F(9)}, {5221500_h, "1"}, {5227000_h, F(1)}})});
     EXPECT_EQ(t.clock(), 5221400_h);
     EXPECT_EQ(dateText(t.startDate()), "2026-12-23");
     EXPECT_EQ(t.waitKey(5221400_h), std::nullopt);  // a poll
@@ -39,17 +40,19 @@ TEST(ReplayTerminal, OneKeyForEachBlockingWaitAndNoneForAPoll) {
 }
 
 TEST(ReplayTerminal, ResumeMarkersEndASegmentAsTheEndOfTheKeysDoes) {
-    JournalRead read = parseJournal(journalText(raceHeader(), {
-        JournalEvent::keyAt(5221500_h, F(9)),
-        JournalEvent::keyAt(5221600_h, "8"),
-        JournalEvent::of(EventKind::SaveFailed, "Permission denied"),
-        JournalEvent::of(EventKind::Note, "ignored by the replay"),
-        JournalEvent::of(EventKind::Resume),
-        JournalEvent::of(EventKind::Resume),  // recovered and lost again before any key
-        JournalEvent::keyAt(9000000_h, F(7)),
-        JournalEvent::of(EventKind::SaveOk),
-        JournalEvent::of(EventKind::End),
-    }));
+    JournalRead read = parseJournal(journalText(
+        raceHeader(),
+        {
+            JournalEvent::keyAt(5221500_h, F(9)),
+            JournalEvent::keyAt(5221600_h, "8"),
+            JournalEvent::of(EventKind::SaveFailed, "Permission denied"),
+            JournalEvent::of(EventKind::Note, "ignored by the replay"),
+            JournalEvent::of(EventKind::Resume),
+            JournalEvent::of(EventKind::Resume),  // recovered and lost again before any key
+            JournalEvent::keyAt(9000000_h, F(7)),
+            JournalEvent::of(EventKind::SaveOk),
+            JournalEvent::of(EventKind::End),
+        }));
     ASSERT_TRUE(read.journal) << read.error;
     std::vector<ReplaySegment> segments = replaySegments(*read.journal);
     ASSERT_EQ(segments.size(), 3u);
@@ -77,20 +80,24 @@ TEST(ReplayTerminal, ResumeMarkersEndASegmentAsTheEndOfTheKeysDoes) {
 }
 
 TEST(ReplayTerminal, AJournalEndingInNextLeavesOutTheKeyThatStartedTheNextSession) {
-    const std::vector<JournalEvent> start = {JournalEvent::keyAt(5221500_h, F(9)), JournalEvent::keyAt(5227000_h, F(1))};
+    const std::vector<JournalEvent> start = {JournalEvent::keyAt(5221500_h, F(9)),
+                                             JournalEvent::keyAt(5227000_h, F(1))};
     const struct {
         const char* name;
         std::vector<JournalEvent> tail;
         std::vector<std::vector<KeyText>> keys;
     } cases[] = {
-        {"next", {JournalEvent::keyAt(5230000_h, "1"), JournalEvent::keyAt(5230100_h, F(9)),
-                  JournalEvent::of(EventKind::Next, "2026-12-23_14-31-41")},
+        {"next",
+         {JournalEvent::keyAt(5230000_h, "1"), JournalEvent::keyAt(5230100_h, F(9)),
+          JournalEvent::of(EventKind::Next, "2026-12-23_14-31-41")},
          {{F(9), F(1), "1"}}},
         {"next after a save and a resume",
-         {JournalEvent::of(EventKind::SaveOk), JournalEvent::of(EventKind::Resume), JournalEvent::keyAt(5230100_h, "3"),
-          JournalEvent::keyAt(5230100_h, "9"), JournalEvent::of(EventKind::Next, "2026-12-23_14-31-41")},
+         {JournalEvent::of(EventKind::SaveOk), JournalEvent::of(EventKind::Resume),
+          JournalEvent::keyAt(5230100_h, "3"), JournalEvent::keyAt(5230100_h, "9"),
+          JournalEvent::of(EventKind::Next, "2026-12-23_14-31-41")},
          {{F(9), F(1)}, {"3"}}},
-        {"end keeps every key", {JournalEvent::keyAt(5230000_h, keys::escape()), JournalEvent::of(EventKind::End)},
+        {"end keeps every key",
+         {JournalEvent::keyAt(5230000_h, keys::escape()), JournalEvent::of(EventKind::End)},
          {{F(9), F(1), keys::escape()}}},
     };
     for (const auto& c : cases) {
@@ -109,8 +116,9 @@ TEST(ReplayTerminal, AJournalEndingInNextLeavesOutTheKeyThatStartedTheNextSessio
 }
 
 TEST(ReplayTerminal, DrivesTheKeyboardAsTheProgramTookTheKeys) {
-    ReplayTerminal t({2026, 12, 23}, 5221400_h,
-                     {keysAt({{5221500_h, F(1)}, {5221510_h, "x"}, {5227000_h, F(1)}, {5227100_h, F(2)}})});
+    ReplayTerminal t(
+        {2026, 12, 23}, 5221400_h,
+        {keysAt({{5221500_h, F(1)}, {5221510_h, "x"}, {5227000_h, F(1)}, {5227100_h, F(2)}})});
     Keyboard keyboard(t);
     std::vector<Hundredths> marks;
     keyboard.setKeyHandler(1, [&] { marks.push_back(t.clock()); });
@@ -132,9 +140,7 @@ TEST(ReplayTerminal, DrivesTheKeyboardAsTheProgramTookTheKeys) {
 
 TEST(ReplayTerminal, AProgramThatOnlyPollsIsStopped) {
     ReplayTerminal t({2026, 12, 23}, 100_h, {});
-    EXPECT_THROW(
-        for (;;) t.waitKey(t.clock()),
-        ReplayStalled);
+    EXPECT_THROW(for (;;) t.waitKey(t.clock()), ReplayStalled);
     EXPECT_EQ(t.waitKey(kForever), F(10));  // a blocking wait starts the count again
     for (int i = 0; i < 1000; ++i) EXPECT_EQ(t.waitKey(0_h), std::nullopt);
 }

@@ -22,14 +22,18 @@ TEST(SafeWrite, ReplacesAnOldFileOnlyWhenTheNewOneIsComplete) {
     EXPECT_EQ(s.fileText("race.txt"), "second\r\n");
     // Nothing but the report is left in the folder.
     int files = 0;
-    for (auto& e : std::filesystem::directory_iterator(s.dir())) { (void)e; ++files; }
+    for (auto& e : std::filesystem::directory_iterator(s.dir())) {
+        (void)e;
+        ++files;
+    }
     EXPECT_EQ(files, 1);
 }
 
 TEST(SafeWrite, SaysWhyItFailed) {
     Scenario s;
     EXPECT_EQ(writeFileSafely("", "x"), "no file name was given");
-    EXPECT_EQ(writeFileSafely((s.dir() / "missing" / "r.txt").string(), "x"), "the folder does not exist");
+    EXPECT_EQ(writeFileSafely((s.dir() / "missing" / "r.txt").string(), "x"),
+              "the folder does not exist");
     EXPECT_EQ(writeFileSafely(s.dir().string(), "x"), "that is a folder, not a file");
     EXPECT_EQ(writeFileSafely("/dev/full", "x"), "No space left on device");
     if (::geteuid() != 0) {
@@ -80,8 +84,11 @@ TEST(SafeWrite, ReplacesOnlyWhatTheUserMayWriteAndKeepsItsPermissions) {
              EXPECT_EQ(statOf(d / "r.txt").st_mode & 07777, newFileMode());
          }},
         {"an old report is renamed over and keeps its mode",
-         [&](const fs::path& d) { putFile(d / "r.txt", "old\r\n", 0640); remember(d / "r.txt"); }, "r.txt",
-         std::nullopt,
+         [&](const fs::path& d) {
+             putFile(d / "r.txt", "old\r\n", 0640);
+             remember(d / "r.txt");
+         },
+         "r.txt", std::nullopt,
          [&](const fs::path& d) {
              EXPECT_EQ(readFile(d / "r.txt"), kNew);
              EXPECT_EQ(statOf(d / "r.txt").st_mode & 07777, 0640u);
@@ -138,12 +145,14 @@ TEST(SafeWrite, ReplacesOnlyWhatTheUserMayWriteAndKeepsItsPermissions) {
              putFile(d / "r.txt", "old\r\n");
              fs::create_hard_link(d / "r.txt", d / "other.txt");
          },
-         "r.txt", std::nullopt, [&](const fs::path& d) { EXPECT_EQ(readFile(d / "other.txt"), kNew); }},
+         "r.txt", std::nullopt,
+         [&](const fs::path& d) { EXPECT_EQ(readFile(d / "other.txt"), kNew); }},
         {"a killed save's leftover is removed by the next save of that name",
-         [](const fs::path& d) { putFile(d / ".r.txt.tvx-tmp", "half a rep"); }, "r.txt", std::nullopt,
-         [&](const fs::path& d) { EXPECT_EQ(readFile(d / "r.txt"), kNew); }},
+         [](const fs::path& d) { putFile(d / ".r.txt.tvx-tmp", "half a rep"); }, "r.txt",
+         std::nullopt, [&](const fs::path& d) { EXPECT_EQ(readFile(d / "r.txt"), kNew); }},
         {"a link to a file that does not exist yet creates the file",
-         [](const fs::path& d) { fs::create_symlink("target.txt", d / "link.txt"); }, "link.txt", std::nullopt,
+         [](const fs::path& d) { fs::create_symlink("target.txt", d / "link.txt"); }, "link.txt",
+         std::nullopt,
          [&](const fs::path& d) {
              EXPECT_TRUE(fs::is_symlink(d / "link.txt"));
              EXPECT_EQ(readFile(d / "target.txt"), kNew);
@@ -164,8 +173,8 @@ TEST(SafeWrite, ReplacesOnlyWhatTheUserMayWriteAndKeepsItsPermissions) {
          [](const fs::path& d) { fs::create_symlink("nowhere/t.txt", d / "link.txt"); }, "link.txt",
          "the link leads into a folder that does not exist", [](const fs::path&) {}},
         {"a pipe that nobody reads is refused at once, not waited on",
-         [](const fs::path& d) { ::mkfifo((d / "pipe").c_str(), 0644); }, "pipe", "No such device or address",
-         [](const fs::path&) {}},
+         [](const fs::path& d) { ::mkfifo((d / "pipe").c_str(), 0644); }, "pipe",
+         "No such device or address", [](const fs::path&) {}},
         {"links in a circle",
          [](const fs::path& d) {
              fs::create_symlink("b.txt", d / "a.txt");
@@ -180,7 +189,8 @@ TEST(SafeWrite, ReplacesOnlyWhatTheUserMayWriteAndKeepsItsPermissions) {
         EXPECT_EQ(writeFileSafely((s.dir() / c.name).string(), kNew), c.failure);
         c.check(s.dir());
         for (auto& e : fs::recursive_directory_iterator(s.dir())) {
-            EXPECT_EQ(e.path().string().find(".tvx-tmp"), std::string::npos) << e.path() << " left behind";
+            EXPECT_EQ(e.path().string().find(".tvx-tmp"), std::string::npos)
+                << e.path() << " left behind";
         }
     }
 }
@@ -200,8 +210,9 @@ TEST(SaveReport, AFailureShowsTheWholeReasonAndThePromptWithinItsRows) {
         {"nofolder/race.txt", "the link leads nowhere (No such file or directory)", 2},
         {longPath, "Permission denied", 2},
         {longPath, std::string(61, 'r'), 2},  // the longest reason that still fits one row
-        {"r.txt", "a reason of many words that runs on well past the end of one row of the screen "
-                  "and on into the next one too",
+        {"r.txt",
+         "a reason of many words that runs on well past the end of one row of the screen "
+         "and on into the next one too",
          3},
         {longPath, "one word " + std::string(100, 'w'), 4},  // a word wider than a row runs on
         {cyrillicPath, "Permission denied", 2},  // cut between letters, counted in characters
@@ -255,7 +266,8 @@ TEST(SaveReport, AFailureIsNamedOnTheMenuScreenAndTheOperatorCanSaveAgain) {
     };
     s.answer("/dev/full");
     s.run([&](Context& c) { saveReport(c, report); });
-    EXPECT_EQ(s.row(11).substr(0, 64), "  Not saved: /dev/full: No space left on device. Press any key. ");
+    EXPECT_EQ(s.row(11).substr(0, 64),
+              "  Not saved: /dev/full: No space left on device. Press any key. ");
     s.press('x').answer("ok.txt");
     s.runFromMenu([&](Context& c) {
         c.con.waitAnyKey();  // the key the message waits for
@@ -270,9 +282,8 @@ TEST(SaveReport, AFailureIsNamedOnTheMenuScreenAndTheOperatorCanSaveAgain) {
 TEST(SaveReport, AFileNameWithLettersBeyondASCIIIsSavedUnderThatName) {
     Scenario s;
     s.answer("résumé.txt");
-    s.run([&](Context& c) {
-        saveReport(c, [](TextSink& out) { writeLine(out, "Driver = Jörg"); });
-    });
+    s.run(
+        [&](Context& c) { saveReport(c, [](TextSink& out) { writeLine(out, "Driver = Jörg"); }); });
     EXPECT_EQ(s.fileText("résumé.txt"), "Driver = Jörg\r\n");
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(s.dir())) {

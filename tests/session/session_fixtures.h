@@ -20,7 +20,8 @@ inline JournalHeader raceHeader(Hundredths start = Hundredths{5221400}) {
 }
 
 // The header and the events as the writer makes them.
-inline std::string journalText(const JournalHeader& header, const std::vector<JournalEvent>& events) {
+inline std::string journalText(const JournalHeader& header,
+                               const std::vector<JournalEvent>& events) {
     std::string text = formatHeader(header);
     for (const JournalEvent& e : events) text += formatEvent(e).value() + "\n";
     return text;

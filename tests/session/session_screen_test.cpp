@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "session/report.h"
 #include "core/time_text.h"
+#include "session/report.h"
 #include "support/scenario.h"
 
 namespace tvx::test {
@@ -19,14 +19,15 @@ TEST(LapsRemaining, FromColumnOnesAverageLap) {
         std::optional<std::string> text;
     };
     const Case cases[] = {
-        {T + secs(2700), T + secs(675), T + secs(60), 10, "33"},  // 2025 s left, 61.5 s laps
-        {T + secs(2700), T + secs(2690), T + secs(60), 10, " 1"}, // less than a lap left
-        {T + secs(2700), T + secs(2800), T + secs(60), 10, " 0"}, // time has run out
+        {T + secs(2700), T + secs(675), T + secs(60), 10, "33"},   // 2025 s left, 61.5 s laps
+        {T + secs(2700), T + secs(2690), T + secs(60), 10, " 1"},  // less than a lap left
+        {T + secs(2700), T + secs(2800), T + secs(60), 10, " 0"},  // time has run out
         {T + secs(2700), T + secs(2700), T + secs(60), 10, " 1"},
-        {T + secs(210), T + secs(60), T, 1, " 3"},                // 150 s left, 60 s laps
+        {T + secs(210), T + secs(60), T, 1, " 3"},                      // 150 s left, 60 s laps
         {T + secs(2700), T + secs(60), T + secs(60), 1, std::nullopt},  // average of zero
     };
-    for (const auto& c : cases) EXPECT_EQ(lapsRemainingText(c.end, c.reading, c.first, c.laps), c.text);
+    for (const auto& c : cases)
+        EXPECT_EQ(lapsRemainingText(c.end, c.reading, c.first, c.laps), c.text);
 }
 
 TEST(LapsRemaining, HugeFiguresAreExactAndStayInTheirField) {
@@ -58,7 +59,8 @@ TEST(LapsRemaining, HugeFiguresAreExactAndStayInTheirField) {
     for (const Case& c : cases) {
         auto text = lapsRemainingText(c.end, c.reading, c.first, c.laps);
         ASSERT_TRUE(text) << c.laps;
-        EXPECT_EQ(*text, c.text) << c.end.count() << " " << c.reading.count() << " " << c.first.count() << " " << c.laps;
+        EXPECT_EQ(*text, c.text) << c.end.count() << " " << c.reading.count() << " "
+                                 << c.first.count() << " " << c.laps;
         EXPECT_LE(text->size(), kLapsFieldWidth);
     }
 }
@@ -93,7 +95,9 @@ TEST(StatusLine, EveryFigureFitsItsFieldAtTheLongestSession) {
         });
         std::string expected = kStatusLine;
         expected.resize(80, ' ');
-        auto put = [&](int column, std::string text) { expected.replace(column - 1, text.size(), text); };
+        auto put = [&](int column, std::string text) {
+            expected.replace(column - 1, text.size(), text);
+        };
         put(kElapsedColumn, c.elapsed);
         put(kRemainingColumn, c.remaining);
         put(kLapsLeftColumn, ">999999");
@@ -138,8 +142,8 @@ TEST(StatusLine, DueOnTheFirstReadingPastTheNextWholeSecond) {
 
 TEST(LapEntry, NumberFieldStaysThreeCharactersWide) {
     const std::pair<int, const char*> cases[] = {
-        {7, "  7   1:05.3 "}, {12, " 12   1:05.3 "}, {100, "100   1:05.3 "}, {999, "999   1:05.3 "},
-        {1440, "1440  1:05.3 "},
+        {7, "  7   1:05.3 "},   {12, " 12   1:05.3 "},   {100, "100   1:05.3 "},
+        {999, "999   1:05.3 "}, {1440, "1440  1:05.3 "},
     };
     for (const auto& [lap, line] : cases) {
         EXPECT_EQ(lapEntryText(lap, " 1:05.3"), line);
@@ -184,8 +188,8 @@ TEST(Statistics, SpeedsAreTheTrueQuotientRoundedHalvesAwayFromZero) {
         {0.7, 11520_h, " 21.88"},  // 21.875
         {1.2, 5120_h, " 84.38"},   // 84.375
         {0.8, 10240_h, " 28.13"},
-        {0.8, 4830_h, " 59.63"},   // 59.627...
-        {0.8, 4850_h, " 59.38"},   // 59.381...
+        {0.8, 4830_h, " 59.63"},  // 59.627...
+        {0.8, 4850_h, " 59.38"},  // 59.381...
         {0, 6000_h, "  0.00"},
         {-0.5, 6400_h, "-28.13"},
         {3e38, 1_h, "%108" + std::string(42, '0') + ".00"},
@@ -194,7 +198,9 @@ TEST(Statistics, SpeedsAreTheTrueQuotientRoundedHalvesAwayFromZero) {
         ReportText r;
         writeStatisticsBlock(r, "x", LapStatistics{c.lap, c.lap, c.lap, 1}, c.track, -1);
         const std::string line = " lap speed = " + c.speed + " mph\r\n";
-        EXPECT_NE(r.bytes().find("Fast" + line), std::string::npos) << c.track << " " << c.lap.count() << "\n" << r.bytes();
+        EXPECT_NE(r.bytes().find("Fast" + line), std::string::npos)
+            << c.track << " " << c.lap.count() << "\n"
+            << r.bytes();
         EXPECT_NE(r.bytes().find("Average" + line), std::string::npos) << c.track << " " << c.lap;
     }
     // The average speed comes from the exact average lap: 7 laps in 5:20.0 on 0.7 miles is
@@ -202,14 +208,16 @@ TEST(Statistics, SpeedsAreTheTrueQuotientRoundedHalvesAwayFromZero) {
     ReportText r;
     writeStatisticsBlock(r, "x", LapStatistics{32000_h, 4500_h, 4700_h, 7}, 0.7, 1);
     EXPECT_NE(r.bytes().find("   Average laptime =  0:45.7  Average lap speed =  55.13 kph\r\n"),
-              std::string::npos) << r.bytes();
+              std::string::npos)
+        << r.bytes();
 }
 
 TEST(ReportHeader, BrandAndVersionLines) {
     ReportText r;
     writeReportHeader(r, "Brelmond", "v1.1", 78);
-    EXPECT_EQ(r.bytes(), std::string(27, ' ') + "VELDO RACING Brelmond" + std::string(29, ' ') + "\r\n" +
-                             std::string(16, ' ') + "TORVANEX  v1.1" + std::string(48, ' ') + "\r\n\r\n");
+    EXPECT_EQ(r.bytes(), std::string(27, ' ') + "VELDO RACING Brelmond" + std::string(29, ' ') +
+                             "\r\n" + std::string(16, ' ') + "TORVANEX  v1.1" +
+                             std::string(48, ' ') + "\r\n\r\n");
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ TEST(StateSnapshot, RoundTripsEveryFieldExactly) {
 TEST(StateSnapshot, NumbersAreWrittenTheSameInACommaLocale) {
     // A locale whose decimal mark is a comma, built into a folder of the test's own.
     TempFolder folder;
-    std::string command = "localedef -i de_DE -f UTF-8 " + (folder / "de_DE.UTF-8") + " >/dev/null 2>&1";
+    std::string command =
+        "localedef -i de_DE -f UTF-8 " + (folder / "de_DE.UTF-8") + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE here";
     ::setenv("LOCPATH", folder.dir.c_str(), 1);
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
@@ -108,7 +109,9 @@ TEST(StateSnapshot, AnyBadValueRejectsTheWholeSnapshotAndChangesNothing) {
         [](StateSnapshot& p) { p.modeTag = "races"; },
         [](StateSnapshot& p) { p.clockRunning = 2; },
         [](StateSnapshot& p) { p.carName[3] = std::string("a\0b", 3); },
-        [](StateSnapshot& p) { p.carName[5] = std::string(snapshot_limits::kLongestName + 1, 'n'); },
+        [](StateSnapshot& p) {
+            p.carName[5] = std::string(snapshot_limits::kLongestName + 1, 'n');
+        },
         [](StateSnapshot& p) { p.carName[0] = "x"; },
         [](StateSnapshot& p) { p.intervalsPerLap = 1; },
         [](StateSnapshot& p) { p.intervalsPerLap = 10; },
@@ -120,7 +123,9 @@ TEST(StateSnapshot, AnyBadValueRejectsTheWholeSnapshotAndChangesNothing) {
         [](StateSnapshot& p) { p.maxLapsPractice = -1; },
         [](StateSnapshot& p) { p.maxLapsSplit = snapshot_limits::kMostRows + 1; },
         [](StateSnapshot& p) { p.greenFlagTime = -1_h; },
-        [](StateSnapshot& p) { p.raceEndTime = snapshot_limits::kLatestReading + kLongestSession + 1_h; },
+        [](StateSnapshot& p) {
+            p.raceEndTime = snapshot_limits::kLatestReading + kLongestSession + 1_h;
+        },
     };
     for (std::size_t i = 0; i < std::size(spoils); ++i) {
         SCOPED_TRACE(i);
@@ -135,7 +140,8 @@ TEST(StateSnapshot, AnyBadValueRejectsTheWholeSnapshotAndChangesNothing) {
         EXPECT_EQ(target.trackLength, 2.5);
         EXPECT_EQ(target.carName[1], "kept");
         // Nor do its lines read back, where the value can be written at all.
-        if (std::isfinite(snap.raceMinutes) && std::isfinite(snap.trackLength) && snap.carName[0].empty()) {
+        if (std::isfinite(snap.raceMinutes) && std::isfinite(snap.trackLength) &&
+            snap.carName[0].empty()) {
             EXPECT_FALSE(readLines(snapshotLines(snap)).snapshot);
         }
     }

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace tvx::test {
 namespace {
 
@@ -50,9 +49,21 @@ TEST(CommandLine, EachCommandLineGetsItsStreamStatusAndText) {
         // An error part-way through a group of short options, then a fresh parse.
         {{"-xh"}, A::UsageError, S::Err, 2, "torvanex: unknown option '-x'\n" + kHint},
         {{"-h"}, A::ShowHelp, S::Out, 0, "usage"},
-        {{"--help=all"}, A::UsageError, S::Err, 2, "torvanex: option '--help' takes no value\n" + kHint},
-        {{"--bogus", "--help"}, A::UsageError, S::Err, 2, "torvanex: unknown option '--bogus'\n" + kHint},
-        {{"race.txt"}, A::UsageError, S::Err, 2, "torvanex: unexpected argument 'race.txt'\n" + kHint},
+        {{"--help=all"},
+         A::UsageError,
+         S::Err,
+         2,
+         "torvanex: option '--help' takes no value\n" + kHint},
+        {{"--bogus", "--help"},
+         A::UsageError,
+         S::Err,
+         2,
+         "torvanex: unknown option '--bogus'\n" + kHint},
+        {{"race.txt"},
+         A::UsageError,
+         S::Err,
+         2,
+         "torvanex: unexpected argument 'race.txt'\n" + kHint},
         {{"-"}, A::UsageError, S::Err, 2, "torvanex: unexpected argument '-'\n" + kHint},
         {{"--", "-h"}, A::UsageError, S::Err, 2, "torvanex: unexpected argument '-h'\n" + kHint},
     };
@@ -74,24 +85,22 @@ TEST(CommandLine, EachCommandLineGetsItsStreamStatusAndText) {
         EXPECT_EQ(got.stream, c.stream);
         EXPECT_EQ(got.exitStatus, c.status);
         EXPECT_TRUE(got.operands.empty());
-        if (c.text == "usage")
-            EXPECT_EQ(got.text, usageText());
-        else if (c.text == "version")
-            EXPECT_TRUE(isVersionLine(got.text)) << got.text;
-        else
-            EXPECT_EQ(got.text, c.text);
+        if (c.text == "usage") EXPECT_EQ(got.text, usageText());
+        else if (c.text == "version") EXPECT_TRUE(isVersionLine(got.text)) << got.text;
+        else EXPECT_EQ(got.text, c.text);
     }
 }
 
 TEST(CommandLine, UsageSaysWhatTheProgramIsAndWhereToReadMore) {
     std::string usage = usageText();
     EXPECT_EQ(usage.substr(0, usage.find('\n')), "Usage: torvanex [OPTION]");
-    EXPECT_NE(usage.find("  -h, --help                 show this help and exit\n"
-                         "  -V, --version              show the version and exit\n"
-                         "      --sessions             list the kept sessions, newest first\n"
-                         "      --report SESSION FILE  write a kept session's report to FILE\n"
-                         "      --csv SESSION FILE     write a kept session's laps to FILE as CSV\n"),
-              std::string::npos)
+    EXPECT_NE(
+        usage.find("  -h, --help                 show this help and exit\n"
+                   "  -V, --version              show the version and exit\n"
+                   "      --sessions             list the kept sessions, newest first\n"
+                   "      --report SESSION FILE  write a kept session's report to FILE\n"
+                   "      --csv SESSION FILE     write a kept session's laps to FILE as CSV\n"),
+        std::string::npos)
         << usage;
     EXPECT_NE(usage.find("current folder"), std::string::npos);
     EXPECT_NE(usage.find("$XDG_STATE_HOME/torvanex (by default ~/.local/state/torvanex)"),
@@ -119,7 +128,8 @@ TEST(CommandLine, AnOptionTakesTheWordsThatFollowIt) {
     const std::pair<std::vector<std::string>, std::string> errors[] = {
         {{"--copy", "a"}, "torvanex: option '--copy' needs FROM TO\n"},
         {{"--copy", "a", "b", "c"}, "torvanex: unexpected argument 'c'\n"},
-        {{"--copy", "a", "b", "--list"}, "torvanex: option '--list' cannot be given with '--copy'\n"},
+        {{"--copy", "a", "b", "--list"},
+         "torvanex: option '--list' cannot be given with '--copy'\n"},
         {{"--list=1"}, "torvanex: option '--list' takes no value\n"},
     };
     for (const auto& [words, text] : errors) {
@@ -130,9 +140,10 @@ TEST(CommandLine, AnOptionTakesTheWordsThatFollowIt) {
         EXPECT_EQ(got.text, text + kHint);
     }
 
-    EXPECT_NE(usageText(kWithOperands).find("  -h, --help          show this help and exit\n"
-                                            "      --copy FROM TO  copy FROM to TO\n"
-                                            "      --list          list them\n"),
+    EXPECT_NE(usageText(kWithOperands)
+                  .find("  -h, --help          show this help and exit\n"
+                        "      --copy FROM TO  copy FROM to TO\n"
+                        "      --list          list them\n"),
               std::string::npos)
         << usageText(kWithOperands);
 }

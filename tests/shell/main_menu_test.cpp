@@ -25,7 +25,8 @@ const char* const kMenuScreen =
     "\n\n";
 
 TEST(MainMenu, UnitsQuestionTakesTheFirstLetterAndAsksAgainOtherwise) {
-    const std::pair<const char*, int> cases[] = {{"metric", 1}, {"i", -1}, {"Imperial", -1}, {"M", 1}};
+    const std::pair<const char*, int> cases[] = {
+        {"metric", 1}, {"i", -1}, {"Imperial", -1}, {"M", 1}};
     for (const auto& [answer, sign] : cases) {
         Scenario s;
         s.answer("x").answer("1").answer("").answer(answer);
@@ -67,8 +68,12 @@ TEST(MainMenu, SessionLengthIsBoundToWhatRow24CanShow) {
     // Accepted: up to 99999 minutes 59.99 seconds either way, whose time remaining (99999:59)
     // still fits its field on row 24.
     const std::pair<const char*, Hundredths> accepted[] = {
-        {"99999", secs(99999 * 60)}, {"99999.99", 599999940_h}, {"99999.9999", kLongestSession},
-        {"-99999.9999", -kLongestSession}, {"0", 0_h}, {"7.5", secs(450)},
+        {"99999", secs(99999 * 60)},
+        {"99999.99", 599999940_h},
+        {"99999.9999", kLongestSession},
+        {"-99999.9999", -kLongestSession},
+        {"0", 0_h},
+        {"7.5", secs(450)},
     };
     for (const auto& [answer, hundredths] : accepted) {
         Scenario s;
@@ -86,8 +91,10 @@ TEST(MainMenu, SessionLengthIsBoundToWhatRow24CanShow) {
         // Refused with the reason, and asked again; nothing changed.
         const std::string screen = s.screen();
         EXPECT_NE(screen.find(message), std::string::npos) << answer << "\n" << screen;
-        EXPECT_NE(screen.find("Enter race duration in minutes? " + std::string(answer)), std::string::npos);
-        EXPECT_NE(screen.rfind("Enter race duration in minutes?"), screen.find("Enter race duration"));
+        EXPECT_NE(screen.find("Enter race duration in minutes? " + std::string(answer)),
+                  std::string::npos);
+        EXPECT_NE(screen.rfind("Enter race duration in minutes?"),
+                  screen.find("Enter race duration"));
         EXPECT_EQ(s.state.raceMinutes, 45) << answer;
         EXPECT_EQ(s.state.raceSeconds, secs(2700)) << answer;
         EXPECT_EQ(s.state.raceEndTime, 0_h) << answer;
@@ -108,7 +115,9 @@ TEST(MainMenu, TrackLengthNamesTheUnits) {
         Scenario s;
         s.answer(units).press('7').type("0.8");
         s.runMenu();
-        EXPECT_EQ(s.text(10, 4, std::string(prompt).size() + 3), std::string(prompt) + "0.8") << units;
+        EXPECT_EQ(s.text(10, 4, static_cast<int>(std::string(prompt).size()) + 3),
+                  std::string(prompt) + "0.8")
+            << units;
         s.press(ENTER);
         s.run([](Context& c) { c.con.waitAnyKey(); });
     }
@@ -145,8 +154,10 @@ TEST(MainMenu, DispatchesFormatsReportsAndPages) {
     s.type("aAcChHrR");
     s.runMenu(a);
     // Key 3 has no entry point here: it does nothing, and the report stays the race's.
-    EXPECT_EQ(log, "pract:pract practReport race:race raceReport raceReport about about contact contact help help "
-                   "registering registering ");
+    EXPECT_EQ(log,
+              "pract:pract practReport race:race raceReport raceReport about about contact contact "
+              "help help "
+              "registering registering ");
 }
 
 TEST(MainMenu, QuitNeedsExactlyY) {

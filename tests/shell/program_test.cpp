@@ -24,9 +24,10 @@ TEST(Program, PracticeReportAfterARaceRunsOverTheRaceTables) {
     EXPECT_EQ(s.state.modeTag, "pract");
     std::string report = s.fileText("after-race.txt");
     // The race's five columns stand in the five zones, under the practice headings.
-    EXPECT_NE(report.find("Lap           Lap           Lap           Lap           Lap \r\n"
-                          "  1   1:01.5        0:01.5    1   1:03.0        0:01.7    1   1:04.7  \r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        report.find("Lap           Lap           Lap           Lap           Lap \r\n"
+                    "  1   1:01.5        0:01.5    1   1:03.0        0:01.7    1   1:04.7  \r\n"),
+        std::string::npos)
         << report;
     EXPECT_NE(report.find("Completed laps =  2 "), std::string::npos);
     EXPECT_EQ(s.text(13, 1, 21), "  PRESS KEY TO SELECT");
@@ -51,13 +52,21 @@ TEST(Program, ASplitSessionAfterARaceStartsEmpty) {
     Scenario s{secs(36000)};
     s.answer("m").press('1');
     s.at(secs(36010)).press(F9).at(secs(36011)).press(F5);
-    s.at(secs(36072)).press(F1).at(secs(36073)).press(F2).at(secs(36074)).press(F3).at(secs(36080)).press(F10);
+    s.at(secs(36072))
+        .press(F1)
+        .at(secs(36073))
+        .press(F2)
+        .at(secs(36074))
+        .press(F3)
+        .at(secs(36080))
+        .press(F10);
     s.at(secs(36090)).press('3').press('6').answer("2").press('9');
     s.at(secs(36100)).press(F10).at(secs(36110)).press('8').answer("split.txt");
     s.runMenu(programActions());
     std::string report = s.fileText("split.txt");
     EXPECT_EQ(report.find(":0"), report.find("Time:") + 7) << report;  // no lap line at all
-    EXPECT_NE(report.find("Remaining analysis unavailable yet.  Stay tuned.\r\n"), std::string::npos);
+    EXPECT_NE(report.find("Remaining analysis unavailable yet.  Stay tuned.\r\n"),
+              std::string::npos);
     EXPECT_EQ(s.state.maxLapsSplit, 0);
 }
 

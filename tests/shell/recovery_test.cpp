@@ -10,12 +10,12 @@
 #include <fstream>
 #include <functional>
 
-#include "shell/program.h"
-#include "shell/session_commands.h"
 #include "core/characters.h"
-#include "session/session_screen.h"
 #include "core/time_text.h"
 #include "session/session_fixtures.h"
+#include "session/session_screen.h"
+#include "shell/program.h"
+#include "shell/session_commands.h"
 #include "support/scenario.h"
 
 namespace tvx::test {
@@ -44,7 +44,9 @@ struct StateDir {
     TempFolder temp;
     StateFolder folder{temp / "torvanex", ""};
     std::vector<SessionInfo> sessions() const { return JournalStore(folder.path).list(); }
-    std::string journal(const std::string& id) const { return readFile(folder.path + "/" + id + ".tvj"); }
+    std::string journal(const std::string& id) const {
+        return readFile(folder.path + "/" + id + ".tvj");
+    }
 };
 
 // A format's presses from the main menu up to the last crossing, at exact readings with odd
@@ -66,7 +68,13 @@ Hundredths scriptRace(Scenario& s) {
 }
 
 Hundredths scriptPractice(Scenario& s) {
-    s.at(secs(50000)).press('2').press('1').answer("\"Blue, 12\"").press('2').answer("Red \"7\"").press('9');
+    s.at(secs(50000))
+        .press('2')
+        .press('1')
+        .answer("\"Blue, 12\"")
+        .press('2')
+        .answer("Red \"7\"")
+        .press('9');
     s.at(secs(50009.5)).press(F9);
     Hundredths t = secs(50010.5);
     for (int lap = 0; lap <= 3; ++lap) {
@@ -154,7 +162,8 @@ TEST(Recovery, TheQuestionNamesTheFormatStartAndLapsAndTakesOnlyYOrN) {
     StateDir again;
     lostRun(again, kFormats[0]);
     b3.go(again.folder);
-    EXPECT_EQ(b3.row(10), fittedTo("  A race session of 12-23-2026 13:53:30 with 12 laps was not closed.", 80));
+    EXPECT_EQ(b3.row(10),
+              fittedTo("  A race session of 12-23-2026 13:53:30 with 12 laps was not closed.", 80));
     EXPECT_EQ(b3.row(11), fittedTo("  Bring it back (Y/N)? ", 80));
 
     // Declined: kept and listed, never offered again.
@@ -193,7 +202,8 @@ TEST(Recovery, F7AfterRecoveryCarriesTheSessionOnFromItsOwnStart) {
         EXPECT_EQ(b2.state.lapCount[1], 5);
         EXPECT_EQ(b2.state.history(1, 4), lapEntryText(4, timeText(6137_h + 44_h, 1)));
         // Elapsed time from the original green flag.
-        const std::string elapsed = statusTimeText(std::chrono::floor<Seconds>(c.frame + 101_h - secs(50010)));
+        const std::string elapsed =
+            statusTimeText(std::chrono::floor<Seconds>(c.frame + 101_h - secs(50010)));
         EXPECT_EQ(b2.row(24).substr(kElapsedColumn - 1, elapsed.size()), elapsed) << b2.row(24);
     }
 }
@@ -227,10 +237,19 @@ TEST(Recovery, AJournalThatCannotBeReadIsSetAsideAndTheRunStartsAfresh) {
     EXPECT_EQ(readFile(garbage + ".bad"), "torvanex-journal 7\nfrom a newer version\n");
     // One line on the start-up screen; then the program works and journals as ever.
     EXPECT_EQ(first.row(10).substr(0, 43), "  ENTER 'm' FOR METRIC OR 'i' FOR ENGLISH??");
-    EXPECT_EQ(first.row(8),
-              fittedTo("  Journal 2026-12-20_10-00-00 set aside: was written by a newer version (format 7)", 80));
+    EXPECT_EQ(
+        first.row(8),
+        fittedTo(
+            "  Journal 2026-12-20_10-00-00 set aside: was written by a newer version (format 7)",
+            80));
     JournaledRun run{secs(36000)};
-    run.s.answer("i").at(secs(36005)).press('1').at(secs(36008)).press(F9).at(secs(36010)).press(F5);
+    run.s.answer("i")
+        .at(secs(36005))
+        .press('1')
+        .at(secs(36008))
+        .press(F9)
+        .at(secs(36010))
+        .press(F5);
     run.go(dir.folder);
     EXPECT_EQ(run.state.clockRunning, 1);
     ASSERT_EQ(dir.sessions().size(), 1u);
@@ -246,7 +265,8 @@ TEST(Recovery, AStateFolderThatCannotBeUsedIsOneLineAndTheProgramWorks) {
     } cases[] = {
         // Too long with the folder's path: the reason shows in full.
         {{temp / "file/torvanex", ""},
-         "  Sessions are not kept: cannot create the state folder: " + temp / "file" + " is not a folder"},
+         "  Sessions are not kept: cannot create the state folder: " + temp / "file" +
+             " is not a folder"},
         {stateFolderFor(nullptr, nullptr), "  Sessions are not kept: no home folder is set (HOME)"},
     };
     for (const auto& c : cases) {
@@ -256,7 +276,13 @@ TEST(Recovery, AStateFolderThatCannotBeUsedIsOneLineAndTheProgramWorks) {
         EXPECT_EQ(first.row(8), fittedTo(c.line, 80));
         EXPECT_EQ(first.row(10).substr(0, 43), "  ENTER 'm' FOR METRIC OR 'i' FOR ENGLISH??");
         JournaledRun run{secs(36000)};
-        run.s.answer("i").at(secs(36005)).press('1').at(secs(36008)).press(F9).at(secs(36010)).press(F5);
+        run.s.answer("i")
+            .at(secs(36005))
+            .press('1')
+            .at(secs(36008))
+            .press(F9)
+            .at(secs(36010))
+            .press(F5);
         run.s.at(secs(36075)).press(F1).press(F10).at(secs(36080)).press('8').answer("race.txt");
         run.go(c.folder);
         EXPECT_NE(run.s.fileText("race.txt").find("Completed laps =  1 "), std::string::npos);
@@ -266,7 +292,14 @@ TEST(Recovery, AStateFolderThatCannotBeUsedIsOneLineAndTheProgramWorks) {
 TEST(SessionCommands, ASessionWipedByALaterStartStillReportsFromItsOwnJournal) {
     // Race 1 saved as it stood, then a new race started on the same screen wipes its tables.
     auto race1 = [](Scenario& s) {
-        s.at(secs(35995)).answer("i").at(secs(35998)).press('1').at(secs(36000)).press(F9).at(secs(36001)).press(F5);
+        s.at(secs(35995))
+            .answer("i")
+            .at(secs(35998))
+            .press('1')
+            .at(secs(36000))
+            .press(F9)
+            .at(secs(36001))
+            .press(F5);
         s.at(secs(36062.43)).press(F1).at(secs(36063.9)).press(F2).at(secs(36065.01)).press(F3);
         s.at(secs(36070)).press(F10);
     };
@@ -278,7 +311,14 @@ TEST(SessionCommands, ASessionWipedByALaterStartStillReportsFromItsOwnJournal) {
     StateDir dir;
     JournaledRun run{secs(35990)};
     race1(run.s);
-    run.s.at(secs(36095)).press('1').at(secs(36100)).press(F9).at(secs(36101)).press(F5).at(secs(36170.5)).press(F1);
+    run.s.at(secs(36095))
+        .press('1')
+        .at(secs(36100))
+        .press(F9)
+        .at(secs(36101))
+        .press(F5)
+        .at(secs(36170.5))
+        .press(F1);
     run.go(dir.folder);
     std::vector<SessionInfo> kept = dir.sessions();
     ASSERT_EQ(kept.size(), 2u);
@@ -303,9 +343,11 @@ TEST(SessionCommands, ASessionWipedByALaterStartStillReportsFromItsOwnJournal) {
     const std::string listing = listSessions(dir.folder).text;
     EXPECT_EQ(listing,
               "SESSION              FORMAT    STARTED                 LENGTH  LAPS\n"
-              "2026-12-23_10-01-40  race      2026-12-23 10:01:40    0:01:10  Leader 1, Driver 0, Pursuit 0"
+              "2026-12-23_10-01-40  race      2026-12-23 10:01:40    0:01:10  Leader 1, Driver 0, "
+              "Pursuit 0"
               "  [unfinished]\n"
-              "2026-12-23_10-00-00  race      2026-12-23 10:00:00    0:01:40  Leader 1, Driver 1, Pursuit 1\n");
+              "2026-12-23_10-00-00  race      2026-12-23 10:00:00    0:01:40  Leader 1, Driver 1, "
+              "Pursuit 1\n");
 }
 
 TEST(SessionCommands, CsvOfPracticeAndSplitSessionsHasTheirOwnColumns) {
@@ -316,11 +358,13 @@ TEST(SessionCommands, CsvOfPracticeAndSplitSessionsHasTheirOwnColumns) {
     TempFolder out;
     ASSERT_EQ(exportSessionCsv(dir.folder, dir.sessions()[0].id, out / "p.csv").exitStatus, 0);
     const std::string practice = readFile(out / "p.csv");
-    EXPECT_TRUE(practice.starts_with("format,kart,lap,lap time,crossing\r\n"
-                                     "practice,\"Blue, 12\",1,59.11,13:54:29.61\r\n"
-                                     "practice,\"Red \"\"7\"\"\",1,60.03,13:54:30.94\r\n"))
+    EXPECT_TRUE(
+        practice.starts_with("format,kart,lap,lap time,crossing\r\n"
+                             "practice,\"Blue, 12\",1,59.11,13:54:29.61\r\n"
+                             "practice,\"Red \"\"7\"\"\",1,60.03,13:54:30.94\r\n"))
         << practice;
-    ASSERT_EQ(exportSessionCsv(splitDir.folder, splitDir.sessions()[0].id, out / "s.csv").exitStatus, 0);
+    ASSERT_EQ(
+        exportSessionCsv(splitDir.folder, splitDir.sessions()[0].id, out / "s.csv").exitStatus, 0);
     EXPECT_EQ(readFile(out / "s.csv"),
               "format,kart,lap,lap time,crossing,interval 1,interval 2,interval 3\r\n"
               "split,Ann,1,60.51,13:54:21.54,20.17,20.17,20.17\r\n"
@@ -339,10 +383,12 @@ TEST(SessionCommands, BadSessionNamesAndUnwritableFilesAreOneLineWithTheirStatus
         std::string text;
     } cases[] = {
         {"../torvanex/" + id, out / "r.txt", 2,
-         "torvanex: '../torvanex/" + id + "' is not a session identifier; 'torvanex --sessions' lists them\n"},
+         "torvanex: '../torvanex/" + id +
+             "' is not a session identifier; 'torvanex --sessions' lists them\n"},
         {"2026-12-23_00-00-00", out / "r.txt", 1,
          "torvanex: no session 2026-12-23_00-00-00 is kept in " + dir.folder.path + "\n"},
-        {id, out / "missing/r.txt", 1, "torvanex: Not saved: " + out / "missing/r.txt" + ": the folder does not exist.\n"},
+        {id, out / "missing/r.txt", 1,
+         "torvanex: Not saved: " + out / "missing/r.txt" + ": the folder does not exist.\n"},
     };
     for (const auto& c : cases) {
         for (auto command : {reportSession, exportSessionCsv}) {

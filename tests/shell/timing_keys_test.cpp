@@ -34,24 +34,30 @@ struct TimingScreen {
 // each some hundredths after a wake-up of the loop (a tick, or the quiet practice and race
 // start screens woken at 1.00), so a slow poll can bring it in.
 const TimingScreen kScreens[] = {
-    {"practice", runPracticeFormat,
+    {"practice",
+     runPracticeFormat,
      [](Scenario& s) {
          s.press('9').at(rel(1)).wake().at(rel(1.20)).press(F9);
          for (double t : {2.30, 11.40, 11.70}) s.at(rel(t)).press(F1);
      },
-     1.20, {{1, 1, "  1   0:09.1 "}, {1, 2, "  2   0:00.3 "}}},
-    {"split", runSplitFormat,
+     1.20,
+     {{1, 1, "  1   0:09.1 "}, {1, 2, "  2   0:00.3 "}}},
+    {"split",
+     runSplitFormat,
      [](Scenario& s) {
          s.press('6').answer("2").press('9');  // two intervals a lap, the session starts now
          for (double t : {2.30, 11.40, 11.70}) s.at(rel(t)).press(F1);
      },
-     0, {{1, 1, "  1   1   0:09.1 "}, {1, 2, "  1   2   0:00.3 "}, {1, 3, "  1       0:09.4 "}}},
-    {"race", runRaceFormat,
+     0,
+     {{1, 1, "  1   1   0:09.1 "}, {1, 2, "  1   2   0:00.3 "}, {1, 3, "  1       0:09.4 "}}},
+    {"race",
+     runRaceFormat,
      [](Scenario& s) {
          s.at(rel(1)).wake().at(rel(1.20)).press(F9).at(rel(2.30)).press(F5);
          s.at(rel(11.40)).press(F1).at(rel(11.70)).press(F2);
      },
-     1.20, {{1, 1, "  1   0:09.1 "}, {3, 1, "  1   0:09.4 "}}},
+     1.20,
+     {{1, 1, "  1   0:09.1 "}, {3, 1, "  1   0:09.4 "}}},
 };
 
 // Whichever poll of the loop a press arrives in, before a pass, while it holds its keys or
@@ -73,7 +79,8 @@ TEST(TimingScreens, APressThatArrivesWhileTheLoopPollsIsHandledAtItsReading) {
             for (const StoredLine& e : screen.entries)
                 EXPECT_EQ(st.history(e.column, e.entry), e.text)
                     << screen.name << " poll " << nth << " entry " << e.column << "/" << e.entry;
-            EXPECT_EQ(st.crossTime[screen.entries.back().column], rel(11.70)) << screen.name << " poll " << nth;
+            EXPECT_EQ(st.crossTime[screen.entries.back().column], rel(11.70))
+                << screen.name << " poll " << nth;
         }
         EXPECT_GT(nth, 1) << screen.name;  // some poll brought a press in
     }

@@ -1,3 +1,5 @@
+#include "split/split_report.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "session/report.h"
-#include "split/split_report.h"
 #include "split/split_setup.h"
 #include "support/scenario.h"
 
@@ -42,10 +43,12 @@ void scriptSession(Scenario& s, const std::string& fileName, double saveAt) {
     s.press('1').answer("Alpha").press('2').answer("Bravo").press('3').answer("Charlie");
     s.press('6').answer("2");
     s.at(rel(0)).press('9');
-    struct Mark { double at; const KeyText& key; };
-    const Mark marks[] = {{5.0, F1},   {7.0, F2},   {36.2, F1},   {40.0, F2},
-                          {65.9, F1},  {71.5, F2},  {97.35, F1},  {103.0, F2},
-                          {133.77, F2}, {170.0, F2}};
+    struct Mark {
+        double at;
+        const KeyText& key;
+    };
+    const Mark marks[] = {{5.0, F1},  {7.0, F2},   {36.2, F1},  {40.0, F2},   {65.9, F1},
+                          {71.5, F2}, {97.35, F1}, {103.0, F2}, {133.77, F2}, {170.0, F2}};
     for (const Mark& m : marks) s.at(rel(m.at)).press(m.key);
     s.at(rel(180.0)).press(F10);
     s.at(rel(saveAt)).press('8').answer(fileName);
@@ -59,7 +62,8 @@ TEST(SplitReport, WholeFileOfASession) {
     std::string bytes = s.fileText("split3.txt");
     std::vector<std::string> lines = linesOf(bytes);
     ASSERT_GE(lines.size(), 4u);
-    EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(  Date: \d\d-\d\d-\d{4}   Time:\d\d:\d\d:\d\d)")))
+    EXPECT_TRUE(
+        std::regex_match(lines[3], std::regex(R"(  Date: \d\d-\d\d-\d{4}   Time:\d\d:\d\d:\d\d)")))
         << lines[3];
     EXPECT_EQ(lines[3], "  Date: 12-23-2026   Time:10:03:20");
     EXPECT_EQ(bytes, fixture("split_session.txt"));
@@ -102,7 +106,8 @@ TEST(SplitReport, SessionEndedBeforeAnyInterval) {
     s.runMenu(splitActions());
     std::vector<std::string> lines = linesOf(s.fileText("empty.txt"));
     ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines[0], "                           VELDO RACING Brelmond                             ");
+    EXPECT_EQ(lines[0],
+              "                           VELDO RACING Brelmond                             ");
     EXPECT_EQ(lines[1], "                TORVANEX  v1.1" + std::string(48, ' '));
     EXPECT_EQ(lines[2], "");
     EXPECT_EQ(lines[4], "");

@@ -1,3 +1,5 @@
+#include "split/split_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -6,7 +8,6 @@
 
 #include "session/session_screen.h"
 #include "split/split_display.h"
-#include "split/split_screen.h"
 #include "split/split_setup.h"
 #include "support/scenario.h"
 
@@ -43,7 +44,7 @@ TEST(SplitScreen, IntervalsAndTheLapFromTheSameMark) {
     Scenario s;
     setUp(s, 3);
     marks(s, F1, {38.0, 58.0, 79.5, 98.0});  // 20.0, 21.5, 18.5 and the lap of 60.0
-    marks(s, F1, {118.0});                    // the next lap begins at slot 5
+    marks(s, F1, {118.0});                   // the next lap begins at slot 5
     s.run(runSplitFormat);
 
     const SessionState& st = s.state;
@@ -62,7 +63,8 @@ TEST(SplitScreen, IntervalsAndTheLapFromTheSameMark) {
 
 TEST(SplitScreen, WholeScreenWhileTiming) {
     Scenario s;
-    s.at(rel(0)).press('1').answer("Alpha").press('2').answer("Bravo").press('3').answer("Speedster99");
+    s.at(rel(0)).press('1').answer("Alpha").press('2').answer("Bravo").press('3').answer(
+        "Speedster99");
     setUp(s, 3);
     marks(s, F1, {38.0});
     marks(s, F2, {50.0});
@@ -78,7 +80,8 @@ TEST(SplitScreen, WholeScreenWhileTiming) {
     p.put(9, 10, " 0:02.0").put(5, 34, " 0:50.0");
     p.put(23, 1, "  2      0:02.0").put(23, 25, "  1      0:50.0");
     p.put(24, 1, kStatusLine).put(24, 18, " 1:40").put(24, 44, "43:20").put(24, 71, "44");
-    p.put(25, 1, "1Alpha  2Bravo  3Speeds 4       5       6       7       8       9       10Quit  ");
+    p.put(25, 1,
+          "1Alpha  2Bravo  3Speeds 4       5       6       7       8       9       10Quit  ");
     for (int row = 3; row <= 25; ++row) EXPECT_EQ(s.row(row), p.rows[row]) << "row " << row;
     EXPECT_EQ(s.state.carName[3], "Speedste");
     EXPECT_TRUE(s.reverseAt(25, 2));
@@ -114,11 +117,13 @@ TEST(SplitScreen, AFullColumnScrollsAtItsNextTick) {
     };
     auto before = run(130.0);
     EXPECT_EQ(before->state.nextRow[1], 23);
-    for (int row = 5; row <= 22; ++row) EXPECT_EQ(before->text(row, 1, 17), before->state.history(1, row - 4));
+    for (int row = 5; row <= 22; ++row)
+        EXPECT_EQ(before->text(row, 1, 17), before->state.history(1, row - 4));
 
     auto after = run(130.01);  // the tick: lines 2 to 18 on rows 5 to 21, row 22 freed
     EXPECT_EQ(after->state.nextRow[1], 22);
-    for (int row = 5; row <= 21; ++row) EXPECT_EQ(after->text(row, 1, 17), after->state.history(1, row - 3));
+    for (int row = 5; row <= 21; ++row)
+        EXPECT_EQ(after->text(row, 1, 17), after->state.history(1, row - 3));
     EXPECT_EQ(after->text(22, 1, 17), "          0:00.0 ");
     EXPECT_EQ(after->text(23, 1, 16), "  7      0:00.0 ");
     EXPECT_EQ(after->text(5, 25, 40), std::string(40, ' '));  // the other columns are not touched
@@ -137,18 +142,23 @@ TEST(SplitScreen, OneMarkClosingIntervalAndLapOnAFullColumn) {
     auto before = run(150.0);
     EXPECT_EQ(before->state.history(1, 20), "  7   2   0:10.0 ");
     EXPECT_EQ(before->state.history(1, 21), "  7       0:20.0 ");
-    EXPECT_EQ(before->text(22, 1, 17), "  7       0:20.0 ");  // the lap line covers the interval line
+    EXPECT_EQ(before->text(22, 1, 17),
+              "  7       0:20.0 ");  // the lap line covers the interval line
     EXPECT_EQ(before->text(21, 1, 17), before->state.history(1, 19));
 
     auto after = run(150.01);
-    for (int row = 5; row <= 21; ++row) EXPECT_EQ(after->text(row, 1, 17), after->state.history(1, row)) << row;
+    for (int row = 5; row <= 21; ++row)
+        EXPECT_EQ(after->text(row, 1, 17), after->state.history(1, row)) << row;
     EXPECT_EQ(after->text(22, 1, 17), "          0:00.0 ");
     EXPECT_EQ(after->text(23, 1, 16), "  8      0:00.0 ");
 }
 
 TEST(SplitScreen, LapsRemainingHoldsBetweenKartOnesLaps) {
     // First mark at 38.0, the first lap of 62.0 s ends at 100.0 with 500 s to go: 9.
-    struct Step { double at; const char* figure; };
+    struct Step {
+        double at;
+        const char* figure;
+    };
     const Step steps[] = {{69.0, "  "}, {100.0, " 9"}, {120.0, " 9"}, {162.0, " 8"}};
     for (const Step& step : steps) {
         Scenario s;
@@ -294,7 +304,12 @@ TEST(SplitScreen, LongSessionsKeepEveryLineAndTheLayout) {
 }
 
 TEST(SplitLines, LapNumberField) {
-    struct Case { int lap; const char* interval; const char* lap_line; const char* running; };
+    struct Case {
+        int lap;
+        const char* interval;
+        const char* lap_line;
+        const char* running;
+    };
     const Case cases[] = {
         {1, "  1   3   0:20.0 ", "  1       1:00.0 ", "  1     "},
         {10, " 10   3   0:20.0 ", " 10       1:00.0 ", " 10     "},

@@ -1,18 +1,22 @@
+#include "split/split_setup.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/characters.h"
 #include "split/split_screen.h"
-#include "split/split_setup.h"
 #include "support/scenario.h"
 
 namespace tvx::test {
 namespace {
 
 TEST(SplitSetup, IntervalAnswersAreClampedThenRounded) {
-    struct Case { double answer; int stored; };
-    const Case cases[] = {{15, 9}, {1, 2}, {0, 2}, {-4, 2}, {2, 2}, {9, 9},
+    struct Case {
+        double answer;
+        int stored;
+    };
+    const Case cases[] = {{15, 9},  {1, 2},   {0, 2},   {-4, 2},  {2, 2},  {9, 9},
                           {3.5, 4}, {2.4, 2}, {8.6, 9}, {9.4, 9}, {1.6, 2}};
     for (const Case& c : cases) EXPECT_EQ(splitIntervalsFromAnswer(c.answer), c.stored) << c.answer;
 }
@@ -102,7 +106,10 @@ TEST(SplitSetup, ALongIdentifierShowsWhatFitsOnItsRow) {
 }
 
 TEST(SplitSetup, PromptsSitOnRowTen) {
-    struct Case { char key; const char* prompt; };
+    struct Case {
+        char key;
+        const char* prompt;
+    };
     const Case cases[] = {{'1', "  Car One Identifier =? "},
                           {'2', "  Car Two Identifier =? "},
                           {'3', "  Car Three Identifier =? "}};

@@ -4,6 +4,8 @@
 
 namespace tvx {
 
-constexpr Hundredths operator""_h(unsigned long long n) { return Hundredths{static_cast<Hundredths::rep>(n)}; }
+constexpr Hundredths operator""_h(unsigned long long n) {
+    return Hundredths{static_cast<Hundredths::rep>(n)};
+}
 
 }  // namespace tvx

@@ -72,6 +72,8 @@ std::string Scenario::screen(int first, int last) const {
     return out;
 }
 
-std::string Scenario::fileText(const std::string& name) const { return readFile(folder_.dir / name); }
+std::string Scenario::fileText(const std::string& name) const {
+    return readFile(folder_.dir / name);
+}
 
 }  // namespace tvx::test

@@ -7,8 +7,8 @@
 
 #include "core/console.h"
 #include "session/context.h"
-#include "shell/main_menu.h"
 #include "session/session_state.h"
+#include "shell/main_menu.h"
 #include "support/files.h"
 #include "support/hundredths.h"
 #include "support/scripted_terminal.h"
@@ -44,7 +44,7 @@ public:
     Scenario& press(char key) { return press(KeyText(1, key)); }
     Scenario& type(std::string_view text);    // one key per character (UTF-8)
     Scenario& answer(std::string_view text);  // the characters, then Enter
-    Scenario& wake();                          // the program runs up to the current reading
+    Scenario& wake();                         // the program runs up to the current reading
 
     // Runs the operation until the script is used up (the state and page stay for more runs).
     void run(const std::function<void(Context&)>& operation);
@@ -56,7 +56,9 @@ public:
     // The keyboard; after a run that the end of the script stopped, the keys as they stood
     // then, before the screen it stopped in was left.
     Keyboard& keys() { return keysAtEnd_ ? *keysAtEnd_ : con.keyboard(); }
-    std::string text(int row, int column, int length) const { return con.page().text(row, column, length); }
+    std::string text(int row, int column, int length) const {
+        return con.page().text(row, column, length);
+    }
     std::string row(int r) const { return con.page().rowText(r); }
     // Rows first..last as text, each cut of its trailing blanks, joined with '\n'.
     std::string screen(int first = 1, int last = 25) const;

@@ -24,7 +24,8 @@ std::optional<KeyText> ScriptedTerminal::waitKey(Hundredths until) {
     }
     if (until <= now_) {
         // A poll. A program that polls forever without waiting is spinning: stop it.
-        if (++pollsWithoutProgress_ > 2'000'000) throw std::runtime_error("the program spins without waiting");
+        if (++pollsWithoutProgress_ > 2'000'000)
+            throw std::runtime_error("the program spins without waiting");
         return std::nullopt;
     }
     if (events_.empty()) {

@@ -49,6 +49,11 @@ function(tvx_supported_warnings out)
       list(APPEND flags ${flag})
     endif()
   endforeach()
+  # GCC's sanitizer instrumentation makes -Wmaybe-uninitialized report values inside the C++
+  # library (std::regex) that are set on every path; that build checks such faults at run time.
+  if(TORVANEX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND flags -Wno-maybe-uninitialized)
+  endif()
   if(TORVANEX_WERROR)
     list(APPEND flags -Werror)
   endif()

@@ -226,6 +226,11 @@ TEST(Recovery, ATornLastLineIsLeftOutAndCutOff) {
     EXPECT_NE(journal.find("\nresume\n"), std::string::npos);
 }
 
+// English units, then a race entered and started with F9 and F5: three keys journaled.
+void startRaceAfterStartUp(Scenario& s) {
+    s.answer("i").at(secs(36005)).press('1').at(secs(36008)).press(F9).at(secs(36010)).press(F5);
+}
+
 TEST(Recovery, AJournalThatCannotBeReadIsSetAsideAndTheRunStartsAfresh) {
     StateDir dir;
     fs::create_directories(dir.folder.path);
@@ -243,13 +248,7 @@ TEST(Recovery, AJournalThatCannotBeReadIsSetAsideAndTheRunStartsAfresh) {
             "  Journal 2026-12-20_10-00-00 set aside: was written by a newer version (format 7)",
             80));
     JournaledRun run{secs(36000)};
-    run.s.answer("i")
-        .at(secs(36005))
-        .press('1')
-        .at(secs(36008))
-        .press(F9)
-        .at(secs(36010))
-        .press(F5);
+    startRaceAfterStartUp(run.s);
     run.go(dir.folder);
     EXPECT_EQ(run.state.clockRunning, 1);
     ASSERT_EQ(dir.sessions().size(), 1u);
@@ -276,13 +275,7 @@ TEST(Recovery, AStateFolderThatCannotBeUsedIsOneLineAndTheProgramWorks) {
         EXPECT_EQ(first.row(8), fittedTo(c.line, 80));
         EXPECT_EQ(first.row(10).substr(0, 43), "  ENTER 'm' FOR METRIC OR 'i' FOR ENGLISH??");
         JournaledRun run{secs(36000)};
-        run.s.answer("i")
-            .at(secs(36005))
-            .press('1')
-            .at(secs(36008))
-            .press(F9)
-            .at(secs(36010))
-            .press(F5);
+        startRaceAfterStartUp(run.s);
         run.s.at(secs(36075)).press(F1).press(F10).at(secs(36080)).press('8').answer("race.txt");
         run.go(c.folder);
         EXPECT_NE(run.s.fileText("race.txt").find("Completed laps =  1 "), std::string::npos);

@@ -6,7 +6,6 @@
 #include "practice/practice_report.h"
 #include "race/race_report.h"
 #include "race/race_screen.h"
-#include "session/report.h"
 #include "split/split_report.h"
 #include "split/split_setup.h"
 
@@ -19,14 +18,6 @@ constexpr ReportWriter kReportWriters[] = {
     {"pract", [](Context& ctx, TextSink& out) { writePracticeReportText(out, ctx.state); }},
     {"split", [](Context& ctx, TextSink& out) { writeSplitReportText(out, ctx); }},
 };
-
-// Key 8: the file name question, then the format's report.
-MenuActions::Action saveReportOf(std::string_view modeTag) {
-    const ReportWriter* writer = reportWriterFor(modeTag);
-    return [writer](Context& ctx) {
-        saveReport(ctx, [&](TextSink& out) { writer->write(ctx, out); });
-    };
-}
 
 }  // namespace
 
@@ -42,9 +33,9 @@ MenuActions programActions() {
     a.race = runRaceFormat;
     a.practice = runPracticeFormat;
     a.split = runSplitFormat;
-    a.raceReport = saveReportOf("race");
-    a.practiceReport = saveReportOf("pract");
-    a.splitReport = saveReportOf("split");
+    a.raceReport = writeRaceReport;
+    a.practiceReport = writePracticeReport;
+    a.splitReport = writeSplitReport;
     a.help = runHelpBrowser;
     a.about = showAbout;
     a.contact = showContact;

@@ -9,8 +9,9 @@ namespace tvx {
 // The main menu's activities: the three formats, their reports and the information pages.
 MenuActions programActions();
 
-// The report of each format, by the tag of the format entered last: key 8 saves it under the
-// name asked for, and the command line writes a kept session's under the name given.
+// The report text of each format, by the tag of the format entered last: the same text key 8
+// saves through the format's own writer, for the command line to write a kept session's
+// under the name given.
 struct ReportWriter {
     std::string_view modeTag;
     void (*write)(Context& ctx, TextSink& out);

@@ -62,7 +62,7 @@ public:
                      std::string_view refusal);
 
     // Clock.
-    Hundredths clockSeconds() { return terminal_.clock(); }
+    Hundredths clockHundredths() { return terminal_.clock(); }
     std::string dateText(Hundredths reading);   // mm-dd-yyyy of the reading
     std::string clockText(Hundredths reading);  // hh:mm:ss, rounded to the nearest second
 

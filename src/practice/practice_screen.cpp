@@ -50,7 +50,7 @@ void markPracticeCar(Context& ctx, int k) {
         drawPracticeLap(ctx, k);
         s.timerStart[k] = s.crossTime[k];
     }
-    if (k == 1 && s.lapCount[1] > 0 && s.raceSeconds != Hundredths{})
+    if (k == 1 && s.lapCount[1] > 0 && s.raceLength != Hundredths{})
         updatePracticeLapsRemaining(ctx);
 }
 

@@ -14,7 +14,7 @@ struct Context {
     JournalRecorder* journal = nullptr;  // the run's journal; null: nothing is journaled
     ReplayDriver* replay = nullptr;      // set while a journal is replayed: nothing is written
     Keyboard& keys() { return con.keyboard(); }
-    Hundredths clock() { return con.clockSeconds(); }
+    Hundredths clock() { return con.clockHundredths(); }
 };
 
 }  // namespace tvx

@@ -47,7 +47,7 @@ void startSession(Context& ctx, int lapCountStart) {
     s.clockRunning = 1;
     s.greenFlagTime = ctx.clock();
     s.lastTickTime = ctx.clock();
-    s.raceEndTime = s.greenFlagTime + s.raceSeconds;
+    s.raceEndTime = s.greenFlagTime + s.raceLength;
     s.firstLapStart = Hundredths{};
     for (int i = 1; i <= 5; ++i) {
         s.timerStart[i] = Hundredths{};
@@ -82,8 +82,8 @@ void refreshStatusLine(Context& ctx) {
     s.elapsedText = statusTimeText(elapsed);
     writeFigure(ctx.con, kElapsedColumn, s.elapsedText, kTimeFieldWidth);
     s.lastTickTime = now;
-    if (s.raceSeconds != Hundredths{}) {
-        const Seconds remaining = std::chrono::floor<Seconds>(s.raceSeconds) - elapsed;
+    if (s.raceLength != Hundredths{}) {
+        const Seconds remaining = std::chrono::floor<Seconds>(s.raceLength) - elapsed;
         writeFigure(ctx.con, kRemainingColumn,
                     remaining > Seconds{} ? statusTimeText(remaining) : " 0:00", kTimeFieldWidth);
     }

@@ -18,7 +18,7 @@ struct SessionState {
 
     // --- settings and shell ---
     double raceMinutes = 45;  // session length in minutes as entered (any number)
-    Hundredths raceSeconds =
+    Hundredths raceLength =
         Minutes{45};         // session length; 0 = no limit (no remaining time, no laps left)
     double trackLength = 0;  // miles (English) or kilometres (metric); 0 = not entered
     int unitsSign = 0;       // 1 metric (km, kph), -1 English (miles, mph); fixed once chosen
@@ -29,7 +29,7 @@ struct SessionState {
     int clockRunning = 0;        // 1 once any session clock was started this run; never reset
     Hundredths greenFlagTime{};  // reading when the session clock started (the green flag)
     Hundredths lastTickTime{};   // reading of the last once-a-second status refresh
-    Hundredths raceEndTime{};    // greenFlagTime + raceSeconds: the end of the session
+    Hundredths raceEndTime{};    // greenFlagTime + raceLength: the end of the session
     Hundredths firstLapStart{};  // reading at which column 1 began its first timed lap; 0 = not yet
     std::string elapsedText;     // elapsed whole seconds as last drawn on row 24
     int exitRequested = 0;       // practice and split loops end when 1 or more

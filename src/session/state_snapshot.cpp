@@ -16,7 +16,7 @@ StateSnapshot snapshotOf(const SessionState& s) {
     StateSnapshot p;
     p.unitsSign = s.unitsSign;
     p.raceMinutes = s.raceMinutes;
-    p.raceSeconds = s.raceSeconds;
+    p.raceLength = s.raceLength;
     p.trackLength = s.trackLength;
     p.modeTag = s.modeTag;
     p.clockRunning = s.clockRunning;
@@ -46,7 +46,7 @@ std::optional<std::string> snapshotProblem(const StateSnapshot& snapshot) {
         return "the unit system is not -1, 0 or 1";
     if (!numberInRange(snapshot.raceMinutes))
         return "the session length in minutes is out of range";
-    if (snapshot.raceSeconds < -kLongestSession || snapshot.raceSeconds > kLongestSession) {
+    if (snapshot.raceLength < -kLongestSession || snapshot.raceLength > kLongestSession) {
         return "the session length is out of range";
     }
     if (!numberInRange(snapshot.trackLength)) return "the track length is out of range";
@@ -99,7 +99,7 @@ std::optional<std::string> restoreSnapshot(const StateSnapshot& snapshot, Sessio
     if (auto problem = snapshotProblem(snapshot)) return problem;
     s.unitsSign = snapshot.unitsSign;
     s.raceMinutes = snapshot.raceMinutes;
-    s.raceSeconds = snapshot.raceSeconds;
+    s.raceLength = snapshot.raceLength;
     s.trackLength = snapshot.trackLength;
     s.modeTag = snapshot.modeTag;
     s.clockRunning = snapshot.clockRunning;
@@ -205,7 +205,7 @@ const std::vector<Field>& fields() {
     static const std::vector<Field> all = {
         scalar("units", &StateSnapshot::unitsSign),
         scalar("race-minutes", &StateSnapshot::raceMinutes),
-        scalar("race-seconds", &StateSnapshot::raceSeconds),
+        scalar("race-seconds", &StateSnapshot::raceLength),
         scalar("track-length", &StateSnapshot::trackLength),
         {"mode", [](const StateSnapshot& p) { return journal::quote(p.modeTag); },
          [](const std::vector<journal::Token>& v, StateSnapshot& p) {

@@ -15,7 +15,7 @@ namespace tvx {
 struct StateSnapshot {
     int unitsSign = 0;
     double raceMinutes = 45;
-    Hundredths raceSeconds = Minutes{45};
+    Hundredths raceLength = Minutes{45};
     double trackLength = 0;
     std::string modeTag;
     int clockRunning = 0;

@@ -39,9 +39,9 @@ void askSessionLength(Context& ctx) {
     s.raceMinutes = ctx.con.askNumber(
         "Enter race duration in minutes", [](double m) { return sessionLengthOf(m).has_value(); },
         kSessionTooLong);
-    s.raceSeconds = *sessionLengthOf(s.raceMinutes);
+    s.raceLength = *sessionLengthOf(s.raceMinutes);
     // A session clock already started ends the new length after its green flag.
-    if (s.greenFlagTime != Hundredths{}) s.raceEndTime = s.greenFlagTime + s.raceSeconds;
+    if (s.greenFlagTime != Hundredths{}) s.raceEndTime = s.greenFlagTime + s.raceLength;
     if (ctx.journal) ctx.journal->sessionLengthSet(s);
     redrawMenuScreen(ctx.con);
 }
@@ -79,7 +79,7 @@ void storeStartUpValues(SessionState& s) {
     s.slotColumn = {0, 6, 21, 37, 53, 69};
     s.splitColumn = {0, 6, 30, 60};
     s.raceMinutes = 45;
-    s.raceSeconds = *sessionLengthOf(s.raceMinutes);
+    s.raceLength = *sessionLengthOf(s.raceMinutes);
     s.nextRow[1] = s.nextRow[3] = s.nextRow[5] = 5;
     s.nextRow[2] = s.nextRow[4] = 4;
 }

@@ -74,7 +74,7 @@ void markSplitKart(Context& ctx, int k) {
         }
     }
     s.timerStart[k] = s.crossTime[k];
-    if (k == 1 && s.lapCount[1] > 1 && s.raceSeconds != Hundredths{}) showLapsRemaining(ctx);
+    if (k == 1 && s.lapCount[1] > 1 && s.raceLength != Hundredths{}) showLapsRemaining(ctx);
 }
 
 void runSplitTiming(Context& ctx) {

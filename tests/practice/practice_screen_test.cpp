@@ -242,7 +242,7 @@ TEST(PracticeScreen, ContinueWithNoSessionEverStarted) {
 
 TEST(PracticeScreen, SessionLengthZeroShowsOnlyTheElapsedTime) {
     Scenario s;
-    s.state.raceSeconds = Hundredths{};
+    s.state.raceLength = Hundredths{};
     s.press('9');
     marks(s, F9, {1});
     marks(s, F1, {2, 62, 122});

@@ -74,7 +74,7 @@ TEST(RaceDisplay, RunningSplitTimerRows) {
 TEST(RaceDisplay, LapsRemainingFromTheLeadersAverage) {
     struct Case {
         const char* what;
-        double raceSeconds;
+        double raceLength;
         double start;        // F5, seconds after F9
         int laps;            // leader laps of 61.5 s
         const char* figure;  // row 24 from column 71, six characters
@@ -90,7 +90,7 @@ TEST(RaceDisplay, LapsRemainingFromTheLeadersAverage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RaceScenario s;
-        s.state.raceSeconds = secs(c.raceSeconds);
+        s.state.raceLength = secs(c.raceLength);
         allStartRace(s, c.laps, c.start);
         double lastLeader = c.start + 61.5 * c.laps;
         s.at(rel(lastLeader + 4.5)).wake();

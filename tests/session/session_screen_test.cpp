@@ -84,7 +84,7 @@ TEST(StatusLine, EveryFigureFitsItsFieldAtTheLongestSession) {
     };
     for (const Case& c : cases) {
         Scenario s{T};
-        s.state.raceSeconds = kLongestSession;
+        s.state.raceLength = kLongestSession;
         startSession(s.ctx, 0);
         drawStatusLine(s.con);
         s.at(c.at).wake();
@@ -108,7 +108,7 @@ TEST(StatusLine, EveryFigureFitsItsFieldAtTheLongestSession) {
 
 TEST(StatusLine, FiguresArePaddedSoNoDigitIsLeftBehind) {
     Scenario s{secs(36000)};
-    s.state.raceSeconds = secs(100 * 60);
+    s.state.raceLength = secs(100 * 60);
     startSession(s.ctx, 0);
     drawStatusLine(s.con);
     EXPECT_EQ(s.row(24).substr(0, 77), kStatusLine);

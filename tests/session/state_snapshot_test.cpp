@@ -21,7 +21,7 @@ SessionState awkwardState() {
     SessionState s;
     s.unitsSign = 1;
     s.raceMinutes = 0.1 + 0.2;  // 0.30000000000000004
-    s.raceSeconds = 1800_h;
+    s.raceLength = 1800_h;
     s.trackLength = 1.0 / 3.0;
     s.modeTag = "split";
     s.clockRunning = 1;
@@ -104,7 +104,7 @@ TEST(StateSnapshot, AnyBadValueRejectsTheWholeSnapshotAndChangesNothing) {
         [](StateSnapshot& p) { p.raceMinutes = std::nan(""); },
         [&](StateSnapshot& p) { p.raceMinutes = -inf; },
         [](StateSnapshot& p) { p.raceMinutes = 1e39; },  // beyond what the questions accept
-        [](StateSnapshot& p) { p.raceSeconds = kLongestSession + 1_h; },
+        [](StateSnapshot& p) { p.raceLength = kLongestSession + 1_h; },
         [&](StateSnapshot& p) { p.trackLength = inf; },
         [](StateSnapshot& p) { p.modeTag = "races"; },
         [](StateSnapshot& p) { p.clockRunning = 2; },

@@ -47,7 +47,7 @@ TEST(MainMenu, SessionLengthMovesTheEndOfAStartedSession) {
     Scenario s;
     s.answer("m").press('6').answer("30");
     s.runMenu();
-    EXPECT_EQ(s.state.raceSeconds, secs(1800));
+    EXPECT_EQ(s.state.raceLength, secs(1800));
     EXPECT_EQ(s.state.raceEndTime, 0_h);  // no session started yet
 
     Scenario t;
@@ -61,7 +61,7 @@ TEST(MainMenu, SessionLengthMovesTheEndOfAStartedSession) {
     u.answer("i").press('6').answer("7.5").press('6').answer("12abc").answer("-2");
     u.runMenu();
     EXPECT_EQ(u.state.raceMinutes, -2);
-    EXPECT_EQ(u.state.raceSeconds, secs(-120));
+    EXPECT_EQ(u.state.raceLength, secs(-120));
 }
 
 TEST(MainMenu, SessionLengthIsBoundToWhatRow24CanShow) {
@@ -79,7 +79,7 @@ TEST(MainMenu, SessionLengthIsBoundToWhatRow24CanShow) {
         Scenario s;
         s.answer("m").press('6').answer(answer);
         s.runMenu();
-        EXPECT_EQ(s.state.raceSeconds, hundredths) << answer;
+        EXPECT_EQ(s.state.raceLength, hundredths) << answer;
         EXPECT_EQ(s.screen(), kMenuScreen) << answer;
     }
     const std::string message = "Redo from start (the longest session is 99999 minutes 59 seconds)";
@@ -96,14 +96,14 @@ TEST(MainMenu, SessionLengthIsBoundToWhatRow24CanShow) {
         EXPECT_NE(screen.rfind("Enter race duration in minutes?"),
                   screen.find("Enter race duration"));
         EXPECT_EQ(s.state.raceMinutes, 45) << answer;
-        EXPECT_EQ(s.state.raceSeconds, secs(2700)) << answer;
+        EXPECT_EQ(s.state.raceLength, secs(2700)) << answer;
         EXPECT_EQ(s.state.raceEndTime, 0_h) << answer;
         // The next answer that fits is taken.
         Scenario t;
         t.state.greenFlagTime = secs(36000);
         t.answer("m").press('6').answer(answer).answer("30");
         t.runMenu();
-        EXPECT_EQ(t.state.raceSeconds, secs(1800)) << answer;
+        EXPECT_EQ(t.state.raceLength, secs(1800)) << answer;
         EXPECT_EQ(t.state.raceEndTime, secs(36000 + 1800)) << answer;
         EXPECT_EQ(t.screen(), kMenuScreen) << answer;
     }

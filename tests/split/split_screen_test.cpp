@@ -162,7 +162,7 @@ TEST(SplitScreen, LapsRemainingHoldsBetweenKartOnesLaps) {
     const Step steps[] = {{69.0, "  "}, {100.0, " 9"}, {120.0, " 9"}, {162.0, " 8"}};
     for (const Step& step : steps) {
         Scenario s;
-        s.state.raceSeconds = secs(600);
+        s.state.raceLength = secs(600);
         setUp(s, 2);
         marks(s, F1, {38.0});
         for (const Step& m : steps) {
@@ -176,7 +176,7 @@ TEST(SplitScreen, LapsRemainingHoldsBetweenKartOnesLaps) {
 
 TEST(SplitScreen, NoSessionLengthNoLapsRemaining) {
     Scenario s;
-    s.state.raceSeconds = Hundredths{};
+    s.state.raceLength = Hundredths{};
     setUp(s, 2);
     regularMarks(s, 4);
     s.at(rel(60.5)).wake();

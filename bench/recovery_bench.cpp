@@ -20,7 +20,7 @@ constexpr int kLaps = 1440, kKarts = 5;
 // The lost run: its journal's text, read back from the folder.
 struct DayJournal {
     TempFolder temp;
-    StateFolder folder{temp / "torvanex", ""};
+    StateFolder folder{temp / "torvanex", {}};
     std::string path, text;
     std::size_t laps = 0;
 

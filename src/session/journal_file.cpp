@@ -1,6 +1,7 @@
 #include "session/journal_file.h"
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,8 +10,8 @@
 
 namespace tvx {
 
-JournalFile::JournalFile(int fd, std::string path, Hundredths lastReading)
-    : fd_(fd), path_(std::move(path)), lastReading_(lastReading) {
+JournalFile::JournalFile(int fd, std::string path, Hundredths lastReading, std::string before)
+    : fd_(fd), path_(std::move(path)), lastReading_(lastReading), text_(std::move(before)) {
     syncer_ = std::thread([this] { syncLoop(); });
 }
 
@@ -21,15 +22,26 @@ JournalFile::~JournalFile() {
     }
     wake_.notify_all();
     syncer_.join();
-    if (!pending_.empty()) writePending();
+    if (!pending_.empty() && !vanished_) writePending();
+    // Closing: a flush that fails now has nobody left to tell, and the lines are in the file.
     ::fdatasync(fd_);
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
 }
 
-void JournalFile::noteProblem(const std::string& reason) {
+void JournalFile::noteProblem(Error error) {
     // Called with the mutex held.
-    if (!problem_) problem_ = "the journal cannot be written: " + reason;
+    if (!problem_) problem_ = std::move(error);
+}
+
+bool JournalFile::nameIsGone() {
+    struct stat st {};
+    if (vanished_ || ::fstat(fd_, &st) != 0 || st.st_nlink > 0) return vanished_;
+    vanished_ = true;
+    std::lock_guard lock(mutex_);
+    failed_ = true;
+    noteProblem({Fault::JournalVanished, path_, {}});
+    return true;
 }
 
 void JournalFile::writePending() {
@@ -49,12 +61,16 @@ void JournalFile::writePending() {
         std::lock_guard lock(mutex_);
         writtenBytes_ += done;
         failed_ = !pending_.empty() || dropping_;
-        if (error != 0) noteProblem(std::strerror(error));
+        if (error != 0) noteProblem({Fault::JournalNotWritten, path_, std::strerror(error)});
     }
     if (done > 0) wake_.notify_one();
 }
 
 bool JournalFile::appendText(std::string_view lines) {
+    if (nameIsGone()) {
+        text_.append(lines);
+        return false;
+    }
     if (dropping_) {
         // What was kept back still goes in, so the file ends where the dropping began.
         if (!pending_.empty()) writePending();
@@ -64,9 +80,10 @@ bool JournalFile::appendText(std::string_view lines) {
         dropping_ = true;
         std::lock_guard lock(mutex_);
         failed_ = true;
-        noteProblem("too much is waiting to be written; the rest of the session is not journaled");
+        noteProblem({Fault::BacklogFull, path_, {}});
         return false;
     }
+    text_.append(lines);
     pending_.append(lines);
     writePending();
     return pending_.empty();
@@ -91,12 +108,17 @@ bool JournalFile::appendEvent(JournalEvent event) {
     return append(*line);
 }
 
+bool JournalFile::markFinished() {
+    if (!pending_.empty() || dropping_ || vanished_) return false;
+    return ::fchmod(fd_, kFinishedMode) == 0;
+}
+
 bool JournalFile::failed() const {
     std::lock_guard lock(mutex_);
     return failed_;
 }
 
-std::optional<std::string> JournalFile::takeProblem() {
+std::optional<Error> JournalFile::takeProblem() {
     std::lock_guard lock(mutex_);
     if (!problem_ || problemTaken_) return std::nullopt;
     problemTaken_ = true;
@@ -121,7 +143,8 @@ void JournalFile::syncLoop() {
         lock.lock();
         // A device or pipe has nothing to flush (EINVAL); any other error is a failure, but
         // the bytes count as handled so that a waiter is not held forever.
-        if (error != 0 && error != EINVAL) noteProblem(std::strerror(error));
+        if (error != 0 && error != EINVAL)
+            noteProblem({Fault::JournalNotWritten, path_, std::strerror(error)});
         syncedBytes_ = target;
         synced_.notify_all();
     }

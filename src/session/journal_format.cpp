@@ -187,6 +187,66 @@ std::string lineError(std::size_t number, std::string_view what) {
 
 }  // namespace
 
+std::optional<std::string> formatSummary(const JournalSummary& summary) {
+    if (!isFormat(summary.format) || summary.start < Hundredths{} || summary.last < summary.start ||
+        summary.last > snapshot_limits::kLatestReading) {
+        return std::nullopt;
+    }
+    std::string line = "summary " + summary.format + " " + std::to_string(summary.start.count()) +
+                       " " + std::to_string(summary.last.count());
+    for (const JournalSummary::Kart& k : summary.karts) {
+        if (k.name.size() > kLongestText || k.name.find('\0') != std::string::npos || k.laps < 0)
+            return std::nullopt;
+        line += " " + journal::quote(k.name) + " " + std::to_string(k.laps);
+    }
+    return line;
+}
+
+std::optional<JournalSummary> readSummary(std::string_view line) {
+    if (!line.starts_with("summary ")) return std::nullopt;
+    auto tokens = journal::tokenize(line);
+    if (!tokens || tokens->size() < 4 || tokens->size() % 2 != 0) return std::nullopt;
+    const auto& t = *tokens;
+    JournalSummary summary;
+    summary.format = t[1].text;
+    auto start = journal::parseInteger(t[2].text);
+    auto last = journal::parseInteger(t[3].text);
+    if (t[1].quoted || t[2].quoted || t[3].quoted || !start || !last) return std::nullopt;
+    summary.start = Hundredths{*start};
+    summary.last = Hundredths{*last};
+    for (std::size_t i = 4; i < t.size(); i += 2) {
+        auto laps = journal::parseInteger(t[i + 1].text);
+        if (!t[i].quoted || t[i + 1].quoted || !laps || *laps > 1000000) return std::nullopt;
+        summary.karts.push_back({t[i].text, static_cast<int>(*laps)});
+    }
+    // One spelling: what the writer makes of it must be the line itself.
+    auto written = formatSummary(summary);
+    if (!written || *written != line) return std::nullopt;
+    return summary;
+}
+
+JournalTail readTail(std::string_view lastLine) {
+    JournalTail tail;
+    if (auto summary = readSummary(lastLine)) {
+        tail.ending = JournalEnding::Summary;
+        tail.summary = std::move(summary);
+    } else if (auto event = readEvent(lastLine); event && event->finishes()) {
+        tail.ending =
+            event->kind == EventKind::Next ? JournalEnding::Next : JournalEnding::Finished;
+        tail.next = event->text;
+    }
+    return tail;
+}
+
+std::size_t endBeforeKey(const ParsedJournal& journal, std::size_t keys) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < journal.events.size(); ++i) {
+        if (journal.events[i].kind != EventKind::Key || seen++ < keys) continue;
+        return i == 0 ? formatHeader(journal.header).size() : journal.eventEnds[i - 1];
+    }
+    return journal.validBytes;
+}
+
 JournalRead parseJournal(std::string_view content) {
     if (content.empty()) return failure("the journal is empty");
     if (content.size() > kLongestJournal) return failure("the journal is larger than 64 MiB");
@@ -217,11 +277,10 @@ JournalRead parseJournal(std::string_view content) {
                        std::to_string(*number) + ")");
     }
 
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].size() > kLongestLine) return failure(lineError(i + 1, "is too long"));
-    }
-
     const char* const ended = "the journal ends inside its header";
+    auto tooLong = [&](std::size_t i) { return lines[i].size() > kLongestLine; };
+    for (std::size_t i = 0; i < std::min<std::size_t>(lines.size(), 4); ++i)
+        if (tooLong(i)) return failure(lineError(i + 1, "is too long"));
     if (lines.size() < 4) return failure(ended);
     auto origin = headerValue(lines[1], "origin");
     if (!origin || !parseDate(*origin)) return failure(lineError(2, "is no origin date"));
@@ -241,6 +300,7 @@ JournalRead parseJournal(std::string_view content) {
     std::size_t next = 4;
     std::vector<std::string_view> settings;
     for (; next < lines.size(); ++next) {
+        if (tooLong(next)) return failure(lineError(next + 1, "is too long"));
         auto setting = headerValue(lines[next], "set");
         if (!setting) break;
         settings.push_back(*setting);
@@ -256,17 +316,49 @@ JournalRead parseJournal(std::string_view content) {
         return failure("the header is not written as this version writes it");
     }
 
+    // The events: the first line that does not read ends the valid beginning.
     j.lastReading = j.header.start;
+    j.validBytes = header.size();
+    std::size_t at = header.size();
+    auto leaveOut = [&](std::size_t i, std::string_view why) {
+        j.leftOutLines = lines.size() - i;
+        j.damagedLine = i + 1;
+        j.damage = lineError(i + 1, why);
+    };
     for (; next < lines.size(); ++next) {
-        if (j.finished) return failure(lineError(next + 1, "follows the end of the session"));
+        const std::size_t lineEnd = at + lines[next].size() + 1;
+        if (tooLong(next)) {
+            leaveOut(next, "is too long");
+            break;
+        }
+        if (j.finished) {
+            // Only the summary may follow the line that finished it, and it must tell the truth.
+            auto summary = !j.summary ? readSummary(lines[next]) : std::nullopt;
+            if (!summary || summary->format != j.header.format ||
+                summary->start != j.header.start || summary->last != j.lastReading) {
+                leaveOut(next, "follows the end of the session");
+                break;
+            }
+            j.summary = std::move(summary);
+            j.validBytes = at = lineEnd;
+            continue;
+        }
         auto event = readEvent(lines[next]);
-        if (!event) return failure(lineError(next + 1, "is no event this version knows"));
+        if (!event) {
+            leaveOut(next, "is no event this version knows");
+            break;
+        }
         if (event->kind == EventKind::Key) {
-            if (event->at < j.lastReading) return failure(lineError(next + 1, "goes back in time"));
+            if (event->at < j.lastReading) {
+                leaveOut(next, "goes back in time");
+                break;
+            }
             j.lastReading = event->at;
         }
         j.finished = event->finishes();
         j.events.push_back(std::move(*event));
+        j.validBytes = at = lineEnd;
+        j.eventEnds.push_back(at);
     }
     return {std::move(j), {}};
 }

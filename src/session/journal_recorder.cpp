@@ -1,15 +1,20 @@
 #include "session/journal_recorder.h"
 
+#include <utility>
+
 #include "core/characters.h"
 #include "session/journal_text.h"
+#include "session/session_laps.h"
 #include "session/session_screen.h"
 
 namespace tvx {
 
 namespace {
 
-// The words a journal file's own problems begin with; the status row says them its own way.
-constexpr std::string_view kFileProblem = "the journal cannot be written: ";
+constexpr std::string_view kProblemLead = "  Journal not written: ";
+constexpr std::string_view kWrittenAgain = "  Journal written again: every press is in it";
+constexpr std::string_view kWrittenAnew =
+    "  Journal removed: the session is written anew into a new journal";
 
 // The session id a journal file is named by.
 std::string idOfPath(const std::string& path) {
@@ -20,19 +25,59 @@ std::string idOfPath(const std::string& path) {
 
 }  // namespace
 
-void JournalRecorder::noteProblem(std::string text) {
-    if (text.starts_with(kFileProblem)) text.erase(0, kFileProblem.size());
+void JournalRecorder::noteText(std::string text) {
     if (!unshown_) unshown_ = std::move(text);
+}
+
+void JournalRecorder::noteProblem(const Error& error) {
+    // A failed write says only its reason after the lead, which says the rest.
+    const Error shown = error.fault == Fault::JournalNotWritten
+                            ? Error{Fault::Unreadable, {}, error.detail}
+                            : error;
+    noteText(fittedMessage(kProblemLead, shown, static_cast<std::size_t>(kLapsLeftColumn - 1)));
 }
 
 void JournalRecorder::collectProblem() {
     if (!file_) return;
+    if (file_->vanished()) {
+        writeAnew();
+        return;
+    }
     if (auto problem = file_->takeProblem()) noteProblem(*problem);
+}
+
+void JournalRecorder::writeAnew() {
+    // The name is gone with everything in it: the whole journal again, under a name of its own.
+    const std::string id = idOfPath(file_->path());
+    Result<JournalStore::Opened> again =
+        store_.createAgain(id, file_->text(), file_->lastReading());
+    if (!again) {
+        // Kept as it is: a later write tries again, and the notice says why not now.
+        noteProblem(again.error());
+        return;
+    }
+    file_ = std::move(again->file);
+    unshown_.reset();
+    noteText(std::string(kWrittenAnew));
 }
 
 void JournalRecorder::append(const JournalEvent& event) {
     if (!file_) return;
-    file_->appendEvent(event);
+    // Its outcome is told by the file's problem, taken just below.
+    (void)file_->appendEvent(event);
+    collectProblem();
+}
+
+void JournalRecorder::finish(EventKind kind, std::string text) {
+    if (!file_) return;
+    append(JournalEvent::of(kind, std::move(text)));
+    if (!file_) return;
+    JournalSummary summary{format_, start_, file_->lastReading(), menuLaps_};
+    // A summary that cannot be written leaves a journal that is read whole, as older ones are.
+    if (auto line = formatSummary(summary); line && file_->append(*line)) {
+        // Left writable when it cannot be made read-only: start-up then reads its last line.
+        (void)file_->markFinished();
+    }
     collectProblem();
 }
 
@@ -44,6 +89,10 @@ void JournalRecorder::keyTaken(const KeyText& key, Hundredths reading) {
 
 void JournalRecorder::atMenu(const SessionState& state) {
     menuSnapshot_ = snapshotOf(state);
+    menuLaps_.clear();
+    if (!format_.empty()) {
+        for (const KartLaps& k : kartLaps(state, format_)) menuLaps_.push_back({k.name, k.laps});
+    }
     visit_.clear();
     retired_.reset();
 }
@@ -51,20 +100,27 @@ void JournalRecorder::atMenu(const SessionState& state) {
 void JournalRecorder::sessionStarted(Context& ctx) {
     JournalHeader header{ctx.con.terminal().startDate(), ctx.state.modeTag, ctx.clock(),
                          menuSnapshot_};
-    JournalStore::Opened opened = store_.create(header);
+    Result<JournalStore::Opened> opened = store_.create(header);
     if (file_) {
         // The session before ends here; its journal names the one that follows, even one whose
-        // journal could not be made.
+        // journal could not be made. Without that journal it gets no summary: it stays one to
+        // bring back after a crash.
         std::string next =
-            opened.file ? idOfPath(opened.file->path()) : sessionIdFor(header.origin, header.start);
-        append(JournalEvent::of(EventKind::Next, next));
+            opened ? idOfPath(opened->file->path()) : sessionIdFor(header.origin, header.start);
+        if (opened) {
+            finish(EventKind::Next, next);
+        } else {
+            append(JournalEvent::of(EventKind::Next, next));
+        }
         retired_ = std::move(file_);
     }
-    file_ = std::move(opened.file);
-    if (!file_) {
-        noteProblem(opened.problem);
+    format_ = header.format;
+    start_ = header.start;
+    if (!opened) {
+        noteProblem(opened.error());
         return;
     }
+    file_ = std::move(opened->file);
     // The keys from the menu to this start. They came at or before the start, and the journal
     // holds no reading before it: they are written at the start's reading (nothing they lead
     // through reads the clock for what is recorded).
@@ -87,22 +143,42 @@ void JournalRecorder::trackLengthSet(const SessionState& s) {
 }
 
 void JournalRecorder::quitConfirmed() {
-    append(JournalEvent::of(EventKind::End));
+    finish(EventKind::End);
     file_.reset();
     retired_.reset();
 }
 
-void JournalRecorder::carryOn(std::unique_ptr<JournalFile> file) {
+void JournalRecorder::closeDeclined(JournalFile& file, const ParsedJournal& journal,
+                                    const SessionState& state) {
+    // Declined at start-up, before any screen: a failure leaves the session unfinished, so the
+    // next start-up offers it again, which is all that could be done about it now.
+    (void)file.appendEvent(JournalEvent::of(EventKind::Closed));
+    JournalSummary summary{journal.header.format, journal.header.start, file.lastReading(), {}};
+    for (const KartLaps& k : kartLaps(state, journal.header.format))
+        summary.karts.push_back({k.name, k.laps});
+    if (auto line = formatSummary(summary); line && file.append(*line)) {
+        (void)file.markFinished();  // as in finish()
+    }
+}
+
+void JournalRecorder::carryOn(std::unique_ptr<JournalFile> file, const JournalHeader& header) {
     file_ = std::move(file);
+    format_ = header.format;
+    start_ = header.start;
     append(JournalEvent::of(EventKind::Resume));
 }
 
 bool JournalRecorder::coverStatusLine(Console& con) {
+    // What was held back is tried again once a second, not only at the next press.
+    if (file_ && file_->keptBack() > 0) (void)file_->appendText({});
     collectProblem();
+    const bool heldBack = file_ && file_->keptBack() > 0;
+    const bool wasHeldBack = std::exchange(heldBack_, heldBack);
+    if (wasHeldBack && !heldBack) noteText(std::string(kWrittenAgain));
     // The row up to the laps-remaining figure, which stays: it is drawn only when a lap is.
     const int width = kLapsLeftColumn - 1;
     if (unshown_) {
-        con.writeAt(24, 1, fittedTo("  Journal not written: " + *unshown_, width));
+        con.writeAt(24, 1, fittedTo(*unshown_, width));
         unshown_.reset();
         covered_ = true;
         return true;
@@ -112,6 +188,8 @@ bool JournalRecorder::coverStatusLine(Console& con) {
                     std::string_view(kStatusLine).substr(0, static_cast<std::size_t>(width)));
         covered_ = false;
     }
+    // The mark stands in the blanks before the first label, so every figure stays readable.
+    if (heldBack) con.writeAt(24, 1, kHeldBackMark);
     return false;
 }
 

@@ -16,7 +16,12 @@ namespace tvx {
 // journal: its header holds the settings as they stood when the main menu last waited for a
 // key, and the keys taken since then follow it (they lead from the menu to the start, the
 // last of them the key that started it); the journal before it ends with "next" and the new
-// session's id. Nothing here waits for the disk: JournalFile flushes in the background.
+// session's id. A finished journal ends with its summary line. Nothing here waits for the
+// disk: JournalFile flushes in the background.
+//
+// A journal whose name is found gone at a write (its folder or file removed) is written
+// anew, whole, into a new journal at once. While presses are held back (a full disk) the
+// status line keeps a mark; when they are all written again, it says so.
 class JournalRecorder : public KeyObserver {
 public:
     explicit JournalRecorder(JournalStore& store) : store_(store) {}
@@ -34,29 +39,42 @@ public:
     void trackLengthSet(const SessionState& state);
     // The quit was confirmed: the journal in progress is finished ("end") and closed.
     void quitConfirmed();
+    // Recovery declined: the journal gets "closed" and its summary, from the state its
+    // replay left.
+    static void closeDeclined(JournalFile& file, const ParsedJournal& journal,
+                              const SessionState& state);
     // A recovered session carries on in its own journal, which gets "resume".
-    void carryOn(std::unique_ptr<JournalFile> file);
+    void carryOn(std::unique_ptr<JournalFile> file, const JournalHeader& header);
 
     // For the status refresh of a timing screen: a journal problem not yet shown is written
     // over row 24 up to the laps-remaining figure, and true says the figures wait until the
-    // next refresh, which draws the labels again.
+    // next refresh, which draws the labels again. While presses are held back, row 24's
+    // first two columns show kHeldBackMark.
     bool coverStatusLine(Console& con);
+    static constexpr std::string_view kHeldBackMark = "J!";
 
     // The path of the journal in progress, or empty.
     std::string currentPath() const { return file_ ? file_->path() : std::string(); }
 
 private:
     void append(const JournalEvent& event);
-    void noteProblem(std::string text);
+    void noteProblem(const Error& error);
+    void noteText(std::string text);
     void collectProblem();
+    void writeAnew();
+    void finish(EventKind kind, std::string text = {});
 
     JournalStore& store_;
     std::unique_ptr<JournalFile> file_;
     std::unique_ptr<JournalFile> retired_;  // finished by a session start; closed at the menu
     StateSnapshot menuSnapshot_;
-    std::vector<JournalEvent> visit_;     // the keys taken since the menu last waited
-    std::optional<std::string> unshown_;  // a problem the timing screen has not shown yet
-    bool covered_ = false;                // row 24 shows a problem in place of its labels
+    std::vector<JournalEvent> visit_;             // the keys taken since the menu last waited
+    std::string format_;                          // of the journal in progress
+    Hundredths start_{};                          // its start
+    std::vector<JournalSummary::Kart> menuLaps_;  // each kart's laps when the menu last waited
+    std::optional<std::string> unshown_;          // a notice the timing screen has not shown yet
+    bool covered_ = false;                        // row 24 shows a notice in place of its labels
+    bool heldBack_ = false;                       // presses were held back at the last look
 };
 
 }  // namespace tvx

@@ -57,10 +57,14 @@ std::optional<std::string> ReplayDriver::recordedSaveFailure() {
 }
 
 void ReplayDriver::atMenu(const SessionState& state) {
-    if (endsInNext_ && !terminal_.exitGiven()) reportState_ = state;
+    if (terminal_.exitGiven()) return;
+    keysAtMenu_ = keysTaken_;
+    if (endsInNext_) reportState_ = state;
 }
 
 void ReplayDriver::keyTaken(const KeyText&, Hundredths) {
+    // The F10 a replay gives at a stretch's end is no key of the journal.
+    if (!terminal_.exitGiven()) ++keysTaken_;
     if (step_) step_(state_);
 }
 

@@ -38,6 +38,8 @@ public:
     // else the state at the end.
     const SessionState& reportState() const { return reportState_ ? *reportState_ : state_; }
     const std::string& problem() const { return problem_; }
+    // How many of the journal's keys had been taken when the main menu last waited.
+    std::size_t keysAtMenu() const { return keysAtMenu_; }
 
     // For the program while it is replayed. The outcome of the save it makes now, as the
     // journal recorded it: nothing for success (also when none is recorded), else the reason.
@@ -57,6 +59,7 @@ private:
     std::optional<SessionState> reportState_;
     Step step_;
     std::string problem_;
+    std::size_t keysTaken_ = 0, keysAtMenu_ = 0;
 };
 
 }  // namespace tvx

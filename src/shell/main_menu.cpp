@@ -1,8 +1,10 @@
 #include "shell/main_menu.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "session/banner.h"
 #include "session/journal_recorder.h"
@@ -57,15 +59,30 @@ void askTrackLength(Context& ctx) {
 
 }  // namespace
 
+void drawStartUpNotice(Console& con, std::string_view notice) {
+    if (notice.empty()) return;
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0;;) {
+        std::size_t end = notice.find('\n', at);
+        lines.push_back(notice.substr(at, end == std::string_view::npos ? end : end - at));
+        if (end == std::string_view::npos) break;
+        at = end + 1;
+    }
+    // Rows 8 and 9, and upwards from row 7 for more, up to row 4 under the banner.
+    const std::size_t shown = std::min<std::size_t>(lines.size(), 6);
+    int row = shown <= 2 ? 8 : 10 - static_cast<int>(shown);
+    for (std::size_t i = 0; i < shown; ++i) {
+        con.moveCursor(row++, 1);
+        con.writeLineFitted(lines[i]);
+    }
+}
+
 void askUnits(Context& ctx, std::string_view notice) {
     SessionState& s = ctx.state;
     while (s.unitsSign != 1 && s.unitsSign != -1) {
         ctx.con.clearScreen();
         drawBanner(ctx.con);
-        if (!notice.empty()) {
-            ctx.con.moveCursor(8, 1);
-            ctx.con.writeLineFitted(notice);
-        }
+        drawStartUpNotice(ctx.con, notice);
         ctx.con.moveCursor(10, 1);
         std::string answer = ctx.con.askText("  ENTER 'm' FOR METRIC OR 'i' FOR ENGLISH?");
         char first = answer.empty() ? '\0' : answer[0];

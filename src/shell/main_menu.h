@@ -22,9 +22,11 @@ void redrawMenuScreen(Console& con);  // clear, banner, menu
 // screen is drawn again. Nothing below the menu draws it.
 void runMenuActivity(const MenuActions::Action& action, Context& ctx);
 void confirmQuit(Context& ctx);
-// The units question, asked until it is answered; a notice of the start-up (one line) stands
+// The units question, asked until it is answered; a notice of the start-up stands
 // above it.
 void askUnits(Context& ctx, std::string_view notice = {});
+// A start-up notice: its lines (up to six) on rows 8 and 9, and from higher up when more.
+void drawStartUpNotice(Console& con, std::string_view notice);
 // Start-up, the units question and the menu loop; returns once the quit is confirmed, with
 // the screen cleared.
 void runMainMenu(Context& ctx, const MenuActions& actions);

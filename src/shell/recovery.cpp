@@ -1,7 +1,9 @@
 #include "shell/recovery.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/characters.h"
 #include "session/journal_recorder.h"
@@ -11,38 +13,86 @@ namespace tvx {
 
 namespace {
 
-constexpr int kNoticeRow = 8, kQuestionRow = 10;
+constexpr int kQuestionRow = 10;
+constexpr std::size_t kNoticeWidth = 80;
 
 bool sameDate(CalendarDate a, CalendarDate b) {
     return a.year == b.year && a.month == b.month && a.day == b.day;
 }
 
-std::string startText(const SessionInfo& s) {
+std::string ordinal(int n) {
+    const char* suffix = "th";
+    if (n % 100 < 11 || n % 100 > 13) {
+        if (n % 10 == 1) suffix = "st";
+        if (n % 10 == 2) suffix = "nd";
+        if (n % 10 == 3) suffix = "rd";
+    }
+    return std::to_string(n) + suffix;
+}
+
+// The start as the question says it; with the session's place in its second when another
+// session began in the same second, so the two are told apart.
+std::string startText(const SessionInfo& s, const std::vector<SessionInfo>& sessions) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d:%02d:%02d", s.date.month, s.date.day,
                   s.date.year, s.hour, s.minute, s.second);
-    return buf;
-}
-
-void setNotice(std::string& notice, std::string text) {
-    if (notice.empty()) notice = "  " + std::move(text);
-}
-
-// Journals no instance holds and none can read go aside, so they are never offered again.
-void setAsideUnreadable(JournalStore& store, std::string& notice) {
-    int count = 0;
-    std::string first;
-    for (const SessionInfo& s : store.list()) {
-        if (!s.bad || s.locked || store.setAside(s.path)) continue;
-        if (count++ > 0) continue;
-        // The reason after the name, in few words so that the line holds it.
-        std::string reason = s.badReason;
-        if (reason.starts_with("the journal ")) reason.erase(0, 12);
-        first = s.id + " set aside: " + reason;
+    std::string text = buf;
+    const std::string_view second = std::string_view(s.id).substr(0, 19);
+    const bool shared = std::ranges::any_of(sessions, [&](const SessionInfo& other) {
+        return other.id != s.id && std::string_view(other.id).substr(0, 19) == second;
+    });
+    if (shared) {
+        const int number = s.id.size() > 19 ? std::atoi(s.id.c_str() + 20) : 1;
+        text += " (" + ordinal(number) + ")";
     }
-    if (count == 1) setNotice(notice, "Journal " + first);
-    if (count > 1)
-        setNotice(notice, std::to_string(count) + " journals set aside, the first " + first);
+    return text;
+}
+
+// The start-up's notices, one a line, in the order they came.
+struct Notices {
+    std::vector<std::string> lines;
+    void add(std::string line) { lines.push_back(std::move(line)); }
+    void add(std::string_view lead, const Error& error) {
+        lines.push_back(fittedMessage(lead, error, kNoticeWidth, 2));
+    }
+    std::string text() const {
+        std::string out;
+        for (const std::string& line : lines) out += (out.empty() ? "" : "\n") + line;
+        return out;
+    }
+};
+
+// Journals whose header no instance holds and none can read go aside, so they are never
+// offered again; journals that cannot be read at all (no permission, a link, a folder) are
+// named with their reason and left as they are. Up to four lines; the rest are counted.
+void sortOutUnreadable(JournalStore& store, const std::vector<SessionInfo>& sessions,
+                       Notices& notices) {
+    constexpr std::size_t kMostNamed = 4;
+    std::size_t named = 0, more = 0;
+    auto say = [&](const std::string& lead, const Error& error) {
+        if (named++ < kMostNamed) {
+            notices.add(lead, error);
+        } else {
+            ++more;
+        }
+    };
+    for (const SessionInfo& s : sessions) {
+        if (s.unusable && s.problem) {
+            say("  Journal " + s.id + " left alone: ", *s.problem);
+        } else if (s.bad && !s.locked && s.problem) {
+            // The reason after the name, in few words so that the line holds it.
+            if (Status aside = store.setAside(s.path); !aside) {
+                say("  Journal " + s.id + " cannot be set aside: ", aside.error());
+                continue;
+            }
+            Error why = *s.problem;
+            why.path.clear();
+            say("  Journal " + s.id + " set aside: ", why);
+        }
+    }
+    if (more > 0)
+        notices.add("  and " + std::to_string(more) +
+                    " more journals that cannot be read: torvanex --sessions lists them");
 }
 
 // Asks until the answer is Y or N, either case.
@@ -51,10 +101,7 @@ bool askBringBack(Context& ctx, const std::string& what, const std::string& noti
     for (;;) {
         con.clearScreen();
         drawBanner(con);
-        if (!notice.empty()) {
-            con.moveCursor(kNoticeRow, 1);
-            con.writeLineFitted(notice);
-        }
+        drawStartUpNotice(con, notice);
         con.moveCursor(kQuestionRow, 1);
         con.writeLineFitted(what);
         std::string answer = con.askText("  Bring it back (Y/N)");
@@ -63,51 +110,88 @@ bool askBringBack(Context& ctx, const std::string& what, const std::string& noti
     }
 }
 
-// Offers the newest session a lost run left unfinished; true when it is taken up again.
-bool offerRecovery(Context& ctx, JournalStore& store, JournalRecorder& recorder, ClockFrame* frame,
-                   const MenuActions& actions, std::string& notice) {
-    std::optional<SessionInfo> candidate = store.recoveryCandidate();
-    if (!candidate) return false;
-    // Held from here on, so that another instance starting meanwhile does not offer it too.
-    JournalStore::Opened opened = store.reopen(candidate->path);
-    if (!opened.file) {
-        // Taken meanwhile by another instance: it is that one's.
-        if (opened.problem.find("in use") == std::string::npos) {
-            setNotice(notice, "The session " + candidate->id +
-                                  " cannot be brought back: " + opened.problem);
+// A recovery candidate's journal taken for this run: held, cut to what can be carried on, and
+// replayed. Nothing when it cannot be; the notices say why.
+struct Taken {
+    JournalStore::Opened opened;
+    std::unique_ptr<ReplayDriver> replay;
+};
+std::optional<Taken> takeUp(JournalStore& store, const SessionInfo& candidate,
+                            const MenuActions& actions, Notices& notices) {
+    std::optional<std::size_t> cutAt;
+    if (candidate.successorMissing) {
+        // It ends in "next" for a session that was never journaled: carried on from where the
+        // menu last waited, before the keys that led into that session.
+        Result<ParsedJournal> whole = store.load(candidate.path);
+        if (!whole) {
+            notices.add("  The session " + candidate.id + " cannot be brought back: ",
+                        whole.error());
+            return std::nullopt;
         }
-        return false;
+        std::unique_ptr<ReplayDriver> replay = replayJournal(*whole, actions);
+        cutAt = endBeforeKey(*whole, replay->keysAtMenu());
     }
-    std::unique_ptr<ReplayDriver> replay = replayJournal(*opened.journal, actions);
+    // Held from here on, so that another instance starting meanwhile does not offer it too.
+    Result<JournalStore::Opened> opened = store.reopen(candidate.path, cutAt);
+    if (!opened) {
+        // Taken meanwhile by another instance: it is that one's, and it says nothing here.
+        if (opened.error().fault != Fault::InUse)
+            notices.add("  The session " + candidate.id + " cannot be brought back: ",
+                        opened.error());
+        return std::nullopt;
+    }
+    std::unique_ptr<ReplayDriver> replay = replayJournal(*opened->journal, actions);
     if (!replay->problem().empty()) {
-        opened.file.reset();
-        store.setAside(candidate->path);
-        setNotice(notice, "The session " + candidate->id + " cannot be replayed (" +
-                              replay->problem() + "); it is kept aside.");
-        return false;
+        opened->file.reset();
+        // Kept aside, or where it is when it cannot be moved: either way it is not offered
+        // again in this run, and the notice says why it was not.
+        (void)store.setAside(candidate.path);
+        notices.add("  The session " + candidate.id + " cannot be replayed (" + replay->problem() +
+                    "); it is kept aside.");
+        return std::nullopt;
     }
+    if (opened->journal->damaged()) {
+        const std::size_t n = opened->journal->leftOutLines;
+        notices.add("  The journal is damaged at line " +
+                    std::to_string(opened->journal->damagedLine) + ": " + std::to_string(n) +
+                    (n == 1 ? " line from there is" : " lines from there are") + " left out.");
+        notices.add("  The whole journal is kept beside it as " +
+                    opened->keptAs.substr(opened->keptAs.rfind('/') + 1) + ".");
+    }
+    return Taken{std::move(*opened), std::move(replay)};
+}
+
+// Offers the newest session a lost run left unfinished; true when it is taken up again.
+bool offerRecovery(Context& ctx, JournalStore& store, const std::vector<SessionInfo>& sessions,
+                   JournalRecorder& recorder, ClockFrame* frame, const MenuActions& actions,
+                   Notices& notices) {
+    std::optional<SessionInfo> candidate = JournalStore::recoveryCandidate(sessions);
+    if (!candidate) return false;
+    std::optional<Taken> taken = takeUp(store, *candidate, actions, notices);
+    if (!taken) return false;
+    const ParsedJournal& journal = *taken->opened.journal;
     // Its clock carries on from the midnight of the day it began, up to 400 days back.
-    const CalendarDate origin = opened.journal->header.origin;
+    const CalendarDate origin = journal.header.origin;
     const CalendarDate today = ctx.con.terminal().startDate();
     const long days = daysBetween(origin, today);
     if (!sameDate(origin, today) && !(frame && days > 0 && days <= 400)) {
-        setNotice(notice, "The session " + candidate->id + " cannot be brought back: it began " +
-                              (days < 0 ? "after today" : "more than 400 days ago") + ".");
+        notices.add("  The session " + candidate->id + " cannot be brought back: it began " +
+                    (days < 0 ? "after today" : "more than 400 days ago") + ".");
         return false;
     }
 
-    const std::vector<KartLaps> karts = kartLaps(replay->state(), opened.journal->header.format);
+    const std::vector<KartLaps> karts = kartLaps(taken->replay->state(), journal.header.format);
     const int laps = totalLaps(karts);
-    const std::string what = "  A " + formatWord(opened.journal->header.format) + " session of " +
-                             startText(*candidate) + " with " + std::to_string(laps) +
+    const std::string what = "  A " + formatWord(journal.header.format) + " session of " +
+                             startText(*candidate, sessions) + " with " + std::to_string(laps) +
                              (laps == 1 ? " lap" : " laps") + " was not closed.";
-    if (!askBringBack(ctx, what, notice)) {
-        opened.file->appendEvent(JournalEvent::of(EventKind::Closed));
+    if (!askBringBack(ctx, what, notices.text())) {
+        JournalRecorder::closeDeclined(*taken->opened.file, journal, taken->replay->state());
         return false;
     }
     if (frame) frame->rebase(origin);
-    ctx.state = replay->state();
-    recorder.carryOn(std::move(opened.file));
+    ctx.state = taken->replay->state();
+    recorder.carryOn(std::move(taken->opened.file), journal.header);
     return true;
 }
 
@@ -126,24 +210,16 @@ std::unique_ptr<ReplayDriver> replayJournal(const ParsedJournal& journal,
 void runJournaledProgram(Context& ctx, const MenuActions& actions, const StateFolder& folder,
                          ClockFrame* frame) {
     storeStartUpValues(ctx.state);
-    std::string notice;
+    Notices notices;
     std::unique_ptr<JournalStore> store;
-    if (!folder.problem.empty()) {
-        std::string text = folder.problem;
+    if (folder.problem) {
+        std::string text = folder.problem->text();
         text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-        setNotice(notice, text);
+        notices.add("  " + text);
     } else {
         store = std::make_unique<JournalStore>(folder.path);
-        if (!store->problem().empty()) {
-            std::string text = "Sessions are not kept: " + store->problem();
-            // The reason must show: a path too long for the line is left out (it is the
-            // documented one).
-            if (characterCount(text) + 2 > kColumns) {
-                for (std::size_t at; (at = text.find(" " + folder.path)) != std::string::npos;) {
-                    text.erase(at, folder.path.size() + 1);
-                }
-            }
-            setNotice(notice, text);
+        if (store->problem()) {
+            notices.add("  Sessions are not kept: ", *store->problem());
             store.reset();
         }
     }
@@ -151,8 +227,10 @@ void runJournaledProgram(Context& ctx, const MenuActions& actions, const StateFo
     bool recovered = false;
     if (store) {
         recorder = std::make_unique<JournalRecorder>(*store);
-        setAsideUnreadable(*store, notice);
-        recovered = offerRecovery(ctx, *store, *recorder, frame, actions, notice);
+        // The folder is read once, and of a finished journal no more than its last line.
+        const std::vector<SessionInfo> sessions = store->list(false);
+        sortOutUnreadable(*store, sessions, notices);
+        recovered = offerRecovery(ctx, *store, sessions, *recorder, frame, actions, notices);
     }
     // Attached for the run, and detached however it ends.
     struct Attached {
@@ -166,7 +244,7 @@ void runJournaledProgram(Context& ctx, const MenuActions& actions, const StateFo
         ctx.journal = recorder.get();
         ctx.keys().setObserver(recorder.get());
     }
-    if (!recovered) askUnits(ctx, notice);
+    if (!recovered) askUnits(ctx, notices.text());
     runMenuLoop(ctx, actions);
 }
 

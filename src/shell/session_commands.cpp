@@ -28,6 +28,9 @@ CommandLine failed(const std::string& what, int status = 1) {
     c.exitStatus = status;
     return c;
 }
+CommandLine failed(const Error& error) {
+    return failed(error.text(), error.fault == Fault::NotASessionId ? kUsageExitStatus : 1);
+}
 
 std::string lengthText(Hundredths h) {
     const std::chrono::hh_mm_ss<Seconds> t(std::chrono::floor<Seconds>(std::max(h, Hundredths{})));
@@ -38,9 +41,10 @@ std::string lengthText(Hundredths h) {
     return buf;
 }
 
-std::string lapsText(const std::vector<KartLaps>& karts) {
+template <class Karts>
+std::string lapsText(const Karts& karts) {
     std::string text;
-    for (const KartLaps& k : karts) {
+    for (const auto& k : karts) {
         if (!text.empty()) text += ", ";
         text += k.name + " " + std::to_string(k.laps);
     }
@@ -52,28 +56,19 @@ std::string padded(std::string text, std::size_t width) {
     return text + "  ";
 }
 
-// A kept session's journal, read, or the command's failure.
-struct Kept {
-    std::optional<ParsedJournal> journal;
-    std::optional<CommandLine> failure;
-};
-
-Kept readKept(const StateFolder& folder, const std::string& id) {
-    if (!isSessionId(id)) {
-        return {std::nullopt,
-                failed("'" + id + "' is not a session identifier; 'torvanex --sessions' lists them",
-                       kUsageExitStatus)};
-    }
-    if (!folder.problem.empty()) return {std::nullopt, failed(folder.problem)};
+// A kept session's journal, read.
+Result<ParsedJournal> readKept(const StateFolder& folder, const std::string& id) {
+    if (!isSessionId(id)) return Error{Fault::NotASessionId, {}, id};
+    if (folder.problem) return *folder.problem;
     // An identifier names a file of the state folder and nothing else.
     const std::string path = folder.path + "/" + id + ".tvj";
-    if (::access(path.c_str(), F_OK) != 0)
-        return {std::nullopt, failed("no session " + id + " is kept in " + folder.path)};
+    if (::access(path.c_str(), F_OK) != 0) return Error{Fault::NoSuchSession, folder.path, id};
     JournalStore store(folder.path);
-    JournalRead read = store.load(path);
-    if (!read.journal)
-        return {std::nullopt, failed("the session " + id + " cannot be read: " + read.error)};
-    return {std::move(read.journal), std::nullopt};
+    Result<ParsedJournal> read = store.load(path);
+    if (!read)
+        return Error{Fault::Unreadable, path,
+                     "the session " + id + " cannot be read: " + read.error().text()};
+    return read;
 }
 
 std::optional<CommandLine> replayProblem(const ReplayDriver& driver, const std::string& id) {
@@ -105,11 +100,11 @@ CommandLine runSessionCommand(const CommandLine& command, const StateFolder& fol
 }
 
 CommandLine listSessions(const StateFolder& folder) {
-    if (!folder.problem.empty()) return failed(folder.problem);
+    if (folder.problem) return failed(*folder.problem);
     if (::access(folder.path.c_str(), F_OK) != 0)
         return printed("No sessions are kept in " + folder.path + ".\n");
     if (::access(folder.path.c_str(), R_OK | X_OK) != 0)
-        return failed("cannot read the state folder " + folder.path);
+        return failed(Error{Fault::CannotReadFolder, folder.path, {}});
     JournalStore store(folder.path);
     std::vector<SessionInfo> sessions = store.list();
     if (sessions.empty()) return printed("No sessions are kept in " + folder.path + ".\n");
@@ -125,19 +120,32 @@ CommandLine listSessions(const StateFolder& folder) {
         std::string format = "?", length = "?", laps, mark;
         if (s.locked) mark = "in use";
         else if (!s.finished) mark = "unfinished";
-        if (s.bad) {
-            mark = "unreadable: " + s.badReason;
-        } else if (JournalRead read = store.load(s.path); read.journal) {
-            format = formatWord(read.journal->header.format);
-            length = lengthText(read.journal->lastReading - read.journal->header.start);
-            std::unique_ptr<ReplayDriver> replay = replayJournal(*read.journal, programActions());
+        if (s.unusable && s.problem) {
+            mark = "cannot be read: " + s.problem->text();
+        } else if (s.bad && s.problem) {
+            mark = "unreadable: " + s.problem->text();
+        } else if (s.summary) {
+            // A finished journal of this version: its last line says it all.
+            format = formatWord(s.summary->format);
+            length = lengthText(s.summary->last - s.summary->start);
+            laps = lapsText(s.summary->karts);
+        } else if (Result<ParsedJournal> read = store.load(s.path); read) {
+            format = formatWord(read->header.format);
+            length = lengthText(read->lastReading - read->header.start);
+            std::unique_ptr<ReplayDriver> replay = replayJournal(*read, programActions());
             if (replay->problem().empty()) {
-                laps = lapsText(kartLaps(replay->reportState(), read.journal->header.format));
+                laps = lapsText(kartLaps(replay->reportState(), read->header.format));
             } else {
                 mark = "cannot be replayed: " + replay->problem();
             }
+            if (read->damaged()) {
+                mark = (mark.empty() ? "" : mark + "; ") +
+                       "damaged: " + std::to_string(read->leftOutLines) +
+                       (read->leftOutLines == 1 ? " line" : " lines") + " left out (" +
+                       read->damage + ")";
+            }
         } else if (!s.locked) {
-            mark = "unreadable: " + read.error;
+            mark = "unreadable: " + read.error().text();
         }
         std::string lengthField =
             length.size() < 9 ? std::string(9 - length.size(), ' ') + length : length;
@@ -151,29 +159,29 @@ CommandLine listSessions(const StateFolder& folder) {
 
 CommandLine reportSession(const StateFolder& folder, const std::string& id,
                           const std::string& file) {
-    Kept kept = readKept(folder, id);
-    if (kept.failure) return *kept.failure;
-    std::unique_ptr<ReplayDriver> replay = replayJournal(*kept.journal, programActions());
+    Result<ParsedJournal> kept = readKept(folder, id);
+    if (!kept) return failed(kept.error());
+    std::unique_ptr<ReplayDriver> replay = replayJournal(*kept, programActions());
     if (auto failure = replayProblem(*replay, id)) return *failure;
     // The report as key 8 writes it; the split format's date and time are those of the last
     // reading in the journal, where the session ended.
-    ReplayTerminal end(kept.journal->header.origin, kept.journal->lastReading, {});
+    ReplayTerminal end(kept->header.origin, kept->lastReading, {});
     Console con(end);
     SessionState state = replay->reportState();
     Context ctx{state, con};
     ReportText report;
-    reportWriterFor(kept.journal->header.format)->write(ctx, report);
+    reportWriterFor(kept->header.format)->write(ctx, report);
     return written(file, report.bytes());
 }
 
 CommandLine exportSessionCsv(const StateFolder& folder, const std::string& id,
                              const std::string& file) {
-    Kept kept = readKept(folder, id);
-    if (kept.failure) return *kept.failure;
-    const JournalHeader& header = kept.journal->header;
+    Result<ParsedJournal> kept = readKept(folder, id);
+    if (!kept) return failed(kept.error());
+    const JournalHeader& header = kept->header;
     LapWatcher watcher(header.format);
     std::unique_ptr<ReplayDriver> replay = replayJournal(
-        *kept.journal, programActions(), [&watcher](const SessionState& s) { watcher.step(s); });
+        *kept, programActions(), [&watcher](const SessionState& s) { watcher.step(s); });
     if (auto failure = replayProblem(*replay, id)) return *failure;
     return written(file, lapsCsv(watcher.rows(), header.format, header.origin, header.start,
                                  replay->reportState().intervalsPerLap));

@@ -60,34 +60,12 @@ TEST(JournalFile, AFullDiskIsToldOnceAndTimingGoesOn) {
     EXPECT_TRUE(file.failed());
     auto problem = file.takeProblem();
     ASSERT_TRUE(problem);
-    EXPECT_NE(problem->find("No space left on device"), std::string::npos) << *problem;
-    EXPECT_EQ(problem->find('\n'), std::string::npos);
+    EXPECT_EQ(*problem, (Error{Fault::JournalNotWritten, "/dev/full", "No space left on device"}));
     EXPECT_FALSE(file.appendEvent(JournalEvent::keyAt(5221600_h, keys::F(1))));
     EXPECT_EQ(file.takeProblem(), std::nullopt);  // once only
     EXPECT_TRUE(file.failed());
     EXPECT_EQ(file.keptBack(), std::string("key 5221500 F9\nkey 5221600 F1\n").size());
 }
-
-// Lets the file grow to `limit` bytes only; writes beyond fail as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit tight = saved_;
-        tight.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &tight);
-    }
-    void lift() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-    ~FileSizeLimit() {
-        lift();
-        ::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    sighandler_t previous_;
-};
 
 TEST(JournalFile, AfterAFailedWriteTheKeptBackLinesFollowInOrderWithNoGap) {
     TempFolder folder;

@@ -75,7 +75,7 @@ TEST(SessionIds, DateTimeAndSameSecondNumber) {
 }
 
 // The journal text of a header followed by `lines`, each with its line end.
-std::string withLines(std::initializer_list<std::string> lines) {
+std::string withLines(const std::vector<std::string>& lines) {
     std::string text = formatHeader(raceHeader());
     for (const auto& l : lines) text += l + "\n";
     return text;
@@ -112,7 +112,7 @@ TEST(JournalLines, EachEventLineReadsAsItsEvent) {
     }
 }
 
-TEST(JournalLines, MalformedOrUnknownLinesMakeTheJournalUnreadable) {
+TEST(JournalLines, AMalformedOrUnknownLineEndsTheValidBeginning) {
     for (const char* line : {"key 5221500  F9",
                              "key 5221500 F9 ",
                              " key 5221500 F9",
@@ -143,26 +143,56 @@ TEST(JournalLines, MalformedOrUnknownLinesMakeTheJournalUnreadable) {
                              "set units 1"}) {
         SCOPED_TRACE(line);
         JournalRead read = parseJournal(withLines({"key 5221400 F9", line, "key 5221600 F1"}));
-        EXPECT_FALSE(read.journal);
-        EXPECT_NE(read.error.find("line 21"), std::string::npos) << read.error;
+        ASSERT_TRUE(read.journal) << read.error;
+        EXPECT_EQ(read.journal->events, std::vector{JournalEvent::keyAt(5221400_h, F(9))});
+        EXPECT_EQ(read.journal->leftOutLines, 2u);
+        EXPECT_NE(read.journal->damage.find("line 21"), std::string::npos);
     }
 }
 
 TEST(JournalLines, ReadingsMayNotGoBackNorPrecedeTheStart) {
     EXPECT_TRUE(
         parseJournal(withLines({"key 5221400 F9", "key 5221400 F1", "key 5221401 F1"})).journal);
-    EXPECT_FALSE(parseJournal(withLines({"key 5221500 F9", "key 5221499 F1"})).journal);
-    EXPECT_FALSE(parseJournal(withLines({"key 5221399 F9"})).journal);
-    // After a resume the clock still only moves on.
-    EXPECT_FALSE(parseJournal(withLines({"key 5221500 F9", "resume", "key 5221499 F7"})).journal);
+    // The line that goes back is where the journal's valid beginning ends.
+    const struct {
+        std::vector<std::string> lines;
+        std::size_t kept;
+    } cases[] = {
+        {{"key 5221500 F9", "key 5221499 F1"}, 1},
+        {{"key 5221399 F9"}, 0},
+        // After a resume the clock still only moves on.
+        {{"key 5221500 F9", "resume", "key 5221499 F7"}, 2},
+    };
+    for (const auto& c : cases) {
+        JournalRead read = parseJournal(withLines(c.lines));
+        ASSERT_TRUE(read.journal);
+        EXPECT_EQ(read.journal->events.size(), c.kept);
+        EXPECT_EQ(read.journal->leftOutLines, 1u);
+        EXPECT_NE(read.journal->damage.find("goes back in time"), std::string::npos);
+    }
 }
 
-TEST(JournalLines, NothingMayFollowTheEndOfASession) {
+TEST(JournalLines, OnlyATrueSummaryMayFollowTheEndOfASession) {
+    const std::string summary = "summary race 5221400 5221500 \"Leader\" 0 \"Driver\" 0";
     for (const char* finish : {"end", "closed", "next 2026-12-23_15-00-00"}) {
+        SCOPED_TRACE(finish);
         EXPECT_TRUE(parseJournal(withLines({"key 5221500 F9", finish})).journal->finished);
-        JournalRead read = parseJournal(withLines({"key 5221500 F9", finish, "key 5221600 F1"}));
-        EXPECT_FALSE(read.journal) << finish;
-        EXPECT_NE(read.error.find("follows the end"), std::string::npos) << read.error;
+        JournalRead summed = parseJournal(withLines({"key 5221500 F9", finish, summary}));
+        ASSERT_TRUE(summed.journal);
+        EXPECT_FALSE(summed.journal->damaged());
+        EXPECT_EQ(summed.journal->summary,
+                  (JournalSummary{"race", 5221400_h, 5221500_h, {{"Leader", 0}, {"Driver", 0}}}));
+        for (const std::string& after : std::vector<std::string>{
+                 "key 5221600 F1", "summary pract 5221400 5221500", "summary race 5221400 5221600",
+                 "summary race 5221399 5221500", summary + " x"}) {
+            JournalRead read = parseJournal(withLines({"key 5221500 F9", finish, after}));
+            ASSERT_TRUE(read.journal) << after;
+            EXPECT_TRUE(read.journal->finished);
+            EXPECT_EQ(read.journal->leftOutLines, 1u) << after;
+            EXPECT_NE(read.journal->damage.find("follows the end"), std::string::npos);
+        }
+        JournalRead twice = parseJournal(withLines({"key 5221500 F9", finish, summary, summary}));
+        EXPECT_EQ(twice.journal->leftOutLines, 1u);
     }
     EXPECT_FALSE(
         parseJournal(withLines({"key 5221500 F9", "resume", "key 5221600 F1"})).journal->finished);
@@ -237,6 +267,56 @@ TEST(JournalRead, ATornLastLineIsIgnoredAndEveryCompleteEventKept) {
     }
 }
 
+// The damage a disk or a hand does to one line of a finished journal: the session is the
+// valid beginning before it, and the lines from it on are counted as left out.
+TEST(JournalRead, ADamagedLineAnywhereKeepsTheValidBeginning) {
+    std::vector<JournalEvent> events = sampleEvents();
+    events.push_back(JournalEvent::of(EventKind::End));
+    const std::string text = journalText(raceHeader(), events);
+    const std::size_t headerSize = formatHeader(raceHeader()).size();
+    // The byte offset where event line n (from 0) begins.
+    auto lineStart = [&](std::size_t n) {
+        std::size_t at = headerSize;
+        for (; n > 0; --n) at = text.find('\n', at) + 1;
+        return at;
+    };
+    auto flipped = [&](std::size_t n) {
+        std::string t = text;
+        t[lineStart(n) + 1] ^= 0x20;
+        return t;
+    };
+    auto inserted = [&](std::size_t n, const std::string& line) {
+        std::string t = text;
+        t.insert(lineStart(n), line + "\n");
+        return t;
+    };
+    const std::size_t lines = events.size();
+    const struct {
+        const char* name;
+        std::string content;
+        std::size_t kept, leftOut;
+    } cases[] = {
+        {"a flipped byte in the last line", flipped(lines - 1), lines - 1, 1},
+        {"a flipped byte in a middle line", flipped(6), 6, lines - 6},
+        {"a stray line of garbage", inserted(9, "\x01garbage\xff"), 9, lines - 9 + 1},
+        {"a line over the length limit", inserted(3, "note " + std::string(kLongestLine, 'n')), 3,
+         lines - 3 + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JournalRead read = parseJournal(c.content);
+        ASSERT_TRUE(read.journal) << read.error;
+        const ParsedJournal& j = *read.journal;
+        EXPECT_EQ(j.events,
+                  std::vector(events.begin(), events.begin() + static_cast<long>(c.kept)));
+        EXPECT_EQ(j.leftOutLines, c.leftOut);
+        EXPECT_EQ(j.validBytes, lineStart(c.kept));
+        EXPECT_FALSE(j.finished);
+        EXPECT_NE(j.damage.find("line " + std::to_string(20 + c.kept)), std::string::npos)
+            << j.damage;
+    }
+}
+
 TEST(JournalRead, GarbageAndNewerVersionsGetOneLineAndNoJournal) {
     const std::string header = formatHeader(raceHeader());
     std::string badUnits = header;
@@ -271,7 +351,8 @@ TEST(JournalRead, GarbageAndNewerVersionsGetOneLineAndNoJournal) {
         {missing, "green-flag is missing"},
         {missing + "key 5221500 F9\n", "green-flag is missing"},
         {header + "set units -1\n", "given twice"},
-        {header + "key 5221500 F9\n" + std::string(20000, 'x') + "\n", "line 21 is too long"},
+        {header.substr(0, header.find("set ")) + std::string(20000, 'x') + "\n",
+         "line 5 is too long"},
         {std::string(kLongestJournal + 1, '\n'), "larger than 64 MiB"},
     };
     for (const auto& c : cases) {
@@ -323,7 +404,9 @@ TEST(JournalRead, SurvivesRandomDamage) {
         ++accepted;
         const ParsedJournal& j = *read.journal;
         std::string rewritten = journalText(j.header, j.events);
-        ASSERT_EQ(rewritten, text.substr(0, j.completeBytes)) << "round " << round;
+        if (j.summary) rewritten += formatSummary(*j.summary).value() + "\n";
+        ASSERT_EQ(rewritten, text.substr(0, j.validBytes)) << "round " << round;
+        ASSERT_EQ(j.damaged(), j.validBytes < j.completeBytes) << "round " << round;
         Hundredths last = j.header.start;
         for (const auto& e : j.events) {
             if (e.kind != EventKind::Key) continue;

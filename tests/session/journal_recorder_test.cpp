@@ -80,7 +80,8 @@ TEST_F(RecorderTest, TheJournalHoldsTheMenuSettingsTheKeysTakenAndWhatFollowed) 
               "key 3610000 \"6\"\nkey 3610000 \"3\"\nkey 3610000 \"0\"\nkey 3610000 \"\\r\"\n"
               "note session length 30 minutes\n"
               "key 3610000 \"\\e\"\nkey 3610000 \"y\"\nkey 3610000 \"\\r\"\n"
-              "end\n");
+              "end\n"
+              "summary race 3601250 3610000 \"Leader\" 1 \"Driver\" 0 \"Pursuit\" 0\n");
     EXPECT_TRUE(sessions()[0].finished);
     EXPECT_FALSE(sessions()[0].locked);
 }
@@ -88,7 +89,7 @@ TEST_F(RecorderTest, TheJournalHoldsTheMenuSettingsTheKeysTakenAndWhatFollowed) 
 TEST_F(RecorderTest, AWriteThatFailsIsShownOnceOnRow24AndTimingGoesOn) {
     int full = ::open("/dev/full", O_WRONLY | O_APPEND | O_CLOEXEC);
     ASSERT_GE(full, 0);
-    recorder.carryOn(std::make_unique<JournalFile>(full, "/dev/full"));
+    recorder.carryOn(std::make_unique<JournalFile>(full, "/dev/full"), raceHeader());
     attach();
     SessionState& st = s.state;
     st.clockRunning = 1;
@@ -108,7 +109,8 @@ TEST_F(RecorderTest, AWriteThatFailsIsShownOnceOnRow24AndTimingGoesOn) {
     EXPECT_EQ(s.row(24), message + " 12" + std::string(7, ' '));  // the laps remaining stay
     EXPECT_EQ(st.lastTickTime, secs(36000));  // the next refresh is a second away
     refreshStatusLine(s.ctx);
-    EXPECT_EQ(s.row(24), plain.row(24));
+    // The labels and figures are back; the mark says presses are still held back.
+    EXPECT_EQ(s.row(24), "J!" + plain.row(24).substr(2));
 
     // The practice screen carries on timing with the journal failing.
     s.at(secs(36001)).press(F9).at(secs(36002)).press(F1).at(secs(36063.5)).press(F1);
@@ -116,6 +118,38 @@ TEST_F(RecorderTest, AWriteThatFailsIsShownOnceOnRow24AndTimingGoesOn) {
     EXPECT_EQ(st.history(1, 1), "  1   1:01.5 ");
     EXPECT_EQ(s.row(24).find("Journal"), std::string::npos);  // shown once only
     s.keys().setObserver(nullptr);
+}
+
+TEST_F(RecorderTest, WhileKeysAreHeldBackRow24KeepsAMarkAndSaysWhenTheyAreWrittenAgain) {
+    const std::string path = temp / "held.tvj";
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    recorder.carryOn(std::make_unique<JournalFile>(fd, path), raceHeader());  // "resume" is in
+    SessionState& st = s.state;
+    st.clockRunning = 1;
+    st.greenFlagTime = secs(35990);
+    drawStatusLine(s.con);
+    Scenario plain{secs(36000)};
+    plain.state = st;
+    drawStatusLine(plain.con);
+    refreshStatusLine(plain.ctx);
+    s.ctx.journal = &recorder;
+    {
+        FileSizeLimit full(readFile(path).size());
+        recorder.keyTaken(F1, secs(36000));
+        refreshStatusLine(s.ctx);  // the reason, once
+        EXPECT_EQ(s.row(24).substr(0, 38), "  Journal not written: File too large ");
+        for (int second = 0; second < 3; ++second) {
+            refreshStatusLine(s.ctx);
+            EXPECT_EQ(s.row(24), "J!" + plain.row(24).substr(2));
+        }
+        EXPECT_EQ(readFile(path), "resume\n");
+    }
+    // Tried again at the next refresh, with no press needed: every key is in the file.
+    refreshStatusLine(s.ctx);
+    EXPECT_EQ(readFile(path), "resume\nkey 3600000 F1\n");
+    EXPECT_EQ(s.row(24).substr(0, 48), "  Journal written again: every press is in it   ");
+    refreshStatusLine(s.ctx);
+    EXPECT_EQ(s.row(24), plain.row(24));
 }
 
 }  // namespace

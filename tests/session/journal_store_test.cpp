@@ -34,9 +34,9 @@ struct JournalStoreTest : testing::Test {
     // A session started at `start` and left as a crash leaves it: unlocked, unfinished.
     std::string crashed(Hundredths start, std::vector<JournalEvent> events = {}) {
         auto opened = store.create(raceHeader(start));
-        EXPECT_TRUE(opened.file) << opened.problem;
-        for (auto& e : events) opened.file->appendEvent(e);
-        return opened.file->path();
+        EXPECT_TRUE(opened) << opened.error().text();
+        for (auto& e : events) EXPECT_TRUE(opened->file->appendEvent(e));
+        return opened->file->path();
     }
 };
 
@@ -57,7 +57,7 @@ TEST(StateFolder, FromTheEnvironment) {
     for (const auto& c : cases) {
         StateFolder f = stateFolderFor(c.xdg, c.home);
         EXPECT_EQ(f.path, c.path);
-        EXPECT_EQ(f.problem.empty(), !c.path.empty()) << f.problem;
+        EXPECT_EQ(!f.problem, !c.path.empty());
     }
 }
 
@@ -77,29 +77,31 @@ TEST(SessionIdFor, TheStartDateAndTimeCountedFromTheOrigin) {
 }
 
 TEST_F(JournalStoreTest, TheFolderAndItsMissingParentsAre0700AndJournals0600) {
-    ASSERT_EQ(store.problem(), "");
+    ASSERT_EQ(store.problem(), std::nullopt);
     EXPECT_EQ(modeOf(temp / "state"), 0700);
     EXPECT_EQ(modeOf(folder), 0700);
     mode_t previous = ::umask(0277);  // a umask that takes the owner's own bits changes nothing
     JournalStore strict(temp / "other/torvanex");
     auto opened = store.create(raceHeader());
     ::umask(previous);
-    EXPECT_EQ(strict.problem(), "");
+    EXPECT_EQ(strict.problem(), std::nullopt);
     EXPECT_EQ(modeOf(temp / "other"), 0700);
     EXPECT_EQ(modeOf(temp / "other/torvanex"), 0700);
-    ASSERT_TRUE(opened.file) << opened.problem;
-    EXPECT_EQ(modeOf(opened.file->path()), 0600);
-    EXPECT_EQ(opened.file->path(), folder + "/2026-12-23_14-30-14.tvj");
-    EXPECT_EQ(readFile(opened.file->path()), formatHeader(raceHeader()));
+    ASSERT_TRUE(opened) << opened.error().text();
+    EXPECT_EQ(modeOf(opened->file->path()), 0600);
+    EXPECT_EQ(opened->file->path(), folder + "/2026-12-23_14-30-14.tvj");
+    EXPECT_EQ(readFile(opened->file->path()), formatHeader(raceHeader()));
     EXPECT_EQ(fs::directory_iterator(folder)->path().filename(),
               "2026-12-23_14-30-14.tvj");  // no probe left
 }
 
 TEST_F(JournalStoreTest, SessionsOfTheSameSecondAreNumberedAndListedNewestFirst) {
     std::vector<std::unique_ptr<JournalFile>> held;
-    for (int n = 0; n < 11; ++n) held.push_back(store.create(raceHeader(5221400_h)).file);
-    held.push_back(store.create(raceHeader(5221300_h)).file);
-    held.push_back(store.create(raceHeader(kHundredthsPerDay + 100_h)).file);  // the next day
+    for (int n = 0; n < 11; ++n)
+        held.push_back(std::move(store.create(raceHeader(5221400_h))->file));
+    held.push_back(std::move(store.create(raceHeader(5221300_h))->file));
+    held.push_back(
+        std::move(store.create(raceHeader(kHundredthsPerDay + 100_h))->file));  // the next day
     EXPECT_EQ(held[0]->path(), folder + "/2026-12-23_14-30-14.tvj");
     EXPECT_EQ(held[1]->path(), folder + "/2026-12-23_14-30-14-2.tvj");
     EXPECT_EQ(held[10]->path(), folder + "/2026-12-23_14-30-14-11.tvj");
@@ -117,7 +119,7 @@ TEST_F(JournalStoreTest, SessionsOfTheSameSecondAreNumberedAndListedNewestFirst)
 
 TEST_F(JournalStoreTest, AJournalHeldByARunningInstanceIsNeverOffered) {
     auto running = store.create(raceHeader(5221400_h));
-    running.file->appendEvent(JournalEvent::keyAt(5221500_h, keys::F(9)));
+    ASSERT_TRUE(running->file->appendEvent(JournalEvent::keyAt(5221500_h, keys::F(9))));
     std::string older = crashed(5000000_h);
 
     JournalStore other(folder);  // a second instance on the same folder
@@ -128,11 +130,11 @@ TEST_F(JournalStoreTest, AJournalHeldByARunningInstanceIsNeverOffered) {
     EXPECT_EQ(sessions[0].keyCount, 1u);
     EXPECT_FALSE(sessions[1].locked);
     EXPECT_EQ(other.recoveryCandidate()->path, older);  // the older crashed one instead
-    EXPECT_NE(other.reopen(running.file->path()).problem.find("in use"), std::string::npos);
-    EXPECT_NE(other.setAside(running.file->path()).value_or("").find("in use"), std::string::npos);
+    EXPECT_EQ(other.reopen(running->file->path()).error().fault, Fault::InUse);
+    EXPECT_TRUE(other.setAside(running->file->path()).is(Fault::InUse));
 
-    std::string path = running.file->path();
-    running.file.reset();  // the instance ends
+    std::string path = running->file->path();
+    running->file.reset();  // the instance ends
     EXPECT_EQ(other.recoveryCandidate()->path, path);
 }
 
@@ -141,26 +143,28 @@ TEST_F(JournalStoreTest, FinishedSessionsAreNeverOffered) {
         TempFolder another;
         JournalStore s(another / "j");
         auto opened = s.create(raceHeader());
-        opened.file->appendEvent(JournalEvent::keyAt(5221500_h, keys::F(9)));
-        opened.file->appendEvent(
-            JournalEvent::of(finish, finish == EventKind::Next ? "2026-12-23_15-00-00" : ""));
-        opened.file.reset();
-        EXPECT_TRUE(s.list().at(0).finished);
-        EXPECT_FALSE(s.recoveryCandidate());
-        EXPECT_NE(s.reopen(s.list()[0].path).problem.find("finished"), std::string::npos);
+        ASSERT_TRUE(opened->file->appendEvent(JournalEvent::keyAt(5221500_h, keys::F(9))));
+        // A next session that was made: its journal is there.
+        ASSERT_TRUE(s.create(raceHeader(5400000_h)));
+        ASSERT_TRUE(opened->file->appendEvent(
+            JournalEvent::of(finish, finish == EventKind::Next ? "2026-12-23_15-00-00" : "")));
+        opened->file.reset();
+        EXPECT_TRUE(s.list().at(1).finished);
+        EXPECT_EQ(s.recoveryCandidate()->id, "2026-12-23_15-00-00");
+        EXPECT_EQ(s.reopen(s.list()[1].path).error().fault, Fault::Finished);
     }
 }
 
 TEST_F(JournalStoreTest, DecliningClosesTheSessionAndKeepsIt) {
     std::string path = crashed(5221400_h, {JournalEvent::keyAt(5221500_h, keys::F(9))});
     ASSERT_EQ(store.recoveryCandidate()->path, path);
-    EXPECT_EQ(store.markClosed(path), std::nullopt);
+    EXPECT_TRUE(store.markClosed(path));
     EXPECT_FALSE(store.recoveryCandidate());
-    EXPECT_EQ(store.markClosed(path), std::nullopt);  // already finished: nothing more
-    JournalRead read = store.load(path);
-    ASSERT_TRUE(read.journal);
-    EXPECT_EQ(read.journal->events.back().kind, EventKind::Closed);
-    EXPECT_EQ(read.journal->events.size(), 2u);
+    EXPECT_TRUE(store.markClosed(path));  // already finished: nothing more
+    Result<ParsedJournal> read = store.load(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->events.back().kind, EventKind::Closed);
+    EXPECT_EQ(read->events.size(), 2u);
 }
 
 TEST_F(JournalStoreTest, AnUnreadableJournalIsListedBadAndSetAsideUntouched) {
@@ -172,15 +176,15 @@ TEST_F(JournalStoreTest, AnUnreadableJournalIsListedBadAndSetAsideUntouched) {
     auto sessions = store.list();
     ASSERT_EQ(sessions.size(), 2u);
     EXPECT_TRUE(sessions[0].bad);
-    EXPECT_NE(sessions[0].badReason.find("newer version"), std::string::npos);
+    EXPECT_NE(sessions[0].problem->text().find("newer version"), std::string::npos);
     EXPECT_EQ(store.recoveryCandidate()->path, good);  // the bad one is passed over
 
-    EXPECT_EQ(store.setAside(sessions[0].path), std::nullopt);
+    EXPECT_TRUE(store.setAside(sessions[0].path));
     EXPECT_EQ(readFile(folder + "/" + name + ".bad"), garbage);
     EXPECT_EQ(idsOf(store.list()), std::vector<std::string>{"2026-12-23_13-53-20"});
 
     writeFile(folder + "/" + name, "second\n");  // the same name goes bad again
-    EXPECT_EQ(store.setAside(folder + "/" + name), std::nullopt);
+    EXPECT_TRUE(store.setAside(folder + "/" + name));
     EXPECT_EQ(readFile(folder + "/" + name + ".2.bad"), "second\n");
     EXPECT_EQ(readFile(folder + "/" + name + ".bad"), garbage);
 }
@@ -192,7 +196,7 @@ TEST_F(JournalStoreTest, AnOversizedJournalIsBadWithoutBeingRead) {
     auto sessions = store.list();
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_TRUE(sessions[0].bad);
-    EXPECT_NE(sessions[0].badReason.find("64 MiB"), std::string::npos);
+    EXPECT_EQ(sessions[0].problem->fault, Fault::TooLarge);
 }
 
 TEST_F(JournalStoreTest, CarryingOnCutsATornTailAndKeepsReadingsGoingForward) {
@@ -202,20 +206,22 @@ TEST_F(JournalStoreTest, CarryingOnCutsATornTailAndKeepsReadingsGoingForward) {
     writeFile(path, content + "key 52280");  // the power went in the middle of a line
 
     auto opened = store.reopen(path);
-    ASSERT_TRUE(opened.file) << opened.problem;
-    ASSERT_TRUE(opened.journal);
-    EXPECT_TRUE(opened.journal->tornTail);
-    EXPECT_EQ(opened.journal->events.size(), 2u);
-    EXPECT_EQ(opened.file->lastReading(), 5227000_h);
-    opened.file->appendEvent(JournalEvent::of(EventKind::Resume));
-    opened.file->appendEvent(JournalEvent::keyAt(5226000_h, keys::F(7)));  // an earlier reading
+    ASSERT_TRUE(opened) << opened.error().text();
+    ASSERT_TRUE(opened->journal);
+    EXPECT_TRUE(opened->journal->tornTail);
+    EXPECT_EQ(opened->journal->events.size(), 2u);
+    EXPECT_EQ(opened->file->lastReading(), 5227000_h);
+    EXPECT_EQ(opened->keptAs, "");  // a torn tail is no damage: nothing kept beside it
+    ASSERT_TRUE(opened->file->appendEvent(JournalEvent::of(EventKind::Resume)));
+    ASSERT_TRUE(opened->file->appendEvent(
+        JournalEvent::keyAt(5226000_h, keys::F(7))));  // an earlier reading
     std::string after = readFile(path);
     EXPECT_EQ(after, content + "resume\nkey 5227000 F7\n");
     EXPECT_FALSE(store.recoveryCandidate());  // held now
-    opened.file.reset();
-    JournalRead read = store.load(path);
-    ASSERT_TRUE(read.journal) << read.error;
-    EXPECT_EQ(read.journal->events.size(), 4u);
+    opened->file.reset();
+    Result<ParsedJournal> read = store.load(path);
+    ASSERT_TRUE(read) << read.error().text();
+    EXPECT_EQ(read->events.size(), 4u);
 }
 
 TEST_F(JournalStoreTest, NothingOutsideTheFolderIsTouched) {
@@ -229,15 +235,22 @@ TEST_F(JournalStoreTest, NothingOutsideTheFolderIsTouched) {
     fs::create_directory(folder + "/2026-12-23_17-00-00.tvj");               // a folder so named
     writeFile(folder + "/notes.txt", garbage);                               // another name
 
-    EXPECT_TRUE(store.list().empty());
+    // Listed with their reasons, never offered.
+    std::vector<std::optional<Fault>> faults;
+    for (const SessionInfo& s : store.list()) {
+        EXPECT_TRUE(s.unusable) << s.id;
+        faults.push_back(s.problem ? std::optional(s.problem->fault) : std::nullopt);
+    }
+    EXPECT_EQ(faults, (std::vector<std::optional<Fault>>{Fault::IsFolder, Fault::IsSymlink,
+                                                         Fault::IsSymlink}));
     EXPECT_FALSE(store.recoveryCandidate());
     for (const std::string& path : {outside, folder + "/" + name, folder + "/../torvanex/" + name,
                                     folder + "/notes.txt", folder + "/2026-12-23_17-00-00.tvj"}) {
         SCOPED_TRACE(path);
-        EXPECT_TRUE(store.setAside(path));
-        EXPECT_TRUE(store.markClosed(path));
-        EXPECT_FALSE(store.reopen(path).file);
-        EXPECT_FALSE(store.load(path).journal);
+        EXPECT_FALSE(store.setAside(path));
+        EXPECT_FALSE(store.markClosed(path));
+        EXPECT_FALSE(store.reopen(path));
+        EXPECT_FALSE(store.load(path));
     }
     EXPECT_EQ(readFile(outside), garbage);
     EXPECT_EQ(fs::directory_iterator(elsewhere.dir)->path().filename(), name);
@@ -245,10 +258,10 @@ TEST_F(JournalStoreTest, NothingOutsideTheFolderIsTouched) {
     // A path into another folder names nothing here, even when a journal here has its name.
     std::string mine = crashed(5000000_h);
     std::string theirs = elsewhere / fs::path(mine).filename().string();
-    EXPECT_TRUE(store.markClosed(theirs));
-    EXPECT_TRUE(store.setAside(theirs));
-    EXPECT_FALSE(store.load(theirs).journal);
-    EXPECT_FALSE(store.load(mine).journal->finished);
+    EXPECT_FALSE(store.markClosed(theirs));
+    EXPECT_FALSE(store.setAside(theirs));
+    EXPECT_FALSE(store.load(theirs));
+    EXPECT_FALSE(store.load(mine)->finished);
     EXPECT_TRUE(fs::is_symlink(folder + "/" + name));
     EXPECT_EQ(readFile(folder + "/notes.txt"), garbage);
 }
@@ -263,11 +276,11 @@ TEST(JournalStoreProblems, AFolderThatCannotBeMadeOrWrittenIsOneLine) {
     };
     for (const std::string& folder : cases) {
         JournalStore store(folder);
-        EXPECT_NE(store.problem(), "") << folder;
-        EXPECT_EQ(store.problem().find('\n'), std::string::npos);
+        ASSERT_TRUE(store.problem()) << folder;
+        EXPECT_EQ(store.problem()->text().find('\n'), std::string::npos);
         auto opened = store.create(raceHeader());
-        EXPECT_FALSE(opened.file);
-        EXPECT_EQ(opened.problem, store.problem());
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.error(), *store.problem());
         EXPECT_TRUE(store.list().empty());
         EXPECT_FALSE(store.recoveryCandidate());
     }
@@ -280,7 +293,8 @@ TEST(JournalStoreProblems, AReadOnlyFolderForAnOrdinaryUser) {
     fs::create_directory(temp / "torvanex");
     fs::permissions(temp / "torvanex", fs::perms::owner_read | fs::perms::owner_exec);
     JournalStore store(temp / "torvanex");
-    EXPECT_NE(store.problem().find("cannot write"), std::string::npos) << store.problem();
+    ASSERT_TRUE(store.problem());
+    EXPECT_EQ(store.problem()->fault, Fault::CannotWriteFolder);
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 #pragma once
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <string>
 
 #include "session/journal_format.h"
@@ -26,5 +29,26 @@ inline std::string journalText(const JournalHeader& header,
     for (const JournalEvent& e : events) text += formatEvent(e).value() + "\n";
     return text;
 }
+
+// Lets the file grow to `limit` bytes only; writes beyond fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit tight = saved_;
+        tight.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &tight);
+    }
+    void lift() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+    ~FileSizeLimit() {
+        lift();
+        ::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    sighandler_t previous_;
+};
 
 }  // namespace tvx::test

@@ -42,7 +42,7 @@ struct JournaledRun {
 
 struct StateDir {
     TempFolder temp;
-    StateFolder folder{temp / "torvanex", ""};
+    StateFolder folder{temp / "torvanex", {}};
     std::vector<SessionInfo> sessions() const { return JournalStore(folder.path).list(); }
     std::string journal(const std::string& id) const {
         return readFile(folder.path + "/" + id + ".tvj");
@@ -154,7 +154,9 @@ TEST(Recovery, TheQuestionNamesTheFormatStartAndLapsAndTakesOnlyYOrN) {
     EXPECT_EQ(b2.state.unitsSign, 1);
     EXPECT_EQ(b2.state.lapCount[1], 0);
     EXPECT_EQ(b2.row(13).substr(0, 21), "  PRESS KEY TO SELECT");
-    EXPECT_TRUE(dir.journal(dir.sessions()[0].id).ends_with("\nclosed\n"));
+    EXPECT_TRUE(dir.journal(dir.sessions()[0].id)
+                    .ends_with("\nclosed\nsummary race 5001000 5026052 \"Leader\" 4 \"Driver\" 4 "
+                               "\"Pursuit\" 4\n"));
     EXPECT_TRUE(dir.sessions()[0].finished);
 
     // The question itself, as the lost session's run left it: 4 laps of each kart.
@@ -240,13 +242,14 @@ TEST(Recovery, AJournalThatCannotBeReadIsSetAsideAndTheRunStartsAfresh) {
     first.go(dir.folder);
     EXPECT_FALSE(fs::exists(garbage));
     EXPECT_EQ(readFile(garbage + ".bad"), "torvanex-journal 7\nfrom a newer version\n");
-    // One line on the start-up screen; then the program works and journals as ever.
+    // Said with its whole reason on the start-up screen; then the program works and journals
+    // as ever.
     EXPECT_EQ(first.row(10).substr(0, 43), "  ENTER 'm' FOR METRIC OR 'i' FOR ENGLISH??");
     EXPECT_EQ(
         first.row(8),
-        fittedTo(
-            "  Journal 2026-12-20_10-00-00 set aside: was written by a newer version (format 7)",
-            80));
+        fittedTo("  Journal 2026-12-20_10-00-00 set aside: the journal was written by a newer",
+                 80));
+    EXPECT_EQ(first.row(9), fittedTo("  version (format 7)", 80));
     JournaledRun run{secs(36000)};
     startRaceAfterStartUp(run.s);
     run.go(dir.folder);
@@ -255,24 +258,29 @@ TEST(Recovery, AJournalThatCannotBeReadIsSetAsideAndTheRunStartsAfresh) {
     EXPECT_EQ(dir.sessions()[0].keyCount, 3u);
 }
 
-TEST(Recovery, AStateFolderThatCannotBeUsedIsOneLineAndTheProgramWorks) {
+TEST(Recovery, AStateFolderThatCannotBeUsedIsSaidWithItsWholeReasonAndTheProgramWorks) {
     TempFolder temp;
     writeFile(temp / "file", "");
+    const std::string deep = temp / "file/a-folder-name-long-enough-to-need-shortening/torvanex";
     const struct {
         StateFolder folder;
-        std::string line;
+        std::string row8, row9;
     } cases[] = {
-        // Too long with the folder's path: the reason shows in full.
-        {{temp / "file/torvanex", ""},
-         "  Sessions are not kept: cannot create the state folder: " + temp / "file" +
+        // Too long for a row: the folder's path is shortened in its middle, the reason (with
+        // the part of the path that is no folder) goes on whole on the next row.
+        {{deep, {}},
+         "  Sessions are not kept: cannot create the state folder",
+         "  " + shortenedPath(deep, 80 - 20 - (temp / "file").size()) + ": " + temp / "file" +
              " is not a folder"},
-        {stateFolderFor(nullptr, nullptr), "  Sessions are not kept: no home folder is set (HOME)"},
+        {stateFolderFor(nullptr, nullptr), "  Sessions are not kept: no home folder is set (HOME)",
+         ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(c.row8);
         JournaledRun first{secs(36000)};
         first.go(c.folder);
-        EXPECT_EQ(first.row(8), fittedTo(c.line, 80));
+        EXPECT_EQ(first.row(8), fittedTo(c.row8, 80));
+        EXPECT_EQ(first.row(9), fittedTo(c.row9, 80));
         EXPECT_EQ(first.row(10).substr(0, 43), "  ENTER 'm' FOR METRIC OR 'i' FOR ENGLISH??");
         JournaledRun run{secs(36000)};
         startRaceAfterStartUp(run.s);
@@ -317,7 +325,8 @@ TEST(SessionCommands, ASessionWipedByALaterStartStillReportsFromItsOwnJournal) {
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0].id, "2026-12-23_10-01-40");  // newest first
     EXPECT_EQ(kept[1].id, "2026-12-23_10-00-00");
-    EXPECT_TRUE(dir.journal(kept[1].id).ends_with("key 3610000 F9\nnext 2026-12-23_10-01-40\n"));
+    EXPECT_NE(dir.journal(kept[1].id).find("key 3610000 F9\nnext 2026-12-23_10-01-40\nsummary "),
+              std::string::npos);
 
     TempFolder out;
     EXPECT_EQ(reportSession(dir.folder, kept[1].id, out / "old.txt").exitStatus, 0);
@@ -392,6 +401,151 @@ TEST(SessionCommands, BadSessionNamesAndUnwritableFilesAreOneLineWithTheirStatus
         }
     }
     EXPECT_FALSE(fs::exists(out / "r.txt"));
+}
+
+}  // namespace
+}  // namespace tvx::test
+
+namespace tvx::test {
+namespace {
+
+// The lost practice's journal with one line damaged: the presses before it come back, the
+// rest is counted as left out, and the damaged journal stays whole beside the one carried on.
+TEST(Recovery, ADamagedLineLosesOnlyWhatFollowsIt) {
+    // The start of the n-th line (from 1) that ends in `ending` in `text`.
+    auto lineEndingIn = [](const std::string& text, const std::string& ending, int n) {
+        std::size_t at = 0;
+        for (; n > 0; --n) at = text.find(ending + "\n", at + 1);
+        return text.rfind('\n', at) + 1;
+    };
+    const struct {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        int laps;  // of the two karts, before the damage
+        std::size_t leftOut;
+    } cases[] = {
+        {"a flipped byte in the last line",
+         [&](std::string& t) { t[lineEndingIn(t, " F2", 4) + 2] ^= 0x01; }, 5, 1},
+        {"a flipped byte in a middle line",
+         [&](std::string& t) { t[lineEndingIn(t, " F1", 3) + 5] ^= 0x10; }, 2, 4},
+        {"a stray line of garbage",
+         [&](std::string& t) { t.insert(lineEndingIn(t, " F1", 3), "x\x01y\n"); }, 2, 5},
+        {"a line over the length limit",
+         [&](std::string& t) {
+             t.insert(lineEndingIn(t, " F1", 3), "note " + std::string(20000, 'n') + "\n");
+         },
+         2, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateDir dir;
+        const Hundredths last = lostRun(dir, kFormats[1]);
+        const SessionInfo lost = dir.sessions()[0];
+        std::string damaged = readFile(lost.path);
+        c.damage(damaged);
+        writeFile(lost.path, damaged);
+        const std::string lapsWord = " with " + std::to_string(c.laps) + " laps was not closed.";
+
+        // Listed with what is kept, and reported from it.
+        const std::string listing = listSessions(dir.folder).text;
+        EXPECT_NE(listing.find("[unfinished; damaged: " + std::to_string(c.leftOut) + " line"),
+                  std::string::npos)
+            << listing;
+        TempFolder out;
+        EXPECT_EQ(reportSession(dir.folder, lost.id, out / "kept.txt").exitStatus, 0);
+        EXPECT_NE(readFile(out / "kept.txt").find("Completed laps ="), std::string::npos);
+
+        // The question, and above it what was left out and where the whole journal is.
+        JournaledRun b1{last};
+        b1.go(dir.folder);
+        EXPECT_TRUE(
+            b1.row(10).starts_with("  A practice session of 12-23-2026 13:53:29" + lapsWord))
+            << b1.row(10);
+        EXPECT_TRUE(b1.row(8).starts_with("  The journal is damaged at line ")) << b1.row(8);
+        EXPECT_NE(b1.row(8).find(": " + std::to_string(c.leftOut) + " line"), std::string::npos)
+            << b1.row(8);
+        EXPECT_EQ(
+            b1.row(9),
+            fittedTo("  The whole journal is kept beside it as " + lost.id + ".tvj.bad.", 80));
+        EXPECT_EQ(readFile(lost.path + ".bad"), damaged);
+
+        JournaledRun b2{last};
+        b2.s.answer("y");
+        b2.go(dir.folder);
+        EXPECT_EQ(b2.state.lapCount[1] + b2.state.lapCount[2], c.laps);
+        // Carried on from the valid beginning: the journal reads whole again.
+        Result<ParsedJournal> now = JournalStore(dir.folder.path).load(lost.path);
+        ASSERT_TRUE(now);
+        EXPECT_FALSE(now->damaged());
+        EXPECT_EQ(now->events.back().kind, EventKind::Resume);
+    }
+}
+
+}  // namespace
+}  // namespace tvx::test
+
+namespace tvx::test {
+namespace {
+
+// The presses of a format, then F10, Escape and y: a finished session.
+Hundredths finishedRun(const StateDir& dir, const FormatCase& c) {
+    JournaledRun b{secs(49990)};
+    b.s.answer("i");
+    Hundredths last = c.script(b.s);
+    b.s.at(last).press(F10).at(last + 10_h).press(ESC).answer("y");
+    b.go(dir.folder);
+    return last;
+}
+
+TEST(SessionCommands, AFinishedSessionIsListedFromItsLastLineAsFromItsWholeJournal) {
+    for (const FormatCase& c : kFormats) {
+        SCOPED_TRACE(c.name);
+        StateDir dir;
+        finishedRun(dir, c);
+        const SessionInfo s = dir.sessions().at(0);
+        ASSERT_TRUE(s.summary);
+        struct stat st {};
+        ASSERT_EQ(::stat(s.path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, kFinishedMode);
+        const std::string fromSummary = listSessions(dir.folder).text;
+        // The same journal as the previous version wrote it: no summary, read whole.
+        std::string journal = readFile(s.path);
+        ASSERT_TRUE(journal.ends_with(formatSummary(*s.summary).value() + "\n"));
+        journal.resize(journal.rfind('\n', journal.size() - 2) + 1);
+        ::chmod(s.path.c_str(), kJournalMode);
+        writeFile(s.path, journal);
+        ASSERT_FALSE(dir.sessions().at(0).summary);
+        EXPECT_EQ(fromSummary, listSessions(dir.folder).text);
+        EXPECT_NE(fromSummary.find(" 0:0"), std::string::npos) << fromSummary;  // a length
+    }
+}
+
+TEST(Recovery, StartUpReadsNoJournalThatIsFinished) {
+    // Each journal's header is garbage: start-up sets aside what it reads, and only that.
+    const std::string garbage = "torvanex-journal x\n";
+    const struct {
+        const char* name;
+        std::string content;
+        unsigned mode;
+        bool read;
+    } cases[] = {
+        {"finished, of this version", garbage + "end\nsummary race 0 0\n", kFinishedMode, false},
+        {"finished, of the previous version", garbage + "end\n", kJournalMode, false},
+        {"unfinished", garbage + "key 100 F1\n", kJournalMode, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateDir dir;
+        fs::create_directories(dir.folder.path);
+        const std::string path = dir.folder.path + "/2026-12-20_10-00-00.tvj";
+        writeFile(path, c.content);
+        ::chmod(path.c_str(), c.mode);
+        JournaledRun run{secs(36000)};
+        run.go(dir.folder);
+        EXPECT_EQ(fs::exists(path + ".bad"), c.read);
+        EXPECT_EQ(run.row(8).starts_with("  Journal 2026-12-20_10-00-00 set aside: "), c.read)
+            << run.row(8);
+    }
 }
 
 }  // namespace

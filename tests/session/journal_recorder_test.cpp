@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "core/characters.h"
 #include "practice/practice_screen.h"
 #include "session/session_screen.h"
@@ -12,6 +15,8 @@
 
 namespace tvx::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct RecorderTest : testing::Test {
     TempFolder temp;
@@ -150,6 +155,41 @@ TEST_F(RecorderTest, WhileKeysAreHeldBackRow24KeepsAMarkAndSaysWhenTheyAreWritte
     EXPECT_EQ(s.row(24).substr(0, 48), "  Journal written again: every press is in it   ");
     refreshStatusLine(s.ctx);
     EXPECT_EQ(s.row(24), plain.row(24));
+}
+
+TEST_F(RecorderTest, AJournalRemovedWhileTheSessionRunsIsWrittenAnewAtTheNextKey) {
+    const std::string folder = temp / "torvanex";
+    const struct {
+        const char* name;
+        std::function<void(const std::string& journal)> remove;
+    } cases[] = {
+        {"the state folder", [&](const std::string&) { fs::remove_all(folder); }},
+        {"the journal", [](const std::string& journal) { fs::remove(journal); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JournalRecorder rec{store};
+        s.ctx.journal = &rec;
+        s.state.modeTag = "pract";
+        s.state.clockRunning = 1;
+        rec.atMenu(s.state);
+        rec.keyTaken(F9, secs(36000));
+        rec.sessionStarted(s.ctx);
+        rec.keyTaken(F1, secs(36001));
+        const std::string path = rec.currentPath();
+        const std::string before = readFile(path);
+        c.remove(path);
+        rec.keyTaken(F1, secs(36062.5));
+        // A new journal at once, under the session's name, with everything in it.
+        EXPECT_EQ(rec.currentPath(), path);
+        EXPECT_EQ(readFile(path), before + "key 3606250 F1\n");
+        refreshStatusLine(s.ctx);
+        EXPECT_EQ(s.row(24).substr(0, 65),
+                  "  Journal removed: the session is written anew into a new journal");
+        rec.keyTaken(F2, secs(36063));
+        EXPECT_TRUE(readFile(path).ends_with("key 3606250 F1\nkey 3606300 F2\n"));
+        s.ctx.journal = nullptr;
+    }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "session_fixtures.h"
 #include "support/hundredths.h"
@@ -264,6 +266,42 @@ TEST_F(JournalStoreTest, NothingOutsideTheFolderIsTouched) {
     EXPECT_FALSE(store.load(mine)->finished);
     EXPECT_TRUE(fs::is_symlink(folder + "/" + name));
     EXPECT_EQ(readFile(folder + "/notes.txt"), garbage);
+}
+
+// The folders whose syncs the store asks for, by their inode, while it lives.
+struct WatchedSyncs {
+    std::vector<ino_t> synced;
+    std::function<int(int)> saved = storeSeams().syncFolder;
+    WatchedSyncs() {
+        storeSeams().syncFolder = [this](int fd) {
+            struct stat st {};
+            ::fstat(fd, &st);
+            synced.push_back(st.st_ino);
+            return 0;
+        };
+    }
+    ~WatchedSyncs() { storeSeams().syncFolder = saved; }
+    static ino_t inodeOf(const std::string& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st.st_ino;
+    }
+    bool has(const std::string& folder) const {
+        return std::ranges::count(synced, inodeOf(folder)) > 0;
+    }
+};
+
+TEST(JournalStoreSyncs, EveryNewNameIsMadeLastingBySyncingItsFolder) {
+    TempFolder temp;
+    WatchedSyncs watch;
+    JournalStore store(temp / "state/torvanex");
+    // Each folder made: its parent, which holds the new name.
+    EXPECT_TRUE(watch.has(temp.dir.string()));
+    EXPECT_TRUE(watch.has(temp / "state"));
+    watch.synced.clear();
+    auto opened = store.create(raceHeader());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(watch.synced, std::vector{WatchedSyncs::inodeOf(temp / "state/torvanex")});
 }
 
 TEST(JournalStoreProblems, AFolderThatCannotBeMadeOrWrittenIsOneLine) {

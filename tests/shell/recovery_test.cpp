@@ -550,3 +550,44 @@ TEST(Recovery, StartUpReadsNoJournalThatIsFinished) {
 
 }  // namespace
 }  // namespace tvx::test
+
+namespace tvx::test {
+namespace {
+
+TEST(Recovery, JournalsThatCannotBeReadAreEachNamedWithTheirReason) {
+    StateDir dir;
+    fs::create_directories(dir.folder.path);
+    TempFolder elsewhere;
+    writeFile(elsewhere / "x.tvj", "torvanex-journal 1\n");
+    fs::create_symlink(elsewhere / "x.tvj", dir.folder.path + "/2026-12-20_10-00-00.tvj");
+    fs::create_directory(dir.folder.path + "/2026-12-20_11-00-00.tvj");
+    struct Case {
+        std::string id, reason;
+    };
+    std::vector<Case> cases;  // newest first
+    if (::geteuid() != 0) {   // permission bits do not stop root
+        const std::string locked = dir.folder.path + "/2026-12-20_12-00-00.tvj";
+        writeFile(locked, "torvanex-journal 1\n");
+        ::chmod(locked.c_str(), 0);
+        cases.push_back({"2026-12-20_12-00-00", "cannot open the journal: Permission denied"});
+    }
+    cases.push_back({"2026-12-20_11-00-00", "it is a folder, not a journal"});
+    cases.push_back({"2026-12-20_10-00-00", "it is a symbolic link, not a journal"});
+    JournaledRun run{secs(36000)};
+    run.go(dir.folder);
+    const std::string listing = listSessions(dir.folder).text;
+    int row = cases.size() <= 2 ? 8 : 10 - static_cast<int>(cases.size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(run.row(row++), fittedTo("  Journal " + c.id + " left alone: " + c.reason, 80));
+        EXPECT_NE(listing.find(c.id + "  ?         2026-12-20 " + c.id.substr(11, 2) +
+                               ":00:00          ?  [cannot be read: " + c.reason + "]\n"),
+                  std::string::npos)
+            << listing;
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.folder.path + "/2026-12-20_10-00-00.tvj"));  // left alone
+    EXPECT_EQ(run.row(10).substr(0, 43), "  ENTER 'm' FOR METRIC OR 'i' FOR ENGLISH??");
+}
+
+}  // namespace
+}  // namespace tvx::test

@@ -121,7 +121,10 @@ Status makeFolders(const std::string& folder) {
 }  // namespace
 
 StoreSeams& storeSeams() {
-    static StoreSeams seams{[](int fd) { return ::fsync(fd); }};
+    static StoreSeams seams{[](int fd) { return ::fsync(fd); },
+                            [](int dirFd, const char* name, int flags, unsigned mode) {
+                                return ::openat(dirFd, name, flags, static_cast<mode_t>(mode));
+                            }};
     return seams;
 }
 
@@ -223,9 +226,9 @@ Result<JournalStore::Opened> JournalStore::createNamed(const std::string& base,
                                                        Hundredths lastReading) {
     for (int n = 1; n <= kMostSameSecond; ++n) {
         std::string name = base + (n > 1 ? "-" + std::to_string(n) : "") + std::string(kSuffix);
-        int fd =
-            ::openat(dirFd_, name.c_str(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, kJournalMode);
+        int fd = storeSeams().createFile(
+            dirFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
+            kJournalMode);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return Error{Fault::CannotCreateJournal, folder_, reasonOf(errno)};
         // The mode whatever the umask; a file system that refuses it keeps the one it made.

@@ -48,10 +48,12 @@ struct SessionInfo {
     std::size_t keyCount = 0;
 };
 
-// The file system calls of the store that tests watch: the folder syncs that make a new name
-// lasting.
+// The file system calls of the store that tests watch or make fail: the folder syncs that
+// make a new name lasting, and the creation of a journal file.
 struct StoreSeams {
     std::function<int(int fd)> syncFolder;  // fsync by default
+    std::function<int(int dirFd, const char* name, int flags, unsigned mode)>
+        createFile;  // openat by default
 };
 StoreSeams& storeSeams();
 

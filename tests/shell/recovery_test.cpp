@@ -591,3 +591,86 @@ TEST(Recovery, JournalsThatCannotBeReadAreEachNamedWithTheirReason) {
 
 }  // namespace
 }  // namespace tvx::test
+
+namespace tvx::test {
+namespace {
+
+// The journal files of one session id that cannot be created, as on a full disk, while it
+// lives.
+struct RefusedJournal {
+    std::string id;
+    decltype(storeSeams().createFile) saved = storeSeams().createFile;
+    explicit RefusedJournal(std::string refused) : id(std::move(refused)) {
+        storeSeams().createFile = [this](int dirFd, const char* name, int flags, unsigned mode) {
+            if (std::string_view(name).starts_with(id)) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return saved(dirFd, name, flags, mode);
+        };
+    }
+    ~RefusedJournal() { storeSeams().createFile = saved; }
+};
+
+TEST(Recovery, ARaceWhoseFollowingSessionWasNeverJournaledIsOfferedBack) {
+    const std::string expected = uninterruptedReport(kFormats[0]);
+    StateDir dir;
+    Hundredths last{};
+    {
+        JournaledRun b{secs(49990)};
+        b.s.answer("i");
+        last = kFormats[0].script(b.s);
+        // A practice started after the race, whose journal cannot be made; then the run is lost.
+        b.s.at(last).press(F10).at(last + 200_h).press('2').press('9');
+        b.s.at(last + 300_h).press(F9).at(last + 400_h).press(F1);
+        RefusedJournal refused(sessionIdFor({2026, 12, 23}, last + 300_h));
+        b.go(dir.folder);
+        EXPECT_NE(b.row(24).find("Journal not written: cannot create a journal"), std::string::npos)
+            << b.row(24);
+    }
+    ASSERT_EQ(dir.sessions().size(), 1u);
+    const SessionInfo race = dir.sessions()[0];
+    EXPECT_TRUE(race.successorMissing);
+    const std::string journal = readFile(race.path);
+
+    JournaledRun b2{last + 1000_h};
+    b2.go(dir.folder);
+    EXPECT_EQ(b2.row(10),
+              fittedTo("  A race session of 12-23-2026 13:53:30 with 12 laps was not closed.", 80));
+    // Taken up as the menu left it before the practice: the keys that led into the practice
+    // are cut off, and kept with the rest in the journal as it was.
+    JournaledRun b3{last + 1000_h};
+    b3.s.answer("y").at(last + 1010_h).press('8').answer("report.txt");
+    b3.go(dir.folder);
+    EXPECT_EQ(b3.s.fileText("report.txt"), expected);
+    EXPECT_EQ(readFile(race.path + ".bad"), journal);
+    EXPECT_FALSE(dir.sessions()[0].successorMissing);
+}
+
+}  // namespace
+}  // namespace tvx::test
+
+namespace tvx::test {
+namespace {
+
+TEST(Recovery, TwoSessionsOfTheSameSecondAreOfferedInWordsThatTellThemApart) {
+    StateDir dir;
+    const Hundredths last = lostRun(dir, kFormats[0]);
+    // Another instance's session of the same second, as lost as this one.
+    const SessionInfo first = dir.sessions().at(0);
+    writeFile(dir.folder.path + "/" + first.id + "-2.tvj", readFile(first.path));
+    ASSERT_EQ(dir.sessions().size(), 2u);
+    for (const char* place : {"2nd", "1st"}) {
+        JournaledRun asked{last};
+        asked.go(dir.folder);
+        JournaledRun declined{last};
+        declined.s.answer("n").answer("m");
+        declined.go(dir.folder);
+        EXPECT_EQ(asked.row(10), fittedTo(std::string("  A race session of 12-23-2026 13:53:30 (") +
+                                              place + ") with 12 laps was not closed.",
+                                          80));
+    }
+}
+
+}  // namespace
+}  // namespace tvx::test

@@ -86,6 +86,20 @@ TEST(JournalFile, AfterAFailedWriteTheKeptBackLinesFollowInOrderWithNoGap) {
     EXPECT_EQ(readFile(path), numberedLines(4));
 }
 
+TEST(JournalFile, WhatWasKeptBackIsTriedOnceMoreWhenTheJournalIsClosed) {
+    TempFolder folder;
+    const std::string path = folder / "closed.tvj";
+    {
+        JournalFile file(openForAppend(path), path);
+        ASSERT_TRUE(file.append(numberedLine(1)));
+        FileSizeLimit limit(readFile(path).size());
+        EXPECT_FALSE(file.append(numberedLine(2)));
+        EXPECT_FALSE(file.appendEvent(JournalEvent::of(EventKind::End)));
+        limit.lift();  // room again, and no line after it: only the close can write them
+    }
+    EXPECT_EQ(readFile(path), numberedLines(2) + "end\n");
+}
+
 TEST(JournalFile, PastTheBacklogLimitLinesAreDroppedAndTheFileStaysWhole) {
     TempFolder folder;
     const std::string path = folder / "dropped.tvj";

@@ -674,3 +674,29 @@ TEST(Recovery, TwoSessionsOfTheSameSecondAreOfferedInWordsThatTellThemApart) {
 
 }  // namespace
 }  // namespace tvx::test
+
+namespace tvx::test {
+namespace {
+
+TEST(SessionCommands, CsvRowsOfASessionPastMidnightCarryTheDateOfTheirCrossing) {
+    StateDir dir;
+    {
+        JournaledRun b{secs(86330)};  // 23:58:50
+        b.s.answer("i").press('2').press('9').at(secs(86340)).press(F9);
+        b.s.at(secs(86341)).press(F1).at(secs(86399.25)).press(F1);
+        b.s.at(secs(86401.5)).press(F1).at(secs(86400 + 86400 + 3.75)).press(F1);  // two days on
+        b.go(dir.folder);
+    }
+    TempFolder out;
+    ASSERT_EQ(exportSessionCsv(dir.folder, dir.sessions().at(0).id, out / "night.csv").exitStatus,
+              0);
+    const std::string csv = readFile(out / "night.csv");
+    EXPECT_EQ(csv.substr(csv.find("\r\n") + 2),
+              "practice,Car 1,1,58.25,2026-12-23 23:59:59.25\r\n"
+              "practice,Car 1,2,2.25,2026-12-24 00:00:01.50\r\n"
+              "practice,Car 1,3,86402.25,2026-12-25 00:00:03.75\r\n")
+        << csv;
+}
+
+}  // namespace
+}  // namespace tvx::test

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/characters.h"
+#include "core/error.h"
 #include "core/output.h"
 #include "core/time_text.h"
 #include "session/journal_recorder.h"
@@ -158,18 +159,6 @@ int writeAndRename(const fs::path& target, const fs::path& folder, const std::st
         return error;
     }
     return syncFolder(folder);
-}
-
-// The path cut to `room` characters in its middle, so its start and its file name both show;
-// characters, not bytes, so a name in any script is cut between its letters.
-std::string shortenedPath(const std::string& path, std::size_t room) {
-    constexpr std::u32string_view kEllipsis = U"...";
-    const std::u32string characters = charactersOf(path);
-    if (characters.size() <= room) return path;
-    const std::size_t head = (room - kEllipsis.size()) / 3;
-    const std::size_t tail = room - kEllipsis.size() - head;
-    return textOf(characters.substr(0, head)) + textOf(kEllipsis) +
-           textOf(characters.substr(characters.size() - tail));
 }
 
 // Words over rows of at most `width` characters, each row begun with `indent`; a word longer

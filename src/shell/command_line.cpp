@@ -174,8 +174,10 @@ std::vector<std::string> commandArguments(int argc, char** argv) {
 int finishCommand(const CommandLine& command) {
     if (command.stream == OutputStream::None) return command.exitStatus;
     std::FILE* stream = command.stream == OutputStream::Out ? stdout : stderr;
-    std::fputs(command.text.c_str(), stream);
+    std::fwrite(command.text.data(), 1, command.text.size(), stream);
     if (std::fflush(stream) != 0 || std::ferror(stream)) {
+        // A reader that went away (a pipe closed by `head`) took what it wanted: nothing to say.
+        if (errno == EPIPE) return 1;
         if (stream == stdout)
             std::fprintf(stderr, "torvanex: cannot write to standard output (%s)\n",
                          std::strerror(errno));

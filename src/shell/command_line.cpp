@@ -91,6 +91,11 @@ std::string usageText(std::span<const CommandOption> options) {
         "is journaled there as it is timed, a session a lost run left unfinished is\n"
         "offered back at the next start, and SESSION is an identifier --sessions lists.\n"
         "\n"
+        "--report writes the report key 8 would have saved when the session's journal\n"
+        "ended: a track length typed at the main menu after the session, before the\n"
+        "next one began, gives its speeds. FILE - is standard output; a pipe whose\n"
+        "reader has gone ends with status 1 and no message.\n"
+        "\n"
         "More in 'man torvanex', and in the help pages of the program: key H at the\n"
         "main menu.\n";
     return text;

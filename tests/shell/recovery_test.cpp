@@ -367,6 +367,30 @@ TEST(SessionCommands, CsvOfPracticeAndSplitSessionsHasTheirOwnColumns) {
         "split,Car 2,1,121.02,13:55:22.59,40.34,40.34,40.34\r\n");
 }
 
+TEST(SessionCommands, ReportTakesTheTrackLengthTypedAfterTheSessionAsKey8Would) {
+    // A practice left with F10, then a track length typed at the menu before key 8.
+    auto practiceThenLength = [](Scenario& s) {
+        s.answer("i");
+        const Hundredths last = scriptPractice(s);
+        s.at(last).press(F10).at(last + 10_h).press('7').answer("0.5");
+        return last + 10_h;
+    };
+    Scenario a{secs(49990)};
+    const Hundredths end = practiceThenLength(a);
+    a.at(end + 10_h).press('8').answer("report.txt");
+    a.runMenu(programActions());
+    const std::string key8 = a.fileText("report.txt");
+    ASSERT_NE(key8, uninterruptedReport(kFormats[1]));  // the length changes the speeds
+
+    StateDir dir;
+    JournaledRun lost{secs(49990)};
+    practiceThenLength(lost.s);
+    lost.go(dir.folder);
+    TempFolder out;
+    ASSERT_EQ(reportSession(dir.folder, dir.sessions()[0].id, out / "r.txt").exitStatus, 0);
+    EXPECT_EQ(readFile(out / "r.txt"), key8);
+}
+
 TEST(SessionCommands, DashIsStandardOutputAndAPipeIsWrittenDirectly) {
     StateDir dir;
     lostRun(dir, kFormats[0]);

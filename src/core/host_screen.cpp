@@ -8,6 +8,9 @@ namespace tvx {
 
 namespace {
 
+constexpr const char* kTimingGoesOn =
+    "Timing goes on meanwhile. A session quit here with laps is offered back at the next start.";
+
 bool blankRow(const Page& page, int row) {
     for (int c = 1; c <= kColumns; ++c)
         if (!(page.cell(row, c) == Cell{})) return false;
@@ -49,8 +52,7 @@ std::vector<std::string> tooSmallNotice(int columns, int rows, int keysDropped) 
         "  gnome-terminal --geometry=80x25",
         "  in tmux: tmux resize-window -x 80 -y 25",
         "",
-        "Timing goes on meanwhile. A session quit here with laps is offered back at the next "
-        "start.",
+        kTimingGoesOn,
     };
     const std::size_t width = static_cast<std::size_t>(std::max(columns, 1));
     std::vector<std::string> lines;

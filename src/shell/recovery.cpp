@@ -224,28 +224,36 @@ void runJournaledProgram(Context& ctx, const MenuActions& actions, const StateFo
         }
     }
     std::unique_ptr<JournalRecorder> recorder;
-    bool recovered = false;
-    if (store) {
-        recorder = std::make_unique<JournalRecorder>(*store);
-        // The folder is read once, and of a finished journal no more than its last line.
-        const std::vector<SessionInfo> sessions = store->list(false);
-        sortOutUnreadable(*store, sessions, notices);
-        recovered = offerRecovery(ctx, *store, sessions, *recorder, frame, actions, notices);
-    }
-    // Attached for the run, and detached however it ends.
-    struct Attached {
-        Context& ctx;
-        ~Attached() {
-            ctx.journal = nullptr;
-            ctx.keys().setObserver(nullptr);
+    try {
+        bool recovered = false;
+        if (store) {
+            recorder = std::make_unique<JournalRecorder>(*store);
+            // The folder is read once, and of a finished journal no more than its last line.
+            const std::vector<SessionInfo> sessions = store->list(false);
+            sortOutUnreadable(*store, sessions, notices);
+            recovered = offerRecovery(ctx, *store, sessions, *recorder, frame, actions, notices);
         }
-    } attached{ctx};
-    if (recorder) {
-        ctx.journal = recorder.get();
-        ctx.keys().setObserver(recorder.get());
+        // Attached for the run, and detached however it ends.
+        struct Attached {
+            Context& ctx;
+            ~Attached() {
+                ctx.journal = nullptr;
+                ctx.keys().setObserver(nullptr);
+            }
+        } attached{ctx};
+        if (recorder) {
+            ctx.journal = recorder.get();
+            ctx.keys().setObserver(recorder.get());
+        }
+        if (!recovered) askUnits(ctx, notices.text());
+        runMenuLoop(ctx, actions);
+    } catch (const QuitAtTerminal&) {
+        // Esc on the notice of a terminal too small ends the program unasked. Laps of the
+        // format entered last (what key 8 would save) keep their session unfinished, to be
+        // offered back at the next start; without any it is finished as by the confirmed quit.
+        if (recorder && totalLaps(kartLaps(ctx.state, ctx.state.modeTag)) == 0)
+            recorder->quitConfirmed();
     }
-    if (!recovered) askUnits(ctx, notices.text());
-    runMenuLoop(ctx, actions);
 }
 
 }  // namespace tvx

@@ -55,6 +55,7 @@ struct Error {
     Fault fault;
     std::string path;    // the file or folder concerned, when there is one
     std::string detail;  // the reason, the line or the name, as the fault's text takes it
+    int code = 0;        // the system's error number behind it, when there is one
     bool operator==(const Error&) const = default;
 
     // The fault's words with the path and the detail in them.

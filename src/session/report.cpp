@@ -17,6 +17,7 @@
 #include "core/time_text.h"
 #include "session/journal_recorder.h"
 #include "session/replay_driver.h"
+#include "session/session_laps.h"
 
 namespace tvx {
 
@@ -34,7 +35,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The file's full path as the user named it, from the current folder when it is relative;
+// links are not followed (the name given is the one said).
+std::string absolutePath(const std::string& name) {
+    std::error_code ec;
+    fs::path full = fs::absolute(name, ec);
+    return ec ? name : full.lexically_normal().string();
+}
+
 std::string reasonOf(int error) { return std::strerror(error); }
+
+// Why a write failed: the system's error number (0 for a reason in our own words), its words.
+struct WriteFailure {
+    int code = 0;
+    std::string reason;
+};
+using Failed = std::optional<WriteFailure>;
+WriteFailure because(int code) { return {code, reasonOf(code)}; }
+WriteFailure because(std::string words) { return {0, std::move(words)}; }
 
 constexpr int kMostLinks = 40;  // as many links as the kernel follows in one path
 constexpr std::string_view kTempSuffix = ".tvx-tmp";
@@ -64,13 +82,13 @@ int writeRefusal(const std::string& path, const struct stat& st, int accessMode)
 
 // Follows `path` through symbolic links to the file they lead to, which need not exist yet;
 // `links` counts the links followed. The reason when they cannot be followed.
-std::optional<std::string> followLinks(fs::path& path, int& links) {
+Failed followLinks(fs::path& path, int& links) {
     for (links = 0;; ++links) {
         std::error_code ec;
         if (!fs::is_symlink(fs::symlink_status(path, ec))) return std::nullopt;
-        if (links == kMostLinks) return reasonOf(ELOOP);
+        if (links == kMostLinks) return because(ELOOP);
         fs::path to = fs::read_symlink(path, ec);
-        if (ec) return ec.message();
+        if (ec) return because(ec.value());
         path = to.is_absolute() ? to : path.parent_path() / to;
     }
 }
@@ -92,10 +110,10 @@ int reserveRoom(int fd, std::size_t size) {
 
 // Writes over an existing file or device as it stands: the file keeps its name, links, owner
 // and mode. A regular file gets its room first, is cut to the new length and synced.
-std::optional<std::string> writeInPlace(const std::string& path, const std::string& bytes) {
+Failed writeInPlace(const std::string& path, const std::string& bytes) {
     // Opened without waiting, so a pipe that nobody reads is refused at once.
     int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return reasonOf(errno);
+    if (fd < 0) return because(errno);
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     struct stat st {};
@@ -106,7 +124,7 @@ std::optional<std::string> writeInPlace(const std::string& path, const std::stri
         error = errno;
     if (error == 0 && regular && ::fsync(fd) != 0 && errno != EINVAL) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) return reasonOf(error);
+    if (error != 0) return because(error);
     return std::nullopt;
 }
 
@@ -163,11 +181,13 @@ int writeAndRename(const fs::path& target, const fs::path& folder, const std::st
 
 }  // namespace
 
-std::optional<std::string> writeFileSafely(const std::string& path, const std::string& bytes) {
-    if (path.empty()) return std::string("no file name was given");
+namespace {
+
+Failed writeFile(const std::string& path, const std::string& bytes) {
+    if (path.empty()) return because("no file name was given");
     std::error_code ec;
     const auto status = fs::status(path, ec);
-    if (fs::is_directory(status)) return std::string("that is a folder, not a file");
+    if (fs::is_directory(status)) return because("that is a folder, not a file");
     if (fs::exists(status) && !fs::is_regular_file(status)) {
         // A device, terminal or pipe is written as it is; it cannot be replaced by renaming.
         // Judged before the links are followed, as /dev/stdout and /dev/fd/N lead to an open
@@ -180,8 +200,8 @@ std::optional<std::string> writeFileSafely(const std::string& path, const std::s
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     if (!fs::is_directory(folder, ec)) {
-        return std::string(links > 0 ? "the link leads into a folder that does not exist"
-                                     : "the folder does not exist");
+        return because(links > 0 ? "the link leads into a folder that does not exist"
+                                 : "the folder does not exist");
     }
 
     const std::string temp = tempPathFor(target, folder);
@@ -190,14 +210,14 @@ std::optional<std::string> writeFileSafely(const std::string& path, const std::s
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists) {
-        if (int refusal = writeRefusal(target.string(), old, W_OK)) return reasonOf(refusal);
+        if (int refusal = writeRefusal(target.string(), old, W_OK)) return because(refusal);
     }
     struct stat dir {};
     int folderRefusal =
         ::stat(folder.c_str(), &dir) == 0 ? writeRefusal(folder.string(), dir, W_OK | X_OK) : errno;
     if (folderRefusal != 0) {
         // No new file may be made beside the report: one that may be written is written in place.
-        if (!exists) return reasonOf(folderRefusal);
+        if (!exists) return because(folderRefusal);
         return writeInPlace(target.string(), bytes);
     }
     // Renaming would part a file with other names (hard links) from them: written in place.
@@ -207,7 +227,22 @@ std::optional<std::string> writeFileSafely(const std::string& path, const std::s
     int error = writeAndRename(target, folder, temp, bytes, exists ? &old : nullptr, inPlace);
     if (error == 0) return std::nullopt;
     if (inPlace) return writeInPlace(target.string(), bytes);
-    return reasonOf(error);
+    return because(error);
+}
+
+}  // namespace
+
+Status writeFileSafely(const std::string& path, const std::string& bytes) {
+    if (Failed failure = writeFile(path, bytes))
+        return Error{Fault::NotSaved, path, std::move(failure->reason), failure->code};
+    return {};
+}
+
+std::string savedRow(const std::string& path, int laps) {
+    const std::string lead =
+        "  Saved " + std::to_string(laps) + (laps == 1 ? " lap" : " laps") + " in ";
+    const std::size_t room = kColumns - 1 - lead.size() - 1;
+    return lead + shortenedPath(path, room) + ".";
 }
 
 std::vector<std::string> saveFailureRows(const std::string& name, const std::string& reason) {
@@ -236,23 +271,28 @@ void saveReport(Context& ctx, const std::function<void(TextSink&)>& write) {
     } else {
         ReportText report;
         write(report);
-        failure = writeFileSafely(name, report.bytes());
+        if (Status saved = writeFileSafely(name, report.bytes()); !saved)
+            failure = saved.error().detail;
     }
     if (ctx.journal) ctx.journal->saved(failure);
-    if (failure) {
-        // The file and the reason under the question, kept above row 25; every recorded value
-        // stays as it was.
-        const std::vector<std::string> rows = saveFailureRows(name, *failure);
-        const int count = static_cast<int>(rows.size());
-        const int first = std::max(1, std::min(con.cursorRow(), kTextRows - count + 1));
-        for (int i = 0; i < count; ++i) {
-            std::string row = rows[static_cast<std::size_t>(i)];
-            row.resize(kColumns, ' ');
-            con.writeAt(first + i, 1, row);
-        }
-        con.moveCursor(first + count - 1, static_cast<int>(rows.back().size()) + 1);
-        con.waitAnyKey();
+    if (!failure) {
+        // Said where a failure would be, on the menu drawn again: where, and how much.
+        const int laps = totalLaps(kartLaps(ctx.state, ctx.state.modeTag));
+        ctx.menuNote = {con.cursorRow(), savedRow(absolutePath(name), laps)};
+        return;
     }
+    // The file and the reason under the question, kept above row 25; every recorded value
+    // stays as it was.
+    const std::vector<std::string> rows = saveFailureRows(name, *failure);
+    const int count = static_cast<int>(rows.size());
+    const int first = std::max(1, std::min(con.cursorRow(), kTextRows - count + 1));
+    for (int i = 0; i < count; ++i) {
+        std::string row = rows[static_cast<std::size_t>(i)];
+        row.resize(kColumns, ' ');
+        con.writeAt(first + i, 1, row);
+    }
+    con.moveCursor(first + count - 1, static_cast<int>(rows.back().size()) + 1);
+    con.waitAnyKey();
 }
 
 void writeReportHeader(TextSink& out, std::string_view brandWord, std::string_view version,

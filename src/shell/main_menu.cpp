@@ -115,10 +115,22 @@ void drawMainMenu(Console& con) {
     con.writeLine(menuRow("", "(ESC)  QUIT", 42));
 }
 
+namespace {
+
+void writeKeepingCursor(Console& con, int row, const std::string& text) {
+    const int cursorRow = con.cursorRow(), cursorColumn = con.cursorColumn();
+    con.writeAt(row, 1, text);
+    con.moveCursor(cursorRow, cursorColumn);
+}
+
+}  // namespace
+
 void runMenuActivity(const MenuActions::Action& action, Context& ctx) {
     if (!action) return;
     action(ctx);
     redrawMenuScreen(ctx.con);
+    // The note stands until the next key (see runMenuLoop).
+    if (ctx.menuNote) writeKeepingCursor(ctx.con, ctx.menuNote->first, ctx.menuNote->second);
 }
 
 void redrawMenuScreen(Console& con) {
@@ -147,6 +159,11 @@ void runMenuLoop(Context& ctx, const MenuActions& actions) {
         if (ctx.journal) ctx.journal->atMenu(s);
         if (ctx.replay) ctx.replay->atMenu(s);
         KeyText key = ctx.con.waitAnyKey();
+        if (ctx.menuNote) {
+            // A note of the last activity goes with the next key, before anything is asked.
+            writeKeepingCursor(ctx.con, ctx.menuNote->first, std::string(kColumns, ' '));
+            ctx.menuNote.reset();
+        }
         if (key.size() != 1) continue;  // function and cursor keys do nothing here
         char c = key[0];
         switch (c) {

@@ -88,9 +88,9 @@ std::optional<CommandLine> replayProblem(const ReplayDriver& driver, const std::
 // failure to report: the exit status is 1 and nothing is said.
 CommandLine written(const std::string& file, const std::string& bytes) {
     if (file == "-") return printed(bytes);
-    if (auto failure = writeFileSafely(file, bytes)) {
-        if (*failure == std::strerror(EPIPE)) return quietFailure();
-        return failed("Not saved: " + file + ": " + *failure + ".");
+    if (Status saved = writeFileSafely(file, bytes); !saved) {
+        if (saved.error().code == EPIPE) return quietFailure();
+        return failed(saved.error());
     }
     return CommandLine{};
 }

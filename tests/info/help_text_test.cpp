@@ -50,9 +50,11 @@ TEST(HelpText, StatementsAboutThePromptsKeysAndSavingHoldForTheProgram) {
          [] {
              Scenario s;
              const std::string file = (s.dir() / "race.txt").string();
-             ASSERT_EQ(writeFileSafely(file, "old"), std::nullopt);
+             ASSERT_TRUE(writeFileSafely(file, "old"));
              ::chmod(file.c_str(), 0444);
-             EXPECT_EQ(writeFileSafely(file, "new"), "Permission denied");
+             Status refused = writeFileSafely(file, "new");
+             ASSERT_FALSE(refused);
+             EXPECT_EQ(refused.error().detail, "Permission denied");
              EXPECT_EQ(s.fileText("race.txt"), "old");
          }},
         {4, "the first six label its function key",

@@ -13,12 +13,21 @@
 namespace tvx::test {
 namespace {
 
+// The reason a safe write gives, or nothing when it succeeds.
+std::optional<std::string> failureOf(const std::string& path, const std::string& bytes) {
+    Status saved = writeFileSafely(path, bytes);
+    if (saved) return std::nullopt;
+    EXPECT_EQ(saved.error().fault, Fault::NotSaved);
+    EXPECT_EQ(saved.error().path, path);
+    return saved.error().detail;
+}
+
 TEST(SafeWrite, ReplacesAnOldFileOnlyWhenTheNewOneIsComplete) {
     Scenario s;
     auto path = (s.dir() / "race.txt").string();
-    EXPECT_EQ(writeFileSafely(path, "first\r\n"), std::nullopt);
+    EXPECT_TRUE(writeFileSafely(path, "first\r\n"));
     EXPECT_EQ(s.fileText("race.txt"), "first\r\n");
-    EXPECT_EQ(writeFileSafely(path, "second\r\n"), std::nullopt);
+    EXPECT_TRUE(writeFileSafely(path, "second\r\n"));
     EXPECT_EQ(s.fileText("race.txt"), "second\r\n");
     // Nothing but the report is left in the folder.
     int files = 0;
@@ -31,14 +40,15 @@ TEST(SafeWrite, ReplacesAnOldFileOnlyWhenTheNewOneIsComplete) {
 
 TEST(SafeWrite, SaysWhyItFailed) {
     Scenario s;
-    EXPECT_EQ(writeFileSafely("", "x"), "no file name was given");
-    EXPECT_EQ(writeFileSafely((s.dir() / "missing" / "r.txt").string(), "x"),
+
+    EXPECT_EQ(failureOf("", "x"), "no file name was given");
+    EXPECT_EQ(failureOf((s.dir() / "missing" / "r.txt").string(), "x"),
               "the folder does not exist");
-    EXPECT_EQ(writeFileSafely(s.dir().string(), "x"), "that is a folder, not a file");
-    EXPECT_EQ(writeFileSafely("/dev/full", "x"), "No space left on device");
+    EXPECT_EQ(failureOf(s.dir().string(), "x"), "that is a folder, not a file");
+    EXPECT_EQ(failureOf("/dev/full", "x"), "No space left on device");
     if (::geteuid() != 0) {
         ::chmod(s.dir().c_str(), 0500);
-        EXPECT_EQ(writeFileSafely((s.dir() / "r.txt").string(), "x"), "Permission denied");
+        EXPECT_EQ(failureOf((s.dir() / "r.txt").string(), "x"), "Permission denied");
         ::chmod(s.dir().c_str(), 0700);
     }
 }
@@ -188,7 +198,7 @@ TEST(SafeWrite, ReplacesOnlyWhatTheUserMayWriteAndKeepsItsPermissions) {
         SCOPED_TRACE(c.what);
         Scenario s;
         c.prepare(s.dir());
-        EXPECT_EQ(writeFileSafely((s.dir() / c.name).string(), kNew), c.failure);
+        EXPECT_EQ(failureOf((s.dir() / c.name).string(), kNew), c.failure);
         c.check(s.dir());
         for (auto& e : fs::recursive_directory_iterator(s.dir())) {
             EXPECT_EQ(e.path().string().find(".tvx-tmp"), std::string::npos)

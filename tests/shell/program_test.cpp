@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/characters.h"
+#include "session/report.h"
 #include "support/scenario.h"
 
 namespace tvx::test {
@@ -68,6 +70,48 @@ TEST(Program, ASplitSessionAfterARaceStartsEmpty) {
     EXPECT_NE(report.find("Remaining analysis unavailable yet.  Stay tuned.\r\n"),
               std::string::npos);
     EXPECT_EQ(s.state.maxLapsSplit, 0);
+}
+
+}  // namespace
+}  // namespace tvx::test
+
+namespace tvx::test {
+namespace {
+
+TEST(Program, ASuccessfulSaveSaysWhereAndHowManyLapsOnTheMenu) {
+    Scenario s{secs(36000)};
+    s.answer("i").press('1');
+    s.at(secs(36010)).press(F9).at(secs(36011)).press(F5);
+    for (int lap = 1; lap <= 2; ++lap) {
+        double t = 36011 + 61.5 * lap;
+        s.at(secs(t)).press(F1).at(secs(t + 1.5)).press(F2).at(secs(t + 3.2)).press(F3);
+    }
+    s.at(secs(36200)).press(F10).at(secs(36210)).press('8').answer("race.txt");
+    s.runMenu(programActions());
+    const std::string full = (s.dir() / "race.txt").lexically_normal().string();
+    EXPECT_EQ(s.row(11), fittedTo("  Saved 6 laps in " + full + ".", 80));
+    // The rest is the menu as ever.
+    Scenario plain{secs(36000)};
+    plain.answer("i");
+    plain.runMenu(programActions());
+    for (int row = 1; row <= 25; ++row) {
+        if (row != 11) {
+            EXPECT_EQ(s.row(row), plain.row(row)) << row;
+        }
+    }
+    EXPECT_EQ(s.con.cursorRow(), plain.con.cursorRow());
+    // The next screen drawn leaves it behind.
+    s.press('7').answer("0.5");
+    s.run([](Context& ctx) { runMenuLoop(ctx, programActions()); });
+    EXPECT_EQ(s.row(11), std::string(80, ' '));
+}
+
+TEST(SavedRow, ALongPathIsShortenedInItsMiddleToFitTheRow) {
+    const std::string path = "/home/operator/" + std::string(80, 'x') + "/race-day/final.txt";
+    const std::string row = savedRow(path, 1);
+    EXPECT_EQ(characterCount(row), 79);
+    EXPECT_TRUE(row.starts_with("  Saved 1 lap in /home/operator/"));
+    EXPECT_TRUE(row.ends_with("/race-day/final.txt."));
 }
 
 }  // namespace

@@ -152,10 +152,10 @@ CommandLine listSessions(const StateFolder& folder) {
                 mark = "cannot be replayed: " + replay->problem();
             }
             if (read->damaged()) {
-                mark = (mark.empty() ? "" : mark + "; ") +
-                       "damaged: " + std::to_string(read->leftOutLines) +
-                       (read->leftOutLines == 1 ? " line" : " lines") + " left out (" +
-                       read->damage + ")";
+                if (!mark.empty()) mark += "; ";
+                mark += "damaged: " + std::to_string(read->leftOutLines);
+                mark += read->leftOutLines == 1 ? " line" : " lines";
+                mark += " left out (" + read->damage + ")";
             }
         } else if (!s.locked) {
             mark = "unreadable: " + read.error().text();

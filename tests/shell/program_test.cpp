@@ -10,14 +10,19 @@
 namespace tvx::test {
 namespace {
 
-TEST(Program, PracticeReportAfterARaceRunsOverTheRaceTables) {
-    Scenario s{secs(36000)};
+// Units, then a race of two laps of each kart, left on its screen.
+void raceOfTwoLaps(Scenario& s) {
     s.answer("i").press('1');
     s.at(secs(36010)).press(F9).at(secs(36011)).press(F5);
     for (int lap = 1; lap <= 2; ++lap) {
         double t = 36011 + 61.5 * lap;
         s.at(secs(t)).press(F1).at(secs(t + 1.5)).press(F2).at(secs(t + 3.2)).press(F3);
     }
+}
+
+TEST(Program, PracticeReportAfterARaceRunsOverTheRaceTables) {
+    Scenario s{secs(36000)};
+    raceOfTwoLaps(s);
     s.at(secs(36200)).press(F10);
     // Format 2 entered and left without starting a session, then saved.
     s.at(secs(36210)).press('2').at(secs(36211)).press('9').at(secs(36212)).press(F10);
@@ -72,20 +77,9 @@ TEST(Program, ASplitSessionAfterARaceStartsEmpty) {
     EXPECT_EQ(s.state.maxLapsSplit, 0);
 }
 
-}  // namespace
-}  // namespace tvx::test
-
-namespace tvx::test {
-namespace {
-
 TEST(Program, ASuccessfulSaveSaysWhereAndHowManyLapsOnTheMenu) {
     Scenario s{secs(36000)};
-    s.answer("i").press('1');
-    s.at(secs(36010)).press(F9).at(secs(36011)).press(F5);
-    for (int lap = 1; lap <= 2; ++lap) {
-        double t = 36011 + 61.5 * lap;
-        s.at(secs(t)).press(F1).at(secs(t + 1.5)).press(F2).at(secs(t + 3.2)).press(F3);
-    }
+    raceOfTwoLaps(s);
     s.at(secs(36200)).press(F10).at(secs(36210)).press('8').answer("race.txt");
     s.runMenu(programActions());
     const std::string full = (s.dir() / "race.txt").lexically_normal().string();

@@ -44,7 +44,7 @@ struct Race {
         storeStartUpValues(state);
         state.trackLength = 0.8;
         state.unitsSign = -1;
-        startSession(ctx, 0);
+        startSession(ctx, SessionFormat::Race, 0);
         for (int c : {1, 3, 5}) markRaceKart(ctx, c);  // the all start
         for (int n = 1; n <= laps; ++n) {
             term.now += Hundredths{5900 + 13 * (n % 17)};

@@ -62,11 +62,13 @@ struct Race {
 void BM_PollingPassThatScrollsTheTable(benchmark::State& bm) {
     TempFolder folder;
     Race race(1440);
-    RaceScreen screen(race.ctx);
+    TimingScreen screen(race.ctx, SessionFormat::Race, {}, {});
+    const TimingScreen::Pass pass = racePass(race.ctx, screen);
     for (auto _ : bm) {
         race.state.nextRow[1] = 24;             // the leader's latest lap on row 23: scroll
         race.state.lastTickTime -= Seconds{1};  // and the status line due as well
-        benchmark::DoNotOptimize(screen.pollOnce());
+        pass.draw();
+        benchmark::DoNotOptimize(pass.nextDue());
     }
 }
 BENCHMARK(BM_PollingPassThatScrollsTheTable);

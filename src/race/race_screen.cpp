@@ -124,6 +124,14 @@ Hundredths nextRacePass(Context& ctx, bool ownSession) {
 
 }  // namespace
 
+TimingScreen::Pass racePass(Context& ctx, const TimingScreen& screen) {
+    // The keys are open while the loop waits: a crossing runs as it comes, and the pass it
+    // wakes draws the timers it changed.
+    return {[&ctx, &screen] { drawRacePass(ctx, screen.ownSession()); },
+            [&ctx, &screen] { return nextRacePass(ctx, screen.ownSession()); },
+            /*holdWhileWaiting=*/false};
+}
+
 void runRaceFormat(Context& ctx) {
     Keyboard& kb = ctx.keys();
     drawRaceScreen(ctx.con);
@@ -156,11 +164,7 @@ void runRaceFormat(Context& ctx) {
     kb.enableKey(9);
     kb.enableKey(10);
 
-    // The keys are open while the loop waits: a crossing runs as it comes, and the pass it wakes
-    // draws the timers it changed.
-    screen.run({[&ctx, &screen] { drawRacePass(ctx, screen.ownSession()); },
-                [&ctx, &screen] { return nextRacePass(ctx, screen.ownSession()); },
-                /*holdWhileWaiting=*/false});
+    screen.run(racePass(ctx, screen));
 }  // the handlers unbound and the screen left, then the scratch file closed
 
 }  // namespace tvx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/context.h"
+#include "session/timing_screen.h"
 
 namespace tvx {
 
@@ -8,6 +9,10 @@ namespace tvx {
 // timers, F1, F2 and F3 mark the leader, racer and follower in turn, F10 leaves, F7 continues a
 // race left by accident. Returns after F10.
 void runRaceFormat(Context& ctx);
+
+// The pass of the race screen's loop: the status line when due and, for a race (not another
+// format's session), the scroll of a full table and the running timers.
+TimingScreen::Pass racePass(Context& ctx, const TimingScreen& screen);
 
 // The empty scratch file "TORVANEX.OT1", created in the current folder and held open while
 // the race screen runs. When it cannot be created the screen works without it.

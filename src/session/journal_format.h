@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/clock_frame.h"
 #include "core/terminal.h"
 #include "core/types.h"
-#include "session/clock_frame.h"
 #include "session/state_snapshot.h"
 
 namespace tvx {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "session/clock_frame.h"
+#include "core/clock_frame.h"
 
 namespace tvx {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "session/clock_frame.h"
+#include "core/clock_frame.h"
 #include "session/journal_store.h"
 #include "session/replay_driver.h"
 #include "shell/main_menu.h"

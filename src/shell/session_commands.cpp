@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/safe_file.h"
 #include "session/report.h"
 #include "session/session_laps.h"
 #include "shell/program.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "session/clock_frame.h"
+#include "core/clock_frame.h"
 #include "session/journal_store.h"
 #include "shell/program.h"
 #include "shell/recovery.h"

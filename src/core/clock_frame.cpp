@@ -1,4 +1,4 @@
-#include "session/clock_frame.h"
+#include "core/clock_frame.h"
 
 #include <chrono>
 #include <cstdio>

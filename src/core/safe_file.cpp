@@ -189,4 +189,8 @@ std::optional<std::string> writeFileSafely(const std::string& path, const std::s
     return reasonOf(error);
 }
 
+int openEmptyFile(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
 }  // namespace tvx

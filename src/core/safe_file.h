@@ -14,4 +14,8 @@ namespace tvx {
 // failure, or nothing on success.
 std::optional<std::string> writeFileSafely(const std::string& path, const std::string& bytes);
 
+// Creates `path` empty (or cuts an existing file to nothing) and opens it for writing: the
+// descriptor, or -1 when it cannot be.
+int openEmptyFile(const std::string& path);
+
 }  // namespace tvx

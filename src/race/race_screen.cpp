@@ -1,6 +1,5 @@
 #include "race/race_screen.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,8 +10,7 @@
 
 namespace tvx {
 
-RaceScratchFile::RaceScratchFile()
-    : fd_(::open(kName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {}
+RaceScratchFile::RaceScratchFile(const FileAccess& files) : fd_(files.openEmpty(kName)) {}
 
 RaceScratchFile::~RaceScratchFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -35,7 +33,7 @@ void drawRaceScreen(Console& con) {
 RaceScreen::RaceScreen(Context& ctx) : ctx_(ctx) {
     Keyboard& kb = ctx.keys();
     drawRaceScreen(ctx.con);
-    if (!ctx.replay) scratch_.emplace();  // a replay leaves the folder alone
+    scratch_.emplace(ctx.files);
     ctx.state.raceExitFlag = 0;
     armedKeys_ = 0;
 

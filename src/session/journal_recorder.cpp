@@ -2,7 +2,6 @@
 
 #include "core/characters.h"
 #include "session/journal_text.h"
-#include "session/session_screen.h"
 
 namespace tvx {
 
@@ -76,14 +75,19 @@ void JournalRecorder::saved(const std::optional<std::string>& failure) {
                    : JournalEvent::of(EventKind::SaveOk));
 }
 
-void JournalRecorder::sessionLengthSet(const SessionState& s) {
-    append(JournalEvent::of(EventKind::Note,
-                            "session length " + journal::doubleText(s.raceMinutes) + " minutes"));
-}
-
-void JournalRecorder::trackLengthSet(const SessionState& s) {
-    append(JournalEvent::of(EventKind::Note, "track length " + journal::doubleText(s.trackLength) +
-                                                 (s.unitsSign == -1 ? " miles" : " kilometers")));
+void JournalRecorder::settingChanged(const SessionState& s, MenuSetting setting) {
+    switch (setting) {
+        case MenuSetting::SessionLength:
+            append(JournalEvent::of(
+                EventKind::Note,
+                "session length " + journal::doubleText(s.raceMinutes) + " minutes"));
+            break;
+        case MenuSetting::TrackLength:
+            append(JournalEvent::of(EventKind::Note,
+                                    "track length " + journal::doubleText(s.trackLength) +
+                                        (s.unitsSign == -1 ? " miles" : " kilometers")));
+            break;
+    }
 }
 
 void JournalRecorder::quitConfirmed() {
@@ -97,22 +101,12 @@ void JournalRecorder::carryOn(std::unique_ptr<JournalFile> file) {
     append(JournalEvent::of(EventKind::Resume));
 }
 
-bool JournalRecorder::coverStatusLine(Console& con) {
+std::optional<std::string> JournalRecorder::takeNotice() {
     collectProblem();
-    // The row up to the laps-remaining figure, which stays: it is drawn only when a lap is.
-    const int width = kLapsLeftColumn - 1;
-    if (unshown_) {
-        con.writeAt(24, 1, fittedTo("  Journal not written: " + *unshown_, width));
-        unshown_.reset();
-        covered_ = true;
-        return true;
-    }
-    if (covered_) {
-        con.writeAt(24, 1,
-                    std::string_view(kStatusLine).substr(0, static_cast<std::size_t>(width)));
-        covered_ = false;
-    }
-    return false;
+    if (!unshown_) return std::nullopt;
+    std::string notice = "  Journal not written: " + *unshown_;
+    unshown_.reset();
+    return notice;
 }
 
 }  // namespace tvx

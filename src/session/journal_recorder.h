@@ -7,6 +7,7 @@
 #include "core/keyboard.h"
 #include "session/context.h"
 #include "session/journal_store.h"
+#include "session/session_events.h"
 #include "session/state_snapshot.h"
 
 namespace tvx {
@@ -17,30 +18,25 @@ namespace tvx {
 // key, and the keys taken since then follow it (they lead from the menu to the start, the
 // last of them the key that started it); the journal before it ends with "next" and the new
 // session's id. Nothing here waits for the disk: JournalFile flushes in the background.
-class JournalRecorder : public KeyObserver {
+class JournalRecorder : public KeyObserver, public SessionEvents {
 public:
     explicit JournalRecorder(JournalStore& store) : store_(store) {}
 
     void keyTaken(const KeyText& key, Hundredths reading) override;
 
-    // The main menu is about to wait for a key.
-    void atMenu(const SessionState& state);
-    // A session has started; the clock reads its start.
-    void sessionStarted(Context& ctx);
-    // A save has been made: nothing on success, else the reason it failed.
-    void saved(const std::optional<std::string>& failure);
-    // Lines for a person reading the journal: the settings changed at the main menu.
-    void sessionLengthSet(const SessionState& state);
-    void trackLengthSet(const SessionState& state);
-    // The quit was confirmed: the journal in progress is finished ("end") and closed.
-    void quitConfirmed();
+    void atMenu(const SessionState& state) override;
+    // Opens the session's journal.
+    void sessionStarted(Context& ctx) override;
+    // A line for a person reading the journal: the setting changed at the main menu.
+    void settingChanged(const SessionState& state, MenuSetting setting) override;
+    void saved(const std::optional<std::string>& failure) override;
+    // The journal in progress is finished ("end") and closed.
+    void quitConfirmed() override;
     // A recovered session carries on in its own journal, which gets "resume".
     void carryOn(std::unique_ptr<JournalFile> file);
 
-    // For the status refresh of a timing screen: a journal problem not yet shown is written
-    // over row 24 up to the laps-remaining figure, and true says the figures wait until the
-    // next refresh, which draws the labels again.
-    bool coverStatusLine(Console& con);
+    // A journal problem not yet shown, as the status row says it.
+    std::optional<std::string> takeNotice() override;
 
     // The path of the journal in progress, or empty.
     std::string currentPath() const { return file_ ? file_->path() : std::string(); }
@@ -56,7 +52,6 @@ private:
     StateSnapshot menuSnapshot_;
     std::vector<JournalEvent> visit_;     // the keys taken since the menu last waited
     std::optional<std::string> unshown_;  // a problem the timing screen has not shown yet
-    bool covered_ = false;                // row 24 shows a problem in place of its labels
 };
 
 }  // namespace tvx

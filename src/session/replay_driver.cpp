@@ -9,7 +9,8 @@ ReplayDriver::ReplayDriver(const ParsedJournal& journal, const SessionState& sta
       console_(terminal_),
       state_(startUp),
       snapshot_(journal.header.snapshot),
-      endsInNext_(!journal.events.empty() && journal.events.back().kind == EventKind::Next) {}
+      endsInNext_(!journal.events.empty() && journal.events.back().kind == EventKind::Next),
+      laps_(journal.header.format) {}
 
 void ReplayDriver::clearKeyboard() {
     // As a new run finds it: no trap, no handler, no key waiting, no label line.
@@ -22,15 +23,17 @@ void ReplayDriver::clearKeyboard() {
     console_.hideKeyLine();
 }
 
-bool ReplayDriver::run(const MenuLoop& menuLoop, const Step& step) {
+bool ReplayDriver::run(const MenuLoop& menuLoop) {
     if (auto problem = restoreSnapshot(snapshot_, state_)) {
         problem_ = "its settings do not restore: " + *problem;
         return false;
     }
-    step_ = step;
-    console_.keyboard().setObserver(this);
     Context ctx{state_, console_};
-    ctx.replay = this;
+    ctx.events = this;
+    ctx.files.write = [this](const std::string&, const std::string&) {
+        return recordedSaveFailure();
+    };
+    ctx.files.openEmpty = [](const std::string&) { return -1; };
     try {
         do {
             try {
@@ -44,10 +47,7 @@ bool ReplayDriver::run(const MenuLoop& menuLoop, const Step& step) {
     } catch (...) {
         problem_ = "the replay failed";
     }
-    console_.keyboard().setObserver(nullptr);
-    if (!problem_.empty()) return false;
-    if (step_) step_(state_);
-    return true;
+    return problem_.empty();
 }
 
 std::optional<std::string> ReplayDriver::recordedSaveFailure() {
@@ -60,8 +60,10 @@ void ReplayDriver::atMenu(const SessionState& state) {
     if (endsInNext_ && !terminal_.exitGiven()) reportState_ = state;
 }
 
-void ReplayDriver::keyTaken(const KeyText&, Hundredths) {
-    if (step_) step_(state_);
+void ReplayDriver::sessionStarted(Context&) { laps_.sessionStarted(); }
+
+void ReplayDriver::lapRecorded(const SessionState& state, const LapEntry& entry) {
+    laps_.add(state, entry);
 }
 
 }  // namespace tvx

@@ -7,6 +7,7 @@
 #include "session/context.h"
 #include "session/journal_format.h"
 #include "session/replay_terminal.h"
+#include "session/session_laps.h"
 
 namespace tvx {
 
@@ -15,21 +16,18 @@ namespace tvx {
 // readings, through the program's own menu loop on a headless console. Each stretch of the
 // journal (up to a resume marker, and the last) is given F10 at its end, as a run that is
 // lost leaves its timing screen, and the menu loop is entered again for the next. While it
-// plays nothing is written: saves act on the outcome the journal recorded, and nothing is
-// journaled.
-class ReplayDriver : public KeyObserver {
+// plays nothing is written: its context's file access writes nothing and gives a save the
+// outcome the journal recorded, and its events go to the replay, not to a journal.
+class ReplayDriver : public SessionEvents {
 public:
     using MenuLoop = std::function<void(Context&)>;
-    // Told the state before each key the replay gives and once at its end: what the keys so
-    // far have made of it.
-    using Step = std::function<void(const SessionState&)>;
 
     ReplayDriver(const ParsedJournal& journal, const SessionState& startUp);
 
     // Plays the whole journal; false, with problem() set, when it cannot be replayed (its
     // settings do not restore, the program would not wait for keys, or anything else goes
     // wrong): nothing in a journal can make this crash or hang.
-    bool run(const MenuLoop& menuLoop, const Step& step = {});
+    bool run(const MenuLoop& menuLoop);
 
     // The state at the last journaled event, after the F10 the replay gives.
     const SessionState& state() const { return state_; }
@@ -38,16 +36,19 @@ public:
     // else the state at the end.
     const SessionState& reportState() const { return reportState_ ? *reportState_ : state_; }
     const std::string& problem() const { return problem_; }
+    // The laps the session's timing screens stored, in the order they were.
+    const std::vector<LapRow>& laps() const { return laps_.rows(); }
 
-    // For the program while it is replayed. The outcome of the save it makes now, as the
-    // journal recorded it: nothing for success (also when none is recorded), else the reason.
-    std::optional<std::string> recordedSaveFailure();
-    // The main menu is about to wait for a key.
-    void atMenu(const SessionState& state);
-    void keyTaken(const KeyText& key, Hundredths reading) override;
+    // What the program tells while it is replayed.
+    void atMenu(const SessionState& state) override;
+    void sessionStarted(Context& ctx) override;
+    void lapRecorded(const SessionState& state, const LapEntry& entry) override;
 
 private:
     void clearKeyboard();
+    // The outcome of the save the program makes now, as the journal recorded it: nothing for
+    // success (also when none is recorded), else the reason.
+    std::optional<std::string> recordedSaveFailure();
 
     ReplayTerminal terminal_;
     Console console_;
@@ -55,7 +56,7 @@ private:
     StateSnapshot snapshot_;
     bool endsInNext_ = false;
     std::optional<SessionState> reportState_;
-    Step step_;
+    LapCollector laps_;
     std::string problem_;
 };
 

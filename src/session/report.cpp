@@ -6,10 +6,7 @@
 
 #include "core/characters.h"
 #include "core/output.h"
-#include "core/safe_file.h"
 #include "core/time_text.h"
-#include "session/journal_recorder.h"
-#include "session/replay_driver.h"
 
 namespace tvx {
 
@@ -89,15 +86,10 @@ void saveReport(Context& ctx, const std::function<void(TextSink&)>& write) {
     Console& con = ctx.con;
     con.moveCursor(10, 1);
     std::string name = con.askText("  TYPE IN THE COMPLETE FILE NAME, 'name.suf'");
-    std::optional<std::string> failure;
-    if (ctx.replay) {
-        failure = ctx.replay->recordedSaveFailure();  // a replay writes nothing
-    } else {
-        ReportText report;
-        write(report);
-        failure = writeFileSafely(name, report.bytes());
-    }
-    if (ctx.journal) ctx.journal->saved(failure);
+    ReportText report;
+    write(report);
+    const std::optional<std::string> failure = ctx.files.write(name, report.bytes());
+    ctx.events->saved(failure);
     if (failure) {
         // The file and the reason under the question, kept above row 25; every recorded value
         // stays as it was.

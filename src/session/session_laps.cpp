@@ -88,46 +88,16 @@ int totalLaps(const std::vector<KartLaps>& karts) {
     return total;
 }
 
-void LapWatcher::step(const SessionState& s) {
-    const Marks now{s.lapCount, s.timerStart, s.lapStart, s.splitLineCount};
-    if (!before_) {
-        before_ = now;
+void LapCollector::add(const SessionState& s, const LapEntry& entry) {
+    const int c = entry.column;
+    if (c < 1 || c >= static_cast<int>(intervals_.size())) return;
+    if (entry.kind == LapEntry::Kind::Interval) {
+        intervals_[c].push_back(entry.time);
         return;
     }
-    const Marks b = *before_;
-    before_ = now;
-    // A session start empties the counts: what follows is counted afresh.
-    for (int i = 1; i <= 5; ++i) {
-        if (s.lapCount[i] < b.lapCount[i] ||
-            (i <= 3 && s.splitLineCount[i] < b.splitLineCount[i])) {
-            intervals_ = {};
-            return;
-        }
-    }
-    for (int c : kartColumns(format_)) {
-        if (isSplit(format_)) {
-            if (s.splitLineCount[c] <= b.splitLineCount[c]) continue;  // no line: a first mark
-            intervals_[c].push_back(s.crossTime[c] - b.timerStart[c]);
-            if (s.lapCount[c] > b.lapCount[c]) {
-                rows_.push_back({kartName(s, format_, c), b.lapCount[c],
-                                 s.crossTime[c] - b.lapStart[c], s.crossTime[c], std::nullopt,
-                                 std::move(intervals_[c])});
-                intervals_[c].clear();
-            }
-            continue;
-        }
-        if (s.lapCount[c] <= b.lapCount[c]) continue;
-        rows_.push_back({kartName(s, format_, c),
-                         s.lapCount[c],
-                         s.lastTime[c],
-                         s.crossTime[c],
-                         std::nullopt,
-                         {}});
-        // The split to the kart ahead closes with this crossing, timed from that kart's.
-        if (isRace(format_) && c > 1 && s.lapCount[c - 1] > b.lapCount[c - 1]) {
-            rows_.back().split = s.crossTime[c] - b.timerStart[c - 1];
-        }
-    }
+    rows_.push_back({kartName(s, format_, c), entry.lap, entry.time, entry.crossing,
+                     isRace(format_) ? entry.split : std::nullopt, std::move(intervals_[c])});
+    intervals_[c].clear();
 }
 
 std::string lapsCsv(const std::vector<LapRow>& rows, std::string_view format, CalendarDate origin,

@@ -1,11 +1,11 @@
 #pragma once
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/terminal.h"
+#include "session/session_events.h"
 #include "session/session_state.h"
 
 namespace tvx {
@@ -35,22 +35,17 @@ struct LapRow {
     std::vector<Hundredths> intervals;  // split format: the lap's intervals in order
 };
 
-// Finds the laps of a replayed session: told the state before each key and at the end, it
-// compares what the last key changed and takes the lap's times from the marks' readings.
-class LapWatcher {
+// Gathers the laps of a replayed session from the entries its timing screens store.
+class LapCollector {
 public:
-    explicit LapWatcher(std::string format) : format_(std::move(format)) {}
-    void step(const SessionState& state);
+    explicit LapCollector(std::string format) : format_(std::move(format)) {}
+    // A session start: the intervals of a lap in progress are dropped.
+    void sessionStarted() { intervals_ = {}; }
+    void add(const SessionState& state, const LapEntry& entry);
     const std::vector<LapRow>& rows() const { return rows_; }
 
 private:
-    struct Marks {
-        SessionState::Columns<int> lapCount{};
-        SessionState::Columns<Hundredths> timerStart{}, lapStart{};
-        std::array<int, 4> splitLineCount{};
-    };
     std::string format_;
-    std::optional<Marks> before_;
     SessionState::Columns<std::vector<Hundredths>> intervals_{};  // split: the lap in progress
     std::vector<LapRow> rows_;
 };

@@ -6,7 +6,6 @@
 
 #include "session/banner.h"
 #include "session/journal_recorder.h"
-#include "session/replay_driver.h"
 #include "session/session_screen.h"
 
 namespace tvx {
@@ -42,7 +41,7 @@ void askSessionLength(Context& ctx) {
     s.raceLength = *sessionLengthOf(s.raceMinutes);
     // A session clock already started ends the new length after its green flag.
     if (s.greenFlagTime != Hundredths{}) s.raceEndTime = s.greenFlagTime + s.raceLength;
-    if (ctx.journal) ctx.journal->sessionLengthSet(s);
+    ctx.events->settingChanged(s, MenuSetting::SessionLength);
     redrawMenuScreen(ctx.con);
 }
 
@@ -51,7 +50,7 @@ void askTrackLength(Context& ctx) {
     ctx.state.trackLength =
         ctx.con.askNumber(ctx.state.unitsSign == -1 ? "Enter track length in miles"
                                                     : "Enter track length in kilometers");
-    if (ctx.journal) ctx.journal->trackLengthSet(ctx.state);
+    ctx.events->settingChanged(ctx.state, MenuSetting::TrackLength);
     redrawMenuScreen(ctx.con);
 }
 
@@ -127,8 +126,7 @@ void runMenuLoop(Context& ctx, const MenuActions& actions) {
     SessionState& s = ctx.state;
     redrawMenuScreen(ctx.con);
     for (;;) {
-        if (ctx.journal) ctx.journal->atMenu(s);
-        if (ctx.replay) ctx.replay->atMenu(s);
+        ctx.events->atMenu(s);
         KeyText key = ctx.con.waitAnyKey();
         if (key.size() != 1) continue;  // function and cursor keys do nothing here
         char c = key[0];
@@ -169,7 +167,7 @@ void runMenuLoop(Context& ctx, const MenuActions& actions) {
             case keys::kEscape:
                 confirmQuit(ctx);
                 if (s.quitConfirmed != 0) {
-                    if (ctx.journal) ctx.journal->quitConfirmed();
+                    ctx.events->quitConfirmed();
                     ctx.con.hideKeyLine();
                     ctx.con.clearScreen();
                     ctx.con.terminal().show(ctx.con.page());

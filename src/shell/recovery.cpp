@@ -114,12 +114,11 @@ bool offerRecovery(Context& ctx, JournalStore& store, JournalRecorder& recorder,
 }  // namespace
 
 std::unique_ptr<ReplayDriver> replayJournal(const ParsedJournal& journal,
-                                            const MenuActions& actions,
-                                            const ReplayDriver::Step& step) {
+                                            const MenuActions& actions) {
     SessionState startUp;
     storeStartUpValues(startUp);
     auto driver = std::make_unique<ReplayDriver>(journal, startUp);
-    driver->run([&actions](Context& ctx) { runMenuLoop(ctx, actions); }, step);
+    driver->run([&actions](Context& ctx) { runMenuLoop(ctx, actions); });
     return driver;
 }
 
@@ -158,12 +157,12 @@ void runJournaledProgram(Context& ctx, const MenuActions& actions, const StateFo
     struct Attached {
         Context& ctx;
         ~Attached() {
-            ctx.journal = nullptr;
+            ctx.events = &noSessionEvents();
             ctx.keys().setObserver(nullptr);
         }
     } attached{ctx};
     if (recorder) {
-        ctx.journal = recorder.get();
+        ctx.events = recorder.get();
         ctx.keys().setObserver(recorder.get());
     }
     if (!recovered) askUnits(ctx, notice);

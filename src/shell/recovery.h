@@ -11,8 +11,7 @@ namespace tvx {
 // A journal played through the program's menu loop with `actions`, from the state the
 // program's start-up leaves (see ReplayDriver); its problem() is set when it cannot be.
 std::unique_ptr<ReplayDriver> replayJournal(const ParsedJournal& journal,
-                                            const MenuActions& actions,
-                                            const ReplayDriver::Step& step = {});
+                                            const MenuActions& actions);
 
 // The program from start-up to the confirmed quit, as runMainMenu, with every session
 // journaled in `folder`. A folder that cannot be used is said in one line above the units

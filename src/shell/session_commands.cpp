@@ -172,11 +172,9 @@ CommandLine exportSessionCsv(const StateFolder& folder, const std::string& id,
     Kept kept = readKept(folder, id);
     if (kept.failure) return *kept.failure;
     const JournalHeader& header = kept.journal->header;
-    LapWatcher watcher(header.format);
-    std::unique_ptr<ReplayDriver> replay = replayJournal(
-        *kept.journal, programActions(), [&watcher](const SessionState& s) { watcher.step(s); });
+    std::unique_ptr<ReplayDriver> replay = replayJournal(*kept.journal, programActions());
     if (auto failure = replayProblem(*replay, id)) return *failure;
-    return written(file, lapsCsv(watcher.rows(), header.format, header.origin, header.start,
+    return written(file, lapsCsv(replay->laps(), header.format, header.origin, header.start,
                                  replay->reportState().intervalsPerLap));
 }
 

@@ -55,6 +55,8 @@ void markSplitKart(Context& ctx, int k) {
         s.lapStart[k] = s.crossTime[k];
     } else {
         s.lastTime[k] = s.crossTime[k] - s.timerStart[k];
+        ctx.events->lapRecorded(s, {LapEntry::Kind::Interval, k, s.lapCount[k], s.lastTime[k],
+                                    s.crossTime[k], std::nullopt});
         ++s.intervalCount[k];
         s.lastTimeText[k] = timeText(s.lastTime[k], 1);
         s.splitLineCount[k] = (s.lapCount[k] - 1) * (n + 1) + s.intervalCount[k];
@@ -69,6 +71,8 @@ void markSplitKart(Context& ctx, int k) {
             s.splitLineCount[k] = s.lapCount[k] * (n + 1);
             s.setHistory(k, s.splitLineCount[k], splitLapLine(s.lapCount[k], s.lastTimeText[k]));
             showSplitLine(ctx, k, s.splitLineCount[k]);
+            ctx.events->lapRecorded(s, {LapEntry::Kind::Lap, k, s.lapCount[k], s.lastTime[k],
+                                        s.crossTime[k], std::nullopt});
             ++s.lapCount[k];
             s.lapStart[k] = s.crossTime[k];
         }

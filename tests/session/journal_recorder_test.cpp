@@ -20,7 +20,7 @@ struct RecorderTest : testing::Test {
     Scenario s{secs(36000)};
 
     void attach() {
-        s.ctx.journal = &recorder;
+        s.ctx.events = &recorder;
         s.keys().setObserver(&recorder);
     }
     std::vector<SessionInfo> sessions() const { return store.list(); }

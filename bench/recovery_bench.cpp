@@ -4,8 +4,8 @@
 // the replay alone. The journal's size is printed as a counter.
 #include <benchmark/benchmark.h>
 
-#include "session/journal_recorder.h"
-#include "session/session_fixtures.h"
+#include "journal/journal_fixtures.h"
+#include "journal/journal_recorder.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
 #include "support/scenario.h"

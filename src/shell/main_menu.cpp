@@ -5,7 +5,6 @@
 #include <string>
 
 #include "session/banner.h"
-#include "session/journal_recorder.h"
 #include "session/session_screen.h"
 
 namespace tvx {

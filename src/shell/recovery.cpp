@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "core/characters.h"
-#include "session/journal_recorder.h"
-#include "session/session_laps.h"
+#include "journal/journal_recorder.h"
+#include "journal/session_laps.h"
 
 namespace tvx {
 

@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "core/clock_frame.h"
-#include "session/journal_store.h"
-#include "session/replay_driver.h"
+#include "journal/journal_store.h"
+#include "journal/replay_driver.h"
 #include "shell/main_menu.h"
 
 namespace tvx {

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "core/safe_file.h"
+#include "journal/session_laps.h"
 #include "session/report.h"
-#include "session/session_laps.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
 

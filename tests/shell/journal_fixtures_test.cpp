@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/clock_frame.h"
-#include "session/journal_store.h"
+#include "journal/journal_store.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
 #include "shell/session_commands.h"

@@ -8,7 +8,7 @@
 #include "core/clock_frame.h"
 #include "core/terminal.h"
 #include "core/types.h"
-#include "session/state_snapshot.h"
+#include "journal/state_snapshot.h"
 
 namespace tvx {
 

@@ -1,8 +1,8 @@
-#include "session/journal_format.h"
+#include "journal/journal_format.h"
 
 #include <algorithm>
 
-#include "session/journal_text.h"
+#include "journal/journal_text.h"
 
 namespace tvx {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "core/console.h"
+#include "journal/journal_format.h"
+#include "journal/replay_terminal.h"
+#include "journal/session_laps.h"
 #include "session/context.h"
-#include "session/journal_format.h"
-#include "session/replay_terminal.h"
-#include "session/session_laps.h"
 
 namespace tvx {
 

@@ -1,4 +1,4 @@
-#include "session/journal_file.h"
+#include "journal/journal_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "session_fixtures.h"
+#include "journal/journal_fixtures.h"
 #include "support/hundredths.h"
 
 namespace tvx::test {

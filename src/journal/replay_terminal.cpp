@@ -1,4 +1,4 @@
-#include "session/replay_terminal.h"
+#include "journal/replay_terminal.h"
 
 namespace tvx {
 

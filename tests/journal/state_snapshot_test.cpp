@@ -1,4 +1,4 @@
-#include "session/state_snapshot.h"
+#include "journal/state_snapshot.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,8 +9,8 @@
 #include <limits>
 #include <locale>
 
-#include "session/journal_format.h"
-#include "session_fixtures.h"
+#include "journal/journal_fixtures.h"
+#include "journal/journal_format.h"
 #include "support/hundredths.h"
 
 namespace tvx::test {

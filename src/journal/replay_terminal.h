@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/terminal.h"
-#include "session/journal_format.h"
+#include "journal/journal_format.h"
 
 namespace tvx {
 

@@ -1,4 +1,4 @@
-#include "session/journal_text.h"
+#include "journal/journal_text.h"
 
 #include <charconv>
 #include <cmath>

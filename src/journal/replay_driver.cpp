@@ -1,4 +1,4 @@
-#include "session/replay_driver.h"
+#include "journal/replay_driver.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "session/journal_file.h"
+#include "journal/journal_file.h"
 
 #include <sys/file.h>
 #include <unistd.h>

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "core/keyboard.h"
+#include "journal/journal_store.h"
+#include "journal/state_snapshot.h"
 #include "session/context.h"
-#include "session/journal_store.h"
 #include "session/session_events.h"
-#include "session/state_snapshot.h"
 
 namespace tvx {
 

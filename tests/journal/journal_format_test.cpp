@@ -1,10 +1,10 @@
-#include "session/journal_format.h"
+#include "journal/journal_format.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "session_fixtures.h"
+#include "journal/journal_fixtures.h"
 #include "support/hundredths.h"
 
 namespace tvx::test {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <thread>
 
-#include "session/journal_format.h"
+#include "journal/journal_format.h"
 
 namespace tvx {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "session/journal_file.h"
-#include "session/journal_format.h"
+#include "journal/journal_file.h"
+#include "journal/journal_format.h"
 
 namespace tvx {
 

@@ -1,4 +1,4 @@
-#include "session/journal_store.h"
+#include "journal/journal_store.h"
 
 #include <dirent.h>
 #include <fcntl.h>

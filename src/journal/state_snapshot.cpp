@@ -1,4 +1,4 @@
-#include "session/state_snapshot.h"
+#include "journal/state_snapshot.h"
 
 #include <cfloat>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "session/journal_text.h"
+#include "journal/journal_text.h"
 
 namespace tvx {
 

@@ -1,7 +1,7 @@
-#include "session/journal_recorder.h"
+#include "journal/journal_recorder.h"
 
 #include "core/characters.h"
-#include "session/journal_text.h"
+#include "journal/journal_text.h"
 
 namespace tvx {
 

@@ -1,4 +1,4 @@
-#include "session/session_laps.h"
+#include "journal/session_laps.h"
 
 #include <algorithm>
 #include <cstdio>

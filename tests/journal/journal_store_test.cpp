@@ -1,4 +1,4 @@
-#include "session/journal_store.h"
+#include "journal/journal_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "session_fixtures.h"
+#include "journal/journal_fixtures.h"
 #include "support/hundredths.h"
 
 namespace tvx::test {

@@ -1,12 +1,12 @@
-#include "session/journal_recorder.h"
+#include "journal/journal_recorder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include "core/characters.h"
+#include "journal/journal_fixtures.h"
 #include "practice/practice_screen.h"
 #include "session/session_screen.h"
-#include "session_fixtures.h"
 #include "shell/program.h"
 #include "support/scenario.h"
 

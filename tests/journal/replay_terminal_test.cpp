@@ -1,9 +1,9 @@
-#include "session/replay_terminal.h"
+#include "journal/replay_terminal.h"
 
 #include <gtest/gtest.h>
 
 #include "core/keyboard.h"
-#include "session_fixtures.h"
+#include "journal/journal_fixtures.h"
 #include "support/hundredths.h"
 
 namespace tvx::test {

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "session/journal_format.h"
+#include "journal/journal_format.h"
 #include "support/files.h"
 #include "support/hundredths.h"
 

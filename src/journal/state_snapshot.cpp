@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "journal/journal_text.h"
+#include "journal/session_formats.h"
 
 namespace tvx {
 
@@ -50,8 +51,7 @@ std::optional<std::string> snapshotProblem(const StateSnapshot& snapshot) {
         return "the session length is out of range";
     }
     if (!numberInRange(snapshot.trackLength)) return "the track length is out of range";
-    if (!snapshot.modeTag.empty() && snapshot.modeTag != "race" && snapshot.modeTag != "pract" &&
-        snapshot.modeTag != "split") {
+    if (!snapshot.modeTag.empty() && !sessionFormat(snapshot.modeTag)) {
         return "the format entered last is not race, pract or split";
     }
     if (snapshot.clockRunning != 0 && snapshot.clockRunning != 1)

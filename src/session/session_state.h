@@ -22,7 +22,7 @@ struct SessionState {
         Minutes{45};         // session length; 0 = no limit (no remaining time, no laps left)
     double trackLength = 0;  // miles (English) or kilometres (metric); 0 = not entered
     int unitsSign = 0;       // 1 metric (km, kph), -1 English (miles, mph); fixed once chosen
-    std::string modeTag;     // "race", "pract" or "split": format entered last; empty = none
+    std::string modeTag;     // the format entered last, by its journal name; empty = none
     int quitConfirmed = 0;   // 1 once the operator confirmed quitting
 
     // --- session clock and exit flags ---

@@ -96,9 +96,9 @@ bool offerRecovery(Context& ctx, JournalStore& store, JournalRecorder& recorder,
         return false;
     }
 
-    const std::vector<KartLaps> karts = kartLaps(replay->state(), opened.journal->header.format);
+    const std::vector<KartLaps> karts = kartLaps(replay->state(), *replay->format());
     const int laps = totalLaps(karts);
-    const std::string what = "  A " + formatWord(opened.journal->header.format) + " session of " +
+    const std::string what = "  A " + std::string(replay->format()->word) + " session of " +
                              startText(*candidate) + " with " + std::to_string(laps) +
                              (laps == 1 ? " lap" : " laps") + " was not closed.";
     if (!askBringBack(ctx, what, notice)) {

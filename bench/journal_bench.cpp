@@ -4,9 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "session/journal_file.h"
-#include "session/journal_store.h"
-#include "session/session_fixtures.h"
+#include "journal/journal_file.h"
+#include "journal/journal_fixtures.h"
+#include "journal/journal_store.h"
 #include "support/hundredths.h"
 
 namespace {
@@ -78,8 +78,8 @@ void BM_LoadOf24HourJournalFromTheFolder(benchmark::State& bm) {
     const std::string path = folder / "torvanex/2026-12-23_10-00-00.tvj";
     test::writeFile(path, dayJournal());
     for (auto _ : bm) {
-        JournalRead read = store.load(path);
-        if (!read.journal) bm.SkipWithError(read.error.c_str());
+        Result<ParsedJournal> read = store.load(path);
+        if (!read) bm.SkipWithError(read.error().text().c_str());
         benchmark::DoNotOptimize(read);
     }
 }

@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
-#include "session/journal_recorder.h"
-#include "session/session_fixtures.h"
+#include "journal/journal_fixtures.h"
+#include "journal/journal_recorder.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
 #include "shell/session_commands.h"
@@ -26,7 +26,7 @@ std::string finishedPractice() {
     JournalStore store(temp / "torvanex");
     JournalRecorder recorder(store);
     Scenario s{secs(36000)};
-    s.ctx.journal = &recorder;
+    s.ctx.events = &recorder;
     s.keys().setObserver(&recorder);
     s.answer("i").press('2').press('9');
     s.at(secs(36010)).press(F9);

@@ -6,8 +6,9 @@
 #include <cstdlib>
 
 #include "core/characters.h"
-#include "session/journal_recorder.h"
-#include "session/session_laps.h"
+#include "journal/journal_recorder.h"
+#include "journal/session_formats.h"
+#include "journal/session_laps.h"
 
 namespace tvx {
 
@@ -180,9 +181,9 @@ bool offerRecovery(Context& ctx, JournalStore& store, const std::vector<SessionI
         return false;
     }
 
-    const std::vector<KartLaps> karts = kartLaps(taken->replay->state(), journal.header.format);
+    const std::vector<KartLaps> karts = kartLaps(taken->replay->state(), *taken->replay->format());
     const int laps = totalLaps(karts);
-    const std::string what = "  A " + formatWord(journal.header.format) + " session of " +
+    const std::string what = "  A " + std::string(taken->replay->format()->word) + " session of " +
                              startText(*candidate, sessions) + " with " + std::to_string(laps) +
                              (laps == 1 ? " lap" : " laps") + " was not closed.";
     if (!askBringBack(ctx, what, notices.text())) {
@@ -198,12 +199,11 @@ bool offerRecovery(Context& ctx, JournalStore& store, const std::vector<SessionI
 }  // namespace
 
 std::unique_ptr<ReplayDriver> replayJournal(const ParsedJournal& journal,
-                                            const MenuActions& actions,
-                                            const ReplayDriver::Step& step) {
+                                            const MenuActions& actions) {
     SessionState startUp;
     storeStartUpValues(startUp);
     auto driver = std::make_unique<ReplayDriver>(journal, startUp);
-    driver->run([&actions](Context& ctx) { runMenuLoop(ctx, actions); }, step);
+    driver->run([&actions](Context& ctx) { runMenuLoop(ctx, actions); });
     return driver;
 }
 
@@ -237,12 +237,12 @@ void runJournaledProgram(Context& ctx, const MenuActions& actions, const StateFo
         struct Attached {
             Context& ctx;
             ~Attached() {
-                ctx.journal = nullptr;
+                ctx.events = &noSessionEvents();
                 ctx.keys().setObserver(nullptr);
             }
         } attached{ctx};
         if (recorder) {
-            ctx.journal = recorder.get();
+            ctx.events = recorder.get();
             ctx.keys().setObserver(recorder.get());
         }
         if (!recovered) askUnits(ctx, notices.text());
@@ -251,7 +251,8 @@ void runJournaledProgram(Context& ctx, const MenuActions& actions, const StateFo
         // Esc on the notice of a terminal too small ends the program unasked. Laps of the
         // format entered last (what key 8 would save) keep their session unfinished, to be
         // offered back at the next start; without any it is finished as by the confirmed quit.
-        if (recorder && totalLaps(kartLaps(ctx.state, ctx.state.modeTag)) == 0)
+        const SessionFormat* format = sessionFormat(ctx.state.modeTag);
+        if (recorder && (format == nullptr || totalLaps(kartLaps(ctx.state, *format)) == 0))
             recorder->quitConfirmed();
     }
 }

@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/safe_file.h"
+#include "journal/session_laps.h"
 #include "session/report.h"
-#include "session/session_laps.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
 
@@ -137,17 +138,18 @@ CommandLine listSessions(const StateFolder& folder) {
             mark = "cannot be read: " + s.problem->text();
         } else if (s.bad && s.problem) {
             mark = "unreadable: " + s.problem->text();
-        } else if (s.summary) {
+        } else if (const SessionFormat* f =
+                       s.summary ? sessionFormat(s.summary->format) : nullptr) {
             // A finished journal of this version: its last line says it all.
-            format = formatWord(s.summary->format);
+            format = f->word;
             length = lengthText(s.summary->last - s.summary->start);
             laps = lapsText(s.summary->karts);
         } else if (Result<ParsedJournal> read = store.load(s.path); read) {
-            format = formatWord(read->header.format);
             length = lengthText(read->lastReading - read->header.start);
             std::unique_ptr<ReplayDriver> replay = replayJournal(*read, programActions());
+            if (replay->format()) format = replay->format()->word;
             if (replay->problem().empty()) {
-                laps = lapsText(kartLaps(replay->reportState(), read->header.format));
+                laps = lapsText(kartLaps(replay->reportState(), *replay->format()));
             } else {
                 mark = "cannot be replayed: " + replay->problem();
             }
@@ -183,7 +185,7 @@ CommandLine reportSession(const StateFolder& folder, const std::string& id,
     SessionState state = replay->reportState();
     Context ctx{state, con};
     ReportText report;
-    reportWriterFor(kept->header.format)->write(ctx, report);
+    replay->format()->writeReport(ctx, report);
     return written(file, report.bytes());
 }
 
@@ -192,11 +194,9 @@ CommandLine exportSessionCsv(const StateFolder& folder, const std::string& id,
     Result<ParsedJournal> kept = readKept(folder, id);
     if (!kept) return failed(kept.error());
     const JournalHeader& header = kept->header;
-    LapWatcher watcher(header.format);
-    std::unique_ptr<ReplayDriver> replay = replayJournal(
-        *kept, programActions(), [&watcher](const SessionState& s) { watcher.step(s); });
+    std::unique_ptr<ReplayDriver> replay = replayJournal(*kept, programActions());
     if (auto failure = replayProblem(*replay, id)) return *failure;
-    return written(file, lapsCsv(watcher.rows(), header.format, header.origin, header.start,
+    return written(file, lapsCsv(replay->laps(), *replay->format(), header.origin, header.start,
                                  replay->reportState().intervalsPerLap));
 }
 

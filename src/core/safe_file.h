@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+
+#include "core/error.h"
+
+namespace tvx {
+
+// Writes `bytes` to `path`, through any symbolic links (a link to a file that does not exist
+// yet creates it). A regular file is written into a hidden file beside it (".NAME.tvx-tmp",
+// removed first when a killed save left it) and renamed into place when complete, keeping the
+// old file's mode, owner and group, and the folder is synced; so a failure never leaves a
+// partial file under that name nor destroys an earlier one. A file the user may not write is
+// refused; one in a folder that takes no new file, one with other names (hard links) or one
+// of another owner is written in place, as devices and pipes are. A failure is Fault::NotSaved
+// with the path, the reason and the system's error number when there is one.
+Status writeFileSafely(const std::string& path, const std::string& bytes);
+
+// Creates `path` empty (or cuts an existing file to nothing) and opens it for writing: the
+// descriptor, or -1 when it cannot be.
+int openEmptyFile(const std::string& path);
+
+}  // namespace tvx

@@ -4,7 +4,8 @@
 // karts journaled by the program itself, kept under 5000 names; the "old journals" figures
 // use the same journal without its summary line, as the previous version wrote it.
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "journal/journal_fixtures.h"
 #include "journal/journal_recorder.h"
@@ -50,8 +51,8 @@ std::string withoutSummary(std::string text) {
 struct KeptFolder {
     TempFolder temp;
     StateFolder folder{temp / "torvanex", {}};
-    // Journals of this version are read-only once finished; the previous version left them
-    // writable.
+    // This version keeps finished journals in the folder's finished/; the previous version
+    // kept them beside the others.
     KeptFolder(int count, const std::string& journal, bool old) {
         JournalStore make(folder.path);  // the folder, as the program makes it
         for (int n = 0; n < count; ++n) {
@@ -60,9 +61,7 @@ struct KeptFolder {
             char id[32];
             std::snprintf(id, sizeof id, "2020-%02d-%02d_%02d-%02d-00", 1 + day / 28, 1 + day % 28,
                           minute / 60, minute % 60);
-            const std::string path = folder.path + "/" + id + ".tvj";
-            writeFile(path, journal);
-            ::chmod(path.c_str(), old ? kJournalMode : kFinishedMode);
+            writeFile(folder.path + (old ? "/" : "/finished/") + id + ".tvj", journal);
         }
     }
 };
@@ -74,8 +73,19 @@ const std::string& journal(bool old) {
 }
 
 void BM_StartUpWithKeptSessions(benchmark::State& bm) {
-    KeptFolder kept(static_cast<int>(bm.range(0)), journal(bm.range(1) != 0), bm.range(1) != 0);
+    const bool old = bm.range(1) != 0;
+    KeptFolder kept(static_cast<int>(bm.range(0)), journal(old), old);
     for (auto _ : bm) {
+        // The previous version's journals as it left them: each start-up meets them anew (the
+        // first one moves them where this version keeps finished journals).
+        if (old) {
+            bm.PauseTiming();
+            for (const auto& e :
+                 std::filesystem::directory_iterator(kept.folder.path + "/finished"))
+                std::filesystem::rename(e.path(),
+                                        kept.folder.path + "/" + e.path().filename().string());
+            bm.ResumeTiming();
+        }
         Scenario s{secs(50000)};
         ClockFrame frame{s.term};
         Console con{frame};

@@ -108,11 +108,6 @@ bool JournalFile::appendEvent(JournalEvent event) {
     return append(*line);
 }
 
-bool JournalFile::markFinished() {
-    if (!pending_.empty() || dropping_ || vanished_) return false;
-    return ::fchmod(fd_, kFinishedMode) == 0;
-}
-
 bool JournalFile::failed() const {
     std::lock_guard lock(mutex_);
     return failed_;

@@ -51,10 +51,10 @@ public:
     // written, for an event that has no line (formatEvent).
     bool appendEvent(JournalEvent event);
 
-    // After the line that finished it (and its summary): the file is made read-only, which
-    // tells a start-up that it is finished without opening it. False when it is not all in
-    // the file, and then it stays as it is.
-    bool markFinished();
+    // Everything given is in the file: nothing kept back, dropped or gone.
+    bool whole() const { return pending_.empty() && !dropping_ && !vanished_; }
+    // The file was moved (a rename keeps it open): its path is now `path`.
+    void renamed(std::string path) { path_ = std::move(path); }
     // True while bytes are kept back after a failed write, or lines were dropped.
     bool failed() const;
     // The reason of the first failure, once; nothing after that or when nothing failed.

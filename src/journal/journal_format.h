@@ -41,8 +41,7 @@ constexpr std::string_view kJournalMagic = "torvanex-journal";
 constexpr int kJournalVersion = 1;
 constexpr std::size_t kLongestJournal = 64u << 20;  // bytes
 constexpr std::size_t kLongestLine = 16u << 10;     // bytes, line end excluded
-// A journal is written with mode 0600; once finished, with its summary in it, it is 0400.
-constexpr unsigned kJournalMode = 0600, kFinishedMode = 0400;
+constexpr unsigned kJournalMode = 0600;
 
 // Keys: F1..F10, other extended keys as "scan" and the decimal scan code (scan72 is Up),
 // ordinary keys as one quoted character ("1", "\r" for Enter, "\e" for Escape, "\"").

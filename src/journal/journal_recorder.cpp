@@ -75,9 +75,9 @@ void JournalRecorder::finish(EventKind kind, std::string text) {
     if (!file_) return;
     JournalSummary summary{format_, start_, file_->lastReading(), menuLaps_};
     // A summary that cannot be written leaves a journal that is read whole, as older ones are.
-    if (auto line = formatSummary(summary); line && file_->append(*line)) {
-        // Left writable when it cannot be made read-only: start-up then reads its last line.
-        (void)file_->markFinished();
+    if (auto line = formatSummary(summary); line && file_->append(*line) && file_->whole()) {
+        // One that cannot be moved stays beside the others: start-up then reads its last line.
+        (void)store_.retire(*file_);
     }
     collectProblem();
 }
@@ -154,8 +154,8 @@ void JournalRecorder::quitConfirmed() {
     retired_.reset();
 }
 
-void JournalRecorder::closeDeclined(JournalFile& file, const ParsedJournal& journal,
-                                    const SessionState& state) {
+void JournalRecorder::closeDeclined(JournalStore& store, JournalFile& file,
+                                    const ParsedJournal& journal, const SessionState& state) {
     // Declined at start-up, before any screen: a failure leaves the session unfinished, so the
     // next start-up offers it again, which is all that could be done about it now.
     (void)file.appendEvent(JournalEvent::of(EventKind::Closed));
@@ -164,8 +164,8 @@ void JournalRecorder::closeDeclined(JournalFile& file, const ParsedJournal& jour
         for (const KartLaps& k : kartLaps(state, *format))
             summary.karts.push_back({k.name, k.laps});
     }
-    if (auto line = formatSummary(summary); line && file.append(*line)) {
-        (void)file.markFinished();  // as in finish()
+    if (auto line = formatSummary(summary); line && file.append(*line) && file.whole()) {
+        (void)store.retire(file);  // as in finish()
     }
 }
 

@@ -39,7 +39,7 @@ public:
     void quitConfirmed() override;
     // Recovery declined: the journal gets "closed" and its summary, from the state its
     // replay left.
-    static void closeDeclined(JournalFile& file, const ParsedJournal& journal,
+    static void closeDeclined(JournalStore& store, JournalFile& file, const ParsedJournal& journal,
                               const SessionState& state);
     // A recovered session carries on in its own journal, which gets "resume".
     void carryOn(std::unique_ptr<JournalFile> file, const JournalHeader& header);

@@ -174,24 +174,92 @@ Status JournalStore::open() {
         written = Error{Fault::CannotWriteFolder, folder_, reasonOf(errno)};
     ::close(fd);
     ::unlink(probe.c_str());
+    // The folder of finished journals; without it they stay beside the others (and start-up
+    // then reads their last lines).
+    if (finishedFd_ >= 0) ::close(finishedFd_);
+    if (::mkdirat(dirFd_, kFinishedFolder, 0700) == 0) syncFolderAt(dirFd_);
+    finishedFd_ =
+        ::openat(dirFd_, kFinishedFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     return written;
 }
 
 JournalStore::~JournalStore() {
     if (dirFd_ >= 0) ::close(dirFd_);
+    if (finishedFd_ >= 0) ::close(finishedFd_);
 }
 
-std::optional<std::string> JournalStore::nameOf(const std::string& path) const {
+std::string JournalStore::finishedPathOf(const std::string& name) const {
+    return folder_ + "/" + kFinishedFolder + "/" + name;
+}
+
+bool JournalStore::taken(const std::string& name) const {
+    struct stat st {};
+    return ::fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+           (finishedFd_ >= 0 &&
+            ::fstatat(finishedFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0);
+}
+
+std::optional<std::string> JournalStore::pathOfId(const std::string& id) const {
+    const std::string name = id + std::string(kSuffix);
+    struct stat st {};
+    if (::fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return pathOf(name);
+    if (finishedFd_ >= 0 && ::fstatat(finishedFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return finishedPathOf(name);
+    return std::nullopt;
+}
+
+void JournalStore::syncFolders() {
+    if (finishedFd_ >= 0) syncFolderAt(finishedFd_);
+    if (dirFd_ >= 0) syncFolderAt(dirFd_);
+}
+
+Status JournalStore::retire(const std::string& path, bool sync) {
+    auto located = locate(path);
+    if (!located || located->first != dirFd_ || finishedFd_ < 0)
+        return Error{Fault::NotInFolder, path, {}};
+    const char* name = located->second.c_str();
+    int moved = ::renameat2(dirFd_, name, finishedFd_, name, RENAME_NOREPLACE);
+    if (moved != 0 && errno == EINVAL) {
+        // A file system without the no-replace rename: look first, then rename.
+        struct stat there {};
+        if (::fstatat(finishedFd_, name, &there, AT_SYMLINK_NOFOLLOW) == 0) {
+            errno = EEXIST;
+        } else {
+            moved = ::renameat(dirFd_, name, finishedFd_, name);
+        }
+    }
+    if (moved != 0) return Error{Fault::CannotSetAside, path, reasonOf(errno)};
+    if (sync) syncFolders();
+    return {};
+}
+
+Status JournalStore::retire(JournalFile& file) {
+    Status moved = retire(file.path());
+    if (moved) file.renamed(finishedPathOf(file.path().substr(file.path().rfind('/') + 1)));
+    return moved;
+}
+
+std::optional<std::pair<int, std::string>> JournalStore::locate(const std::string& path) const {
     std::size_t slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string parent = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
     if (!idOfName(name) || dirFd_ < 0) return std::nullopt;
     // The same folder, however it is spelled.
-    struct stat mine {};
     struct stat theirs {};
-    if (::fstat(dirFd_, &mine) != 0 || ::stat(parent.c_str(), &theirs) != 0) return std::nullopt;
-    if (mine.st_dev != theirs.st_dev || mine.st_ino != theirs.st_ino) return std::nullopt;
-    return name;
+    if (::stat(parent.c_str(), &theirs) != 0) return std::nullopt;
+    for (int dir : {dirFd_, finishedFd_}) {
+        struct stat mine {};
+        if (dir >= 0 && ::fstat(dir, &mine) == 0 && mine.st_dev == theirs.st_dev &&
+            mine.st_ino == theirs.st_ino)
+            return std::pair{dir, name};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> JournalStore::nameOf(const std::string& path) const {
+    auto located = locate(path);
+    if (!located || located->first != dirFd_) return std::nullopt;
+    return located->second;
 }
 
 Result<JournalStore::Opened> JournalStore::create(const JournalHeader& header) {
@@ -227,6 +295,11 @@ Result<JournalStore::Opened> JournalStore::createNamed(const std::string& base,
                                                        Hundredths lastReading) {
     for (int n = 1; n <= kMostSameSecond; ++n) {
         std::string name = base + (n > 1 ? "-" + std::to_string(n) : "") + std::string(kSuffix);
+        // A finished session of the name is in its own folder; the name stays its.
+        struct stat finished {};
+        if (finishedFd_ >= 0 &&
+            ::fstatat(finishedFd_, name.c_str(), &finished, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
         int fd = storeSeams().createFile(
             dirFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
             kJournalMode);
@@ -261,9 +334,10 @@ Result<JournalStore::Opened> JournalStore::createNamed(const std::string& base,
 }
 
 Result<ParsedJournal> JournalStore::load(const std::string& path) const {
-    auto name = nameOf(path);
-    if (!name) return Error{Fault::NotInFolder, path, {}};
-    int fd = ::openat(dirFd_, name->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    auto located = locate(path);
+    if (!located) return Error{Fault::NotInFolder, path, {}};
+    int fd = ::openat(located->first, located->second.c_str(),
+                      O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return Error{Fault::CannotOpenJournal, path, reasonOf(errno)};
     std::string content;
     Status readIn = readAll(fd, path, content);
@@ -307,6 +381,8 @@ Result<std::string> JournalStore::keepCopy(const std::string& name, const std::s
 Result<JournalStore::Opened> JournalStore::reopen(const std::string& path,
                                                   std::optional<std::size_t> cutAt) {
     if (problem_) return *problem_;
+    if (auto located = locate(path); located && located->first == finishedFd_)
+        return Error{Fault::Finished, path, {}};
     auto name = nameOf(path);
     if (!name) return Error{Fault::NotInFolder, path, {}};
     int fd =
@@ -361,23 +437,26 @@ Result<JournalStore::Opened> JournalStore::reopen(const std::string& path,
 std::vector<SessionInfo> JournalStore::list(bool summaries) const {
     std::vector<SessionInfo> sessions;
     if (dirFd_ < 0) return sessions;
-    int listFd = ::openat(dirFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0) return sessions;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return sessions;
+    // The folder's own journals, and with the summaries those of the finished folder too.
+    std::vector<std::pair<int, std::string>> names;
+    for (int folderFd : {dirFd_, summaries ? finishedFd_ : -1}) {
+        if (folderFd < 0) continue;
+        int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (listFd < 0) continue;
+        DIR* dir = ::fdopendir(listFd);
+        if (!dir) {
+            ::close(listFd);
+            continue;
+        }
+        while (dirent* entry = ::readdir(dir)) names.emplace_back(folderFd, entry->d_name);
+        ::closedir(dir);
     }
-    std::vector<std::string> names;
-    while (dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
+    for (const auto& [folderFd, name] : names) {
         auto id = idOfName(name);
         if (!id) continue;
         SessionInfo info;
         info.id = *id;
-        info.path = pathOf(name);
+        info.path = folderFd == dirFd_ ? pathOf(name) : finishedPathOf(name);
         info.date = *parseDate(info.id.substr(0, 10));
         info.hour = std::atoi(info.id.substr(11, 2).c_str());
         info.minute = std::atoi(info.id.substr(14, 2).c_str());
@@ -388,7 +467,7 @@ std::vector<SessionInfo> JournalStore::list(bool summaries) const {
             sessions.push_back(std::move(info));
         };
         struct stat st {};
-        if (::fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
+        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
         if (S_ISLNK(st.st_mode)) {
             unusable({Fault::IsSymlink, info.path, {}});
             continue;
@@ -401,12 +480,7 @@ std::vector<SessionInfo> JournalStore::list(bool summaries) const {
             unusable({Fault::NotRegularFile, info.path, {}});
             continue;
         }
-        if (!summaries && (st.st_mode & 0777) == kFinishedMode) {
-            info.finished = true;
-            sessions.push_back(std::move(info));
-            continue;
-        }
-        int fd = ::openat(dirFd_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) {
             if (errno == ENOENT) continue;  // gone meanwhile
             unusable({Fault::CannotOpenJournal, info.path, reasonOf(errno)});
@@ -414,12 +488,8 @@ std::vector<SessionInfo> JournalStore::list(bool summaries) const {
         }
         // A finished journal says so in its last line: nothing more of it is read.
         JournalTail tail = readTail(lastLine(fd));
-        if (tail.ending == JournalEnding::Next) {
-            struct stat next {};
-            info.successorMissing = ::fstatat(dirFd_, (tail.next + std::string(kSuffix)).c_str(),
-                                              &next, AT_SYMLINK_NOFOLLOW) != 0 &&
-                                    errno == ENOENT;
-        }
+        if (tail.ending == JournalEnding::Next)
+            info.successorMissing = !taken(tail.next + std::string(kSuffix));
         if (tail.ending != JournalEnding::Open && !info.successorMissing) {
             info.finished = true;
             if (tail.summary) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
@@ -95,9 +96,18 @@ public:
     // The content of a journal of this folder, parsed.
     Result<ParsedJournal> load(const std::string& path) const;
 
-    // The kept sessions, newest first. With `summaries`, a finished journal's last line is
-    // read for its summary; without, a read-only one (finished, see JournalFile) is not opened.
+    // The kept sessions, newest first. With `summaries`, those of the finished folder too,
+    // each by its last line; without, only the folder's own: those that can need recovering.
     std::vector<SessionInfo> list(bool summaries = true) const;
+    // A finished journal (its last line written) moves into the folder of finished journals,
+    // FOLDER/finished, which start-up does not read; the file's path follows it.
+    Status retire(JournalFile& file);
+    // The same for a finished journal no instance writes (one of an older version); without
+    // `sync` the folders are synced by syncFolders() once many are moved.
+    Status retire(const std::string& path, bool sync = true);
+    void syncFolders();
+    // The path of the session `id`, in either folder; nothing when none is kept.
+    std::optional<std::string> pathOfId(const std::string& id) const;
     // Of `sessions`, the newest that can be taken up: unfinished (or its successor missing),
     // not held by any running instance, with a header that reads.
     static std::optional<SessionInfo> recoveryCandidate(const std::vector<SessionInfo>& sessions);
@@ -109,8 +119,13 @@ public:
     Status setAside(const std::string& path);
 
 private:
+    // The folder (its descriptor) and the name of a journal path of either folder.
+    std::optional<std::pair<int, std::string>> locate(const std::string& path) const;
+    // The name of a journal path of the folder itself.
     std::optional<std::string> nameOf(const std::string& path) const;
     std::string pathOf(const std::string& name) const { return folder_ + "/" + name; }
+    std::string finishedPathOf(const std::string& name) const;
+    bool taken(const std::string& name) const;  // in either folder
     Status open();
     Result<Opened> createNamed(const std::string& base, const std::string& text,
                                Hundredths lastReading);
@@ -119,6 +134,8 @@ private:
     std::string folder_;
     std::optional<Error> problem_;
     int dirFd_ = -1;
+    int finishedFd_ = -1;
+    static constexpr const char* kFinishedFolder = "finished";
 };
 
 }  // namespace tvx

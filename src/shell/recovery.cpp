@@ -32,20 +32,15 @@ std::string ordinal(int n) {
 }
 
 // The start as the question says it; with the session's place in its second when another
-// session began in the same second, so the two are told apart.
-std::string startText(const SessionInfo& s, const std::vector<SessionInfo>& sessions) {
+// session began in the same second (a second one of it is kept, finished or not), so the two
+// are told apart.
+std::string startText(const SessionInfo& s, const JournalStore& store) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d:%02d:%02d", s.date.month, s.date.day,
                   s.date.year, s.hour, s.minute, s.second);
     std::string text = buf;
-    const std::string_view second = std::string_view(s.id).substr(0, 19);
-    const bool shared = std::ranges::any_of(sessions, [&](const SessionInfo& other) {
-        return other.id != s.id && std::string_view(other.id).substr(0, 19) == second;
-    });
-    if (shared) {
-        const int number = s.id.size() > 19 ? std::atoi(s.id.c_str() + 20) : 1;
-        text += " (" + ordinal(number) + ")";
-    }
+    const int number = s.id.size() > 19 ? std::atoi(s.id.c_str() + 20) : 1;
+    if (number > 1 || store.pathOfId(s.id + "-2")) text += " (" + ordinal(number) + ")";
     return text;
 }
 
@@ -184,10 +179,10 @@ bool offerRecovery(Context& ctx, JournalStore& store, const std::vector<SessionI
     const std::vector<KartLaps> karts = kartLaps(taken->replay->state(), *taken->replay->format());
     const int laps = totalLaps(karts);
     const std::string what = "  A " + std::string(taken->replay->format()->word) + " session of " +
-                             startText(*candidate, sessions) + " with " + std::to_string(laps) +
+                             startText(*candidate, store) + " with " + std::to_string(laps) +
                              (laps == 1 ? " lap" : " laps") + " was not closed.";
     if (!askBringBack(ctx, what, notices.text())) {
-        JournalRecorder::closeDeclined(*taken->opened.file, journal, taken->replay->state());
+        JournalRecorder::closeDeclined(store, *taken->opened.file, journal, taken->replay->state());
         return false;
     }
     if (frame) frame->rebase(origin);
@@ -228,9 +223,15 @@ void runJournaledProgram(Context& ctx, const MenuActions& actions, const StateFo
         bool recovered = false;
         if (store) {
             recorder = std::make_unique<JournalRecorder>(*store);
-            // The folder is read once, and of a finished journal no more than its last line.
+            // The folder is read once, without its finished folder.
             const std::vector<SessionInfo> sessions = store->list(false);
             sortOutUnreadable(*store, sessions, notices);
+            // Finished journals of an older version go where this one keeps them, once; one
+            // that cannot be moved is read again at the next start, which is all it costs.
+            bool moved = false;
+            for (const SessionInfo& s : sessions)
+                if (s.finished && !s.locked) moved = store->retire(s.path, false) || moved;
+            if (moved) store->syncFolders();
             recovered = offerRecovery(ctx, *store, sessions, *recorder, frame, actions, notices);
         }
         // Attached for the run, and detached however it ends.

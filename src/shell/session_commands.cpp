@@ -69,13 +69,15 @@ std::string padded(std::string text, std::size_t width) {
 Result<ParsedJournal> readKept(const StateFolder& folder, const std::string& id) {
     if (!isSessionId(id)) return Error{Fault::NotASessionId, {}, id};
     if (folder.problem) return *folder.problem;
-    // An identifier names a file of the state folder and nothing else.
-    const std::string path = folder.path + "/" + id + ".tvj";
-    if (::access(path.c_str(), F_OK) != 0) return Error{Fault::NoSuchSession, folder.path, id};
+    // An identifier names a file of the state folder (or its finished folder) and nothing else.
+    if (::access(folder.path.c_str(), F_OK) != 0)
+        return Error{Fault::NoSuchSession, folder.path, id};
     JournalStore store(folder.path);
-    Result<ParsedJournal> read = store.load(path);
+    const std::optional<std::string> path = store.pathOfId(id);
+    if (!path) return Error{Fault::NoSuchSession, folder.path, id};
+    Result<ParsedJournal> read = store.load(*path);
     if (!read)
-        return Error{Fault::Unreadable, path,
+        return Error{Fault::Unreadable, *path,
                      "the session " + id + " cannot be read: " + read.error().text()};
     return read;
 }

@@ -93,8 +93,12 @@ TEST_F(JournalStoreTest, TheFolderAndItsMissingParentsAre0700AndJournals0600) {
     EXPECT_EQ(modeOf(opened->file->path()), 0600);
     EXPECT_EQ(opened->file->path(), folder + "/2026-12-23_14-30-14.tvj");
     EXPECT_EQ(readFile(opened->file->path()), formatHeader(raceHeader()));
-    EXPECT_EQ(fs::directory_iterator(folder)->path().filename(),
-              "2026-12-23_14-30-14.tvj");  // no probe left
+    // The journal and the folder of finished ones (0700 too), no probe left.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"2026-12-23_14-30-14.tvj", "finished"}));
+    EXPECT_EQ(modeOf(folder + "/finished"), 0700);
 }
 
 TEST_F(JournalStoreTest, SessionsOfTheSameSecondAreNumberedAndListedNewestFirst) {

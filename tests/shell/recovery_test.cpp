@@ -46,7 +46,7 @@ struct StateDir {
     StateFolder folder{temp / "torvanex", {}};
     std::vector<SessionInfo> sessions() const { return JournalStore(folder.path).list(); }
     std::string journal(const std::string& id) const {
-        return readFile(folder.path + "/" + id + ".tvj");
+        return readFile(JournalStore(folder.path).pathOfId(id).value_or(""));
     }
 };
 
@@ -586,15 +586,12 @@ TEST(SessionCommands, AFinishedSessionIsListedFromItsLastLineAsFromItsWholeJourn
         finishedRun(dir, c);
         const SessionInfo s = dir.sessions().at(0);
         ASSERT_TRUE(s.summary);
-        struct stat st {};
-        ASSERT_EQ(::stat(s.path.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, kFinishedMode);
+        EXPECT_EQ(s.path, dir.folder.path + "/finished/" + s.id + ".tvj");
         const std::string fromSummary = listSessions(dir.folder).text;
         // The same journal as the previous version wrote it: no summary, read whole.
         std::string journal = readFile(s.path);
         ASSERT_TRUE(journal.ends_with(formatSummary(*s.summary).value() + "\n"));
         journal.resize(journal.rfind('\n', journal.size() - 2) + 1);
-        ::chmod(s.path.c_str(), kJournalMode);
         writeFile(s.path, journal);
         ASSERT_FALSE(dir.sessions().at(0).summary);
         EXPECT_EQ(fromSummary, listSessions(dir.folder).text);
@@ -607,26 +604,30 @@ TEST(Recovery, StartUpReadsNoJournalThatIsFinished) {
     const std::string garbage = "torvanex-journal x\n";
     const struct {
         const char* name;
-        std::string content;
-        unsigned mode;
+        std::string folder, content;
         bool read;
+        std::string endsIn;  // the folder it is in after the start-up
     } cases[] = {
-        {"finished, of this version", garbage + "end\nsummary race 0 0\n", kFinishedMode, false},
-        {"finished, of the previous version", garbage + "end\n", kJournalMode, false},
-        {"unfinished", garbage + "key 100 F1\n", kJournalMode, true},
+        {"finished, of this version", "/finished", garbage + "end\nsummary race 0 0\n", false,
+         "/finished"},
+        // Known by its last line, and moved where this version keeps finished journals.
+        {"finished, of the previous version", "", garbage + "end\n", false, "/finished"},
+        {"unfinished", "", garbage + "key 100 F1\n", true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StateDir dir;
-        fs::create_directories(dir.folder.path);
-        const std::string path = dir.folder.path + "/2026-12-20_10-00-00.tvj";
-        writeFile(path, c.content);
-        ::chmod(path.c_str(), c.mode);
+        fs::create_directories(dir.folder.path + "/finished");
+        const std::string name = "/2026-12-20_10-00-00.tvj";
+        writeFile(dir.folder.path + c.folder + name, c.content);
         JournaledRun run{secs(36000)};
         run.go(dir.folder);
-        EXPECT_EQ(fs::exists(path + ".bad"), c.read);
+        EXPECT_EQ(fs::exists(dir.folder.path + name + ".bad"), c.read);
         EXPECT_EQ(run.row(8).starts_with("  Journal 2026-12-20_10-00-00 set aside: "), c.read)
             << run.row(8);
+        if (!c.read) {
+            EXPECT_EQ(readFile(dir.folder.path + c.endsIn + name), c.content);
+        }
     }
 }
 

@@ -161,6 +161,25 @@ TEST_F(JournalStoreTest, FinishedSessionsAreNeverOffered) {
     }
 }
 
+TEST_F(JournalStoreTest, AFinishedJournalMovesIntoTheFinishedFolderAndKeepsItsName) {
+    auto opened = store.create(raceHeader());
+    ASSERT_TRUE(opened);
+    JournalFile& file = *opened->file;
+    ASSERT_TRUE(file.appendEvent(JournalEvent::of(EventKind::End)));
+    ASSERT_TRUE(store.retire(file));
+    EXPECT_EQ(file.path(), folder + "/finished/2026-12-23_14-30-14.tvj");
+    EXPECT_TRUE(fs::exists(file.path()));
+    // Start-up does not see it; the listing and the session commands do.
+    EXPECT_TRUE(store.list(false).empty());
+    ASSERT_EQ(store.list().size(), 1u);
+    EXPECT_EQ(store.pathOfId("2026-12-23_14-30-14"), file.path());
+    EXPECT_EQ(store.reopen(file.path()).error().fault, Fault::Finished);
+    // The name stays its own: a session of the same second is the second one of it.
+    auto next = store.create(raceHeader());
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->file->path(), folder + "/2026-12-23_14-30-14-2.tvj");
+}
+
 TEST_F(JournalStoreTest, DecliningClosesTheSessionAndKeepsIt) {
     std::string path = crashed(5221400_h, {JournalEvent::keyAt(5221500_h, keys::F(9))});
     ASSERT_EQ(store.recoveryCandidate()->path, path);

@@ -63,7 +63,7 @@ void BM_PollingPassThatScrollsTheTable(benchmark::State& bm) {
     TempFolder folder;
     Race race(1440);
     RaceScreen screen(race.ctx);
-    for (auto _ : bm) {
+    for ([[maybe_unused]] auto _ : bm) {
         race.state.nextRow[1] = 24;             // the leader's latest lap on row 23: scroll
         race.state.lastTickTime -= Seconds{1};  // and the status line due as well
         benchmark::DoNotOptimize(screen.pollOnce());
@@ -76,7 +76,7 @@ constexpr int kDayLaps = 1450;  // a 24-hour race at about a minute a lap
 void BM_ReportOf24HourRaceInMemory(benchmark::State& bm) {
     Race race(kDayLaps);
     std::size_t bytes = 0;
-    for (auto _ : bm) {
+    for ([[maybe_unused]] auto _ : bm) {
         ReportText out;
         writeRaceReportText(out, race.state);
         bytes = out.bytes().size();
@@ -89,7 +89,7 @@ BENCHMARK(BM_ReportOf24HourRaceInMemory)->Unit(benchmark::kMillisecond);
 void BM_ReportOf24HourRaceToFile(benchmark::State& bm) {
     TempFolder folder;
     Race race(kDayLaps);
-    for (auto _ : bm) {
+    for ([[maybe_unused]] auto _ : bm) {
         ReportText out;
         writeRaceReportText(out, race.state);
         auto failure = writeFileSafely("race24h.txt", out.bytes());

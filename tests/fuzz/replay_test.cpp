@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct Target {
     const char* name;
     std::optional<std::string> (*check)(std::string_view);
 };
+
+void PrintTo(const Target& target, std::ostream* os) { *os << target.name; }
 
 std::vector<fs::path> inputsOf(const char* target) {
     std::vector<fs::path> files;

@@ -298,7 +298,7 @@ std::optional<KeyText> CursesTerminal::waitKey(Hundredths until) {
         }
         int timeoutMs = -1;
         if (until < kForever) {
-            std::int64_t left = std::chrono::microseconds{until}.count() - clock_.micros();
+            std::int64_t left = (std::chrono::microseconds{until} - clock_.micros()).count();
             if (left <= 0) return std::nullopt;
             timeoutMs =
                 static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, kLongestWaitMs));

@@ -3,9 +3,9 @@
 #include <csignal>
 #include <cstdio>
 
+#include "core/clock_frame.h"
 #include "core/console.h"
 #include "core/curses_terminal.h"
-#include "session/clock_frame.h"
 #include "session/session_state.h"
 #include "shell/command_line.h"
 #include "shell/program.h"

@@ -55,7 +55,7 @@ cursor_is "22 1"
 e2e_type "1"
 e2e_wait_row 3 " LAP  LEADER         SPLIT      LAP  DRIVER        SPLIT        LAP PURSUIT"
 e2e_wait_row 23 "  ELAPSED TIME =          TIME REMAINING =          LAPS REMAINING ="
-e2e_wait_row 24 "1       2       3       4       5       6       7Cont   8       9Initiz 10Quit"
+e2e_wait_row 24 "1       2       3       4       5       6       7       8       9Initiz 10Quit"
 banner_on_top
 e2e_keys F9
 e2e_wait_for "5AlStrt"

@@ -45,7 +45,7 @@ struct Race {
         storeStartUpValues(state);
         state.trackLength = 0.8;
         state.unitsSign = -1;
-        startSession(ctx, SessionFormat::Race, 0);
+        startSession(ctx, FormatId::Race, 0);
         for (int c : {1, 3, 5}) markRaceKart(ctx, c);  // the all start
         for (int n = 1; n <= laps; ++n) {
             term.now += Hundredths{5900 + 13 * (n % 17)};
@@ -63,7 +63,7 @@ struct Race {
 void BM_PollingPassThatScrollsTheTable(benchmark::State& bm) {
     TempFolder folder;
     Race race(1440);
-    TimingScreen screen(race.ctx, SessionFormat::Race, {}, {});
+    TimingScreen screen(race.ctx, FormatId::Race, {}, {});
     const TimingScreen::Pass pass = racePass(race.ctx, screen);
     for ([[maybe_unused]] auto _ : bm) {
         race.state.nextRow[1] = 24;             // the leader's latest lap on row 23: scroll

@@ -75,7 +75,7 @@ const std::string& journal(bool old) {
 void BM_StartUpWithKeptSessions(benchmark::State& bm) {
     const bool old = bm.range(1) != 0;
     KeptFolder kept(static_cast<int>(bm.range(0)), journal(old), old);
-    for (auto _ : bm) {
+    for ([[maybe_unused]] auto _ : bm) {
         // The previous version's journals as it left them: each start-up meets them anew (the
         // first one moves them where this version keeps finished journals).
         if (old) {
@@ -106,7 +106,7 @@ BENCHMARK(BM_StartUpWithKeptSessions)
 
 void BM_ListKeptSessions(benchmark::State& bm) {
     KeptFolder kept(kSessions, journal(bm.range(0) != 0), bm.range(0) != 0);
-    for (auto _ : bm) {
+    for ([[maybe_unused]] auto _ : bm) {
         CommandLine listed = listSessions(kept.folder);
         if (listed.exitStatus != 0) bm.SkipWithError("the listing failed");
         benchmark::DoNotOptimize(listed.text);

@@ -65,7 +65,7 @@ void BM_PollingPassThatScrollsTheTable(benchmark::State& bm) {
     Race race(1440);
     TimingScreen screen(race.ctx, FormatId::Race, {}, {});
     const TimingScreen::Pass pass = racePass(race.ctx, screen);
-    for (auto _ : bm) {
+    for ([[maybe_unused]] auto _ : bm) {
         race.state.nextRow[1] = 24;             // the leader's latest lap on row 23: scroll
         race.state.lastTickTime -= Seconds{1};  // and the status line due as well
         pass.draw();
@@ -79,7 +79,7 @@ constexpr int kDayLaps = 1450;  // a 24-hour race at about a minute a lap
 void BM_ReportOf24HourRaceInMemory(benchmark::State& bm) {
     Race race(kDayLaps);
     std::size_t bytes = 0;
-    for (auto _ : bm) {
+    for ([[maybe_unused]] auto _ : bm) {
         ReportText out;
         writeRaceReportText(out, race.state);
         bytes = out.bytes().size();
@@ -92,7 +92,7 @@ BENCHMARK(BM_ReportOf24HourRaceInMemory)->Unit(benchmark::kMillisecond);
 void BM_ReportOf24HourRaceToFile(benchmark::State& bm) {
     TempFolder folder;
     Race race(kDayLaps);
-    for (auto _ : bm) {
+    for ([[maybe_unused]] auto _ : bm) {
         ReportText out;
         writeRaceReportText(out, race.state);
         Status saved = writeFileSafely("race24h.txt", out.bytes());

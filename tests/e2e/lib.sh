@@ -180,6 +180,21 @@ e2e_wait_timer() {
     e2e_wait_cell_matches "$1" "$2" 7 '^ ?([1-9][0-9]*:[0-9]{2}|0:(0[1-9]|[1-5][0-9]))\.0$' "${3:-}"
 }
 
+# e2e_race_started: from a fresh start, English units, the race screen entered and its session
+# started with F9 and F5, waiting for the leader's first crossing.
+e2e_race_started() {
+    e2e_wait_for "FOR METRIC OR 'i' FOR ENGLISH"
+    e2e_type "i"
+    e2e_keys Enter
+    e2e_wait_for "PRESS KEY TO SELECT"
+    e2e_type "1"
+    e2e_wait_for "9Initiz 10Quit"
+    e2e_keys F9
+    e2e_wait_for "5AlStrt"
+    e2e_keys F5
+    e2e_wait_gone "AlStrt"
+}
+
 # e2e_race_round LAP: one round on the race screen (rows from 5 for lap 1): F1, F2 and F3, each
 # once its kart's running timer shows a second (so every lap and split lasts more than the
 # second below which no split is closed), each lap entry and the split behind it shown before

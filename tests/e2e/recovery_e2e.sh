@@ -15,16 +15,7 @@ journals="$E2E_STATE_HOME/torvanex"
 
 e2e_start "$bin"
 trap cleanup EXIT
-e2e_wait_for "FOR METRIC OR 'i' FOR ENGLISH"
-e2e_type "i"
-e2e_keys Enter
-e2e_wait_for "PRESS KEY TO SELECT"
-e2e_type "1"
-e2e_wait_for "9Initiz 10Quit"
-e2e_keys F9
-e2e_wait_for "5AlStrt"
-e2e_keys F5
-e2e_wait_gone "AlStrt"
+e2e_race_started
 for lap in 1 2; do e2e_race_round "$lap"; done
 
 # Lost in the middle of the race: no chance to put anything in order.

@@ -4,6 +4,7 @@
 
 #include "core/console.h"
 #include "core/curses_terminal.h"
+#include "live/serve.h"
 #include "session/clock_frame.h"
 #include "session/session_state.h"
 #include "shell/command_line.h"
@@ -17,6 +18,18 @@ int main(int argc, char** argv) {
     if (tvx::isSessionCommand(command.action)) {
         return tvx::finishCommand(
             tvx::runSessionCommand(command, tvx::stateFolderFromEnvironment()));
+    }
+    if (command.action == tvx::CommandAction::Serve) {
+        const tvx::StateFolder folder = tvx::stateFolderFromEnvironment();
+        if (!folder.problem.empty()) {
+            std::fprintf(stderr, "torvanex: %s\n", folder.problem.c_str());
+            return 1;
+        }
+        return tvx::runServe({folder.path, command.listen, {}},
+                             [](const tvx::ParsedJournal& journal,
+                                const tvx::SessionSource::Step& step) {
+                                 return tvx::replayJournal(journal, tvx::programActions(), step);
+                             });
     }
     if (command.action != tvx::CommandAction::RunScreens) return tvx::finishCommand(command);
     if (auto refusal =

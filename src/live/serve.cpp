@@ -1,0 +1,81 @@
+#include "live/serve.h"
+
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "live/listen_address.h"
+#include "live/live_feed.h"
+#include "live/qr_text.h"
+
+namespace tvx {
+
+namespace {
+
+int refuse(const std::string& what) {
+    std::fprintf(stderr, "torvanex: %s\n", what.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int runServe(const ServeOptions& options, const SessionSource::Replay& replay) {
+    const ListenAddress where = parseListenAddress(options.listen.value_or(""));
+    if (!where.problem.empty()) return refuse(where.problem);
+
+    // The signals are taken from a descriptor by this thread alone; the server's thread,
+    // started after, inherits the mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &signals, &previous);
+    std::signal(SIGPIPE, SIG_IGN);
+    const int signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (signalFd < 0) return refuse(std::string("cannot take signals: ") + std::strerror(errno));
+
+    SessionSource source(options.folder, replay);
+    LiveFeed feed(source);
+    if (auto problem = feed.start()) {
+        ::close(signalFd);
+        return refuse(*problem);
+    }
+    HttpServer server(feed, options.limits);
+    if (auto problem = server.start(where.address, where.port)) {
+        ::close(signalFd);
+        return refuse(*problem);
+    }
+    const std::string url = pageUrl(where.address, server.port());
+    std::printf("%s\n", url.c_str());
+    if (::isatty(STDOUT_FILENO)) std::fputs(qrText(url).c_str(), stdout);
+    std::fflush(stdout);
+
+    using Clock = std::chrono::steady_clock;
+    const auto keepAlive = std::chrono::seconds(options.limits.keepAliveSeconds);
+    auto nextKeepAlive = Clock::now() + keepAlive;
+    for (;;) {
+        pollfd fds[2] = {{feed.fd(), POLLIN, 0}, {signalFd, POLLIN, 0}};
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextKeepAlive - Clock::now());
+        const int ready = ::poll(fds, 2, static_cast<int>(std::max<long long>(0, wait.count())));
+        if (ready < 0 && errno != EINTR) break;
+        if (fds[1].revents & POLLIN) break;
+        if ((fds[0].revents & POLLIN) && feed.update()) server.published();
+        if (Clock::now() >= nextKeepAlive) {
+            server.keepAlive();
+            nextKeepAlive = Clock::now() + keepAlive;
+        }
+    }
+    server.stop();
+    ::close(signalFd);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return 0;
+}
+
+}  // namespace tvx

@@ -84,6 +84,10 @@ int runServe(const ServeOptions& options, const SessionSource::Replay& replay) {
             service.run(signalFd);
         }
     }
+    // Taken, so that it is not delivered when the mask is put back.
+    signalfd_siginfo taken{};
+    while (::read(signalFd, &taken, sizeof taken) == sizeof taken) {
+    }
     ::close(signalFd);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return status;

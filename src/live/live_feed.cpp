@@ -83,6 +83,10 @@ bool LiveFeed::update() {
                 changed.insert(name.substr(0, name.size() - 4));
         }
     }
+    // A journal that grows but was listed as held by no one was caught as it was made,
+    // before its writer locked it: the listing is made again to find its writer.
+    for (const LiveListing& l : listing_)
+        if (changed.count(l.id) && !l.inUse && !l.finished) listAgain = true;
     if (listAgain) {
         relist();
     } else {

@@ -94,6 +94,7 @@ std::vector<LiveListing> SessionSource::list() const {
 LiveSession SessionSource::load(const LiveListing& listing) const {
     LiveSession out;
     out.listing = listing;
+    out.listing.problem.clear();  // read afresh below
     const std::string path = folder_ + "/" + listing.id + std::string(kJournalSuffix);
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) out.listing.bytes = st.st_size;

@@ -22,9 +22,9 @@ constexpr CommandOption kProgramOptions[] = {
     {"csv", 0, "SESSION FILE", CommandAction::ExportCsv,
      "write a kept session's laps to FILE as CSV"},
     {"serve", 0, "", CommandAction::Serve,
-     "serve the live timing page over HTTP until Ctrl+C"},
+     "serve the live timing page over HTTP"},
     {"listen", 0, "ADDRESS[:PORT]", CommandAction::SetListen,
-     "with --serve: listen there (default 127.0.0.1:8470)"},
+     "with --serve: where (127.0.0.1:8470)"},
 };
 
 constexpr std::string_view kProgramName = "torvanex";

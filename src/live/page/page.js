@@ -67,8 +67,8 @@ function chart(laps, bestLap) {
     dot.setAttribute('cx', x(i));
     dot.setAttribute('cy', y(l.time));
     dot.setAttribute('r', best ? 7 : 3.5);
-    dot.setAttribute('class', best ? 'best' : '');
-    dot.setAttribute('fill', best ? 'var(--best)' : 'currentColor');
+    if (best) dot.setAttribute('class', 'best');
+    else dot.setAttribute('fill', 'currentColor');
     svg.append(dot);
   });
   return svg;

@@ -203,8 +203,8 @@ void run(unsigned clients, int presses) {
     const double heldCpu = (cpuSeconds(server.pid) - held0) / 5.0 * 100.0;
     const std::string heldRss = statusField(server.pid, "VmRSS");
 
-    std::vector<double> each;       // every client's latency of every press, ms
-    std::vector<double> slowest;    // the last client's of each press, ms
+    std::vector<double> each;     // every client's latency of every press, ms
+    std::vector<double> slowest;  // the last client's of each press, ms
     const double busy0 = cpuSeconds(server.pid);
     const auto busyStart = Clock::now();
     int missed = 0;
@@ -228,7 +228,8 @@ void run(unsigned clients, int presses) {
                 if (!got[i] && streams[i].lastId > before) {
                     got[i] = true;
                     ++done;
-                    each.push_back(std::chrono::duration<double, std::milli>(now - pressed).count());
+                    each.push_back(
+                        std::chrono::duration<double, std::milli>(now - pressed).count());
                 }
             }
         }
@@ -237,14 +238,14 @@ void run(unsigned clients, int presses) {
             std::chrono::duration<double, std::milli>(Clock::now() - pressed).count());
         std::this_thread::sleep_for(5ms);  // presses a few milliseconds apart, as karts cross
     }
-    const double busySeconds =
-        std::chrono::duration<double>(Clock::now() - busyStart).count();
+    const double busySeconds = std::chrono::duration<double>(Clock::now() - busyStart).count();
     const double busyCpu = (cpuSeconds(server.pid) - busy0) / busySeconds * 100.0;
 
     std::printf("%u client(s), %d presses:\n", clients, presses);
-    std::printf("  press journaled -> event received: median %.2f ms, 99th percentile %.2f ms, "
-                "max %.2f ms (every client of every press)\n",
-                percentile(each, 0.5), percentile(each, 0.99), percentile(each, 1.0));
+    std::printf(
+        "  press journaled -> event received: median %.2f ms, 99th percentile %.2f ms, "
+        "max %.2f ms (every client of every press)\n",
+        percentile(each, 0.5), percentile(each, 0.99), percentile(each, 1.0));
     std::printf("  the last client of each press: median %.2f ms, 99th percentile %.2f ms\n",
                 percentile(slowest, 0.5), percentile(slowest, 0.99));
     if (missed) std::printf("  %d presses did not reach every client within 2 s\n", missed);
@@ -253,8 +254,7 @@ void run(unsigned clients, int presses) {
     std::printf("  server idle, %u client(s) connected: CPU %.2f%%, VmRSS %s\n", clients, heldCpu,
                 heldRss.c_str());
     std::printf("  server while pressed: CPU %.1f%%, VmRSS %s, VmHWM %s\n", busyCpu,
-                statusField(server.pid, "VmRSS").c_str(),
-                statusField(server.pid, "VmHWM").c_str());
+                statusField(server.pid, "VmRSS").c_str(), statusField(server.pid, "VmHWM").c_str());
 
     for (Stream& s : streams) ::close(s.fd);
     ::close(ep);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -96,7 +97,7 @@ ssize_t readStream(void* cls, std::uint64_t, char* buffer, std::size_t max) {
         }
     }
     const std::size_t n = std::min(max, stream->pending.size() - stream->offset);
-    std::memcpy(buffer, stream->pending.data() + stream->offset, n);
+    std::copy_n(stream->pending.data() + stream->offset, n, buffer);
     stream->offset += n;
     return static_cast<ssize_t>(n);
 }
@@ -133,8 +134,7 @@ MHD_Result openStream(HttpServer& server, MHD_Connection* connection) {
     return queued;
 }
 
-MHD_Result route(HttpServer& server, MHD_Connection* connection, std::string_view url,
-                 bool head) {
+MHD_Result route(HttpServer& server, MHD_Connection* connection, std::string_view url, bool head) {
     for (const PageAsset& asset : pageAssets())
         if (url == asset.path)
             return answer(connection, MHD_HTTP_OK, asset.contentType, asset.bytes, true);
@@ -188,8 +188,7 @@ std::optional<sockaddr_storage> socketAddress(const std::string& address, unsign
 
 }  // namespace
 
-HttpServer::HttpServer(const LiveFeed& feed, ServerLimits limits)
-    : feed_(feed), limits_(limits) {}
+HttpServer::HttpServer(const LiveFeed& feed, ServerLimits limits) : feed_(feed), limits_(limits) {}
 
 HttpServer::~HttpServer() { stop(); }
 
@@ -202,9 +201,9 @@ std::optional<std::string> HttpServer::start(const std::string& address, unsigne
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (where->ss_family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
-    const std::string shown =
-        where->ss_family == AF_INET6 ? "[" + address + "]:" + std::to_string(port)
-                                     : address + ":" + std::to_string(port);
+    const std::string shown = where->ss_family == AF_INET6
+                                  ? "[" + address + "]:" + std::to_string(port)
+                                  : address + ":" + std::to_string(port);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&*where), length) != 0) {
         const int error = errno;
         ::close(fd);

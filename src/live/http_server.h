@@ -16,11 +16,11 @@ namespace tvx {
 
 // The bounds that keep a flood or a stalled phone from stopping the page for the others.
 struct ServerLimits {
-    unsigned connections = 256;        // open at once, event streams included
-    unsigned perAddress = 32;          // open at once from one client address
-    unsigned idleSeconds = 15;         // a request that sends or reads nothing for this long
+    unsigned connections = 256;            // open at once, event streams included
+    unsigned perAddress = 32;              // open at once from one client address
+    unsigned idleSeconds = 15;             // a request that sends or reads nothing for this long
     std::size_t connectionMemory = 16384;  // per connection: the request line and headers
-    unsigned keepAliveSeconds = 15;    // a comment on each event stream this often
+    unsigned keepAliveSeconds = 15;        // a comment on each event stream this often
 };
 
 // The live page and its JSON over HTTP, on libmicrohttpd's own epoll thread. Answers GET

@@ -18,7 +18,7 @@ bool isIpv6(const std::string& text) {
     return ::inet_pton(AF_INET6, text.c_str(), &a) == 1;
 }
 
-ListenAddress refused(std::string_view text, std::string why) {
+ListenAddress refused(std::string_view text, const std::string& why) {
     ListenAddress l;
     l.problem = "'" + std::string(text) + "' is no listening address: " + why;
     return l;
@@ -54,8 +54,9 @@ ListenAddress parseListenAddress(std::string_view text) {
         if (isIpv6(host)) {
             // A bare IPv6 address, without a port.
         } else if (!isIpv4(host)) {
-            return refused(text, "give a numeric IPv4 address (e.g. 0.0.0.0) or an IPv6 address "
-                                 "in brackets");
+            return refused(text,
+                           "give a numeric IPv4 address (e.g. 0.0.0.0) or an IPv6 address "
+                           "in brackets");
         }
     }
     ListenAddress l;
@@ -64,8 +65,8 @@ ListenAddress parseListenAddress(std::string_view text) {
         unsigned port = 0;
         auto [end, error] =
             std::from_chars(portText.data(), portText.data() + portText.size(), port);
-        if (portText.empty() || error != std::errc() ||
-            end != portText.data() + portText.size() || port > 65535)
+        if (portText.empty() || error != std::errc() || end != portText.data() + portText.size() ||
+            port > 65535)
             return refused(text, "the port is a number from 0 to 65535");
         l.port = port;
     }

@@ -38,6 +38,11 @@ std::optional<std::string> liveBody(const Published& published) {
     return live.dump();
 }
 
+PublishedSession::PublishedSession(nlohmann::json json, int year, int month, int day)
+    : body(std::move(json)), originYear(year), originMonth(month), originDay(day) {}
+
+PublishedSession::~PublishedSession() = default;
+
 LiveFeed::LiveFeed(SessionSource& source) : source_(source) {}
 
 LiveFeed::~LiveFeed() {
@@ -79,14 +84,13 @@ bool LiveFeed::update() {
             // takes a brief shared lock on every journal, so it is not made for each line.
             if (e->mask & (IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE))
                 listAgain = true;
-            else
-                changed.insert(name.substr(0, name.size() - 4));
+            else changed.insert(name.substr(0, name.size() - 4));
         }
     }
     // A journal that grows but was listed as held by no one was caught as it was made,
     // before its writer locked it: the listing is made again to find its writer.
     for (const LiveListing& l : listing_)
-        if (changed.count(l.id) && !l.inUse && !l.finished) listAgain = true;
+        if (changed.contains(l.id) && !l.inUse && !l.finished) listAgain = true;
     if (listAgain) {
         relist();
     } else {
@@ -99,11 +103,9 @@ bool LiveFeed::update() {
 }
 
 LiveFeed::Cached LiveFeed::built(LiveSession session) {
-    auto published = std::make_shared<PublishedSession>();
-    published->body = sessionJson(session, Hundredths{});
-    published->originYear = session.originYear;
-    published->originMonth = session.originMonth;
-    published->originDay = session.originDay;
+    auto published = std::make_shared<const PublishedSession>(
+        sessionJson(session, Hundredths{}), session.originYear, session.originMonth,
+        session.originDay);
     return Cached{std::move(session), std::move(published)};
 }
 
@@ -143,7 +145,8 @@ void LiveFeed::publish() {
         nlohmann::json entry = listingJson(s.listing);
         if (!s.problem.empty()) entry["problem"] = s.problem;
         nlohmann::json karts = nlohmann::json::array();
-        for (const LiveKart& k : s.karts) karts.push_back({{"name", k.name}, {"laps", k.laps.size()}});
+        for (const LiveKart& k : s.karts)
+            karts.push_back({{"name", k.name}, {"laps", k.laps.size()}});
         entry["karts"] = karts;
         sessions.push_back(std::move(entry));
         p->byId.emplace(l.id, found->second.published);
@@ -160,8 +163,8 @@ void LiveFeed::publish() {
         lastLive_ = live;
     }
     p->event = event_;
-    p->eventText = "id: " + std::to_string(event_) + "\nevent: session\ndata: " +
-                   liveBody(*p).value_or("null") + "\n\n";
+    p->eventText = "id: " + std::to_string(event_) +
+                   "\nevent: session\ndata: " + liveBody(*p).value_or("null") + "\n\n";
     std::lock_guard lock(mutex_);
     current_ = std::move(p);
 }

@@ -3,11 +3,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "live/session_source.h"
 
@@ -16,6 +15,10 @@ namespace tvx {
 // One session's answer, with the date its readings count from (so that the clock's "now"
 // can be filled in when it is served).
 struct PublishedSession {
+    PublishedSession(nlohmann::json json, int year, int month, int day);
+    ~PublishedSession();
+    PublishedSession(const PublishedSession&) = delete;
+    PublishedSession& operator=(const PublishedSession&) = delete;
     nlohmann::json body;
     int originYear = 0, originMonth = 0, originDay = 0;
 };

@@ -16,8 +16,8 @@ using nlohmann::json;
 
 std::string startedText(const LiveListing& l) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", l.year, l.month, l.day,
-                  l.hour, l.minute, l.second);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", l.year, l.month, l.day, l.hour,
+                  l.minute, l.second);
     return buf;
 }
 
@@ -56,12 +56,12 @@ json kartJson(const LiveKart& kart, const std::string& role) {
         return k;
     }
     const LiveLap& last = kart.laps.back();
-    const auto best = std::min_element(
-        kart.laps.begin(), kart.laps.end(),
-        [](const LiveLap& a, const LiveLap& b) { return a.time < b.time; });
-    const Hundredths total = std::accumulate(
-        kart.laps.begin(), kart.laps.end(), Hundredths{},
-        [](Hundredths sum, const LiveLap& lap) { return sum + lap.time; });
+    const auto best =
+        std::min_element(kart.laps.begin(), kart.laps.end(),
+                         [](const LiveLap& a, const LiveLap& b) { return a.time < b.time; });
+    const Hundredths total =
+        std::accumulate(kart.laps.begin(), kart.laps.end(), Hundredths{},
+                        [](Hundredths sum, const LiveLap& lap) { return sum + lap.time; });
     const Hundredths average{total.count() / static_cast<long long>(kart.laps.size())};
     k["last"] = {{"lap", last.lap}, {"time", last.time.count()}, {"text", lapText(last.time)}};
     if (last.split) k["last"]["split"] = last.split->count();
@@ -81,8 +81,8 @@ std::string roleOf(const std::string& format, std::size_t index) {
 }  // namespace
 
 json listingJson(const LiveListing& l) {
-    json j = {{"id", l.id}, {"format", l.format}, {"started", startedText(l)},
-              {"state", stateWord(l)}};
+    json j = {
+        {"id", l.id}, {"format", l.format}, {"started", startedText(l)}, {"state", stateWord(l)}};
     j["problem"] = l.problem.empty() ? json(nullptr) : json(l.problem);
     return j;
 }
@@ -126,8 +126,7 @@ Hundredths readingNow(int originYear, int originMonth, int originDay) {
     midnight.tm_isdst = -1;
     const std::time_t start = std::mktime(&midnight);
     const auto now = std::chrono::system_clock::now();
-    const auto since =
-        now - std::chrono::system_clock::from_time_t(start);
+    const auto since = now - std::chrono::system_clock::from_time_t(start);
     return std::chrono::floor<Hundredths>(since);
 }
 

@@ -8,7 +8,7 @@
 namespace tvx {
 
 struct ServeOptions {
-    std::string folder;  // the state folder
+    std::string folder;                 // the state folder
     std::optional<std::string> listen;  // ADDRESS[:PORT] of --listen
     ServerLimits limits;
 };

@@ -43,8 +43,7 @@ StatusFigures figuresOf(const SessionState& s) {
             s.modeTag == "split"
                 ? lapsRemainingText(s.raceEndTime, s.lapStart[1], s.firstLapStart,
                                     s.lapCount[1] - 1)
-                : lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart,
-                                    s.lapCount[1]);
+                : lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart, s.lapCount[1]);
     }
     return f;
 }
@@ -142,7 +141,8 @@ LiveSession SessionSource::load(const LiveListing& listing) const {
     for (const LapRow& row : watcher.rows()) {
         auto kart = std::find_if(out.karts.begin(), out.karts.end(),
                                  [&row](const LiveKart& k) { return k.name == row.kart; });
-        if (kart == out.karts.end()) kart = out.karts.insert(out.karts.end(), LiveKart{row.kart, {}});
+        if (kart == out.karts.end())
+            kart = out.karts.insert(out.karts.end(), LiveKart{row.kart, {}});
         kart->laps.push_back(LiveLap{row.lap, row.lapTime, row.crossing, row.split, row.intervals});
     }
     return out;

@@ -20,9 +20,9 @@ struct SessionState;
 struct LiveLap {
     int lap = 0;
     Hundredths time{};
-    Hundredths crossing{};               // the clock reading of the crossing that closed it
-    std::optional<Hundredths> split;     // race: behind the kart ahead
-    std::vector<Hundredths> intervals;   // split format: the lap's intervals
+    Hundredths crossing{};              // the clock reading of the crossing that closed it
+    std::optional<Hundredths> split;    // race: behind the kart ahead
+    std::vector<Hundredths> intervals;  // split format: the lap's intervals
 };
 
 struct LiveKart {
@@ -47,9 +47,9 @@ struct LiveSession {
     // The clock frame: readings are hundredths since the midnight of this date.
     int originYear = 0, originMonth = 0, originDay = 0;
     Hundredths start{}, lastReading{};
-    bool clockStarted = false;   // the session clock was started (the green flag)
-    bool onTimingScreen = false; // at its last key the timing screen was up
-    Hundredths greenFlag{}, length{}, end{};  // length 0: no limit
+    bool clockStarted = false;                 // the session clock was started (the green flag)
+    bool onTimingScreen = false;               // at its last key the timing screen was up
+    Hundredths greenFlag{}, length{}, end{};   // length 0: no limit
     std::optional<std::string> lapsRemaining;  // as row 24 shows it, when it shows one
     int intervalsPerLap = 0;
     std::vector<LiveKart> karts;
@@ -62,8 +62,7 @@ struct LiveSession {
 class SessionSource {
 public:
     using Step = std::function<void(const SessionState&)>;
-    using Replay =
-        std::function<std::unique_ptr<ReplayDriver>(const ParsedJournal&, const Step&)>;
+    using Replay = std::function<std::unique_ptr<ReplayDriver>(const ParsedJournal&, const Step&)>;
 
     SessionSource(std::string folder, Replay replay);
     ~SessionSource();

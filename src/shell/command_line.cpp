@@ -21,8 +21,7 @@ constexpr CommandOption kProgramOptions[] = {
      "write a kept session's report to FILE"},
     {"csv", 0, "SESSION FILE", CommandAction::ExportCsv,
      "write a kept session's laps to FILE as CSV"},
-    {"serve", 0, "", CommandAction::Serve,
-     "serve the live timing page over HTTP"},
+    {"serve", 0, "", CommandAction::Serve, "serve the live timing page over HTTP"},
     {"listen", 0, "ADDRESS[:PORT]", CommandAction::SetListen,
      "with --serve: where (127.0.0.1:8470)"},
 };

@@ -25,11 +25,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "torvanex: %s\n", folder.problem.c_str());
             return 1;
         }
-        return tvx::runServe({folder.path, command.listen, {}},
-                             [](const tvx::ParsedJournal& journal,
-                                const tvx::SessionSource::Step& step) {
-                                 return tvx::replayJournal(journal, tvx::programActions(), step);
-                             });
+        return tvx::runServe(
+            {folder.path, command.listen, {}},
+            [](const tvx::ParsedJournal& journal, const tvx::SessionSource::Step& step) {
+                return tvx::replayJournal(journal, tvx::programActions(), step);
+            });
     }
     if (command.action != tvx::CommandAction::RunScreens) return tvx::finishCommand(command);
     if (auto refusal =

@@ -66,10 +66,13 @@ TEST(ListenAddress, ListenGoesWithServeOnly) {
     };
     const Refused refused[] = {
         {{"--listen", "0.0.0.0"}, "torvanex: option '--listen' goes with '--serve'\n"},
-        {{"--sessions", "--listen", "0.0.0.0"}, "torvanex: option '--listen' goes with '--serve'\n"},
+        {{"--sessions", "--listen", "0.0.0.0"},
+         "torvanex: option '--listen' goes with '--serve'\n"},
         {{"--serve", "--listen"}, "torvanex: option '--listen' needs ADDRESS[:PORT]\n"},
-        {{"--serve", "--listen", "a", "--listen", "b"}, "torvanex: option '--listen' is given twice\n"},
-        {{"--serve", "--sessions"}, "torvanex: option '--sessions' cannot be given with '--serve'\n"},
+        {{"--serve", "--listen", "a", "--listen", "b"},
+         "torvanex: option '--listen' is given twice\n"},
+        {{"--serve", "--sessions"},
+         "torvanex: option '--sessions' cannot be given with '--serve'\n"},
     };
     for (const Refused& r : refused) {
         const CommandLine got = parse(r.words);

@@ -119,7 +119,8 @@ bool Client::send(const std::string& bytes) {
 
 // One read, waiting at most until `deadline`: false at the end of the stream or the time.
 static bool readSome(int fd, std::string& into, Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;

@@ -74,8 +74,7 @@ public:
     // Reads until the reply is whole (its length, or the close) or the time is up.
     Reply reply(std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
     // Reads until `text` has arrived; what came, or nothing when it did not in time.
-    std::optional<std::string> readUntil(const std::string& text,
-                                         std::chrono::milliseconds limit);
+    std::optional<std::string> readUntil(const std::string& text, std::chrono::milliseconds limit);
     // Whether the server closed the connection within the time.
     bool closedWithin(std::chrono::milliseconds limit);
     std::string received;

@@ -126,9 +126,9 @@ MHD_Result openStream(HttpServer& server, MHD_Connection* connection) {
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/event-stream");
     MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
     MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
-    // An event stream is idle by nature: the keep-alive comments, not the idle limit, find a
-    // client that has gone.
-    MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, 0U);
+    // The idle limit holds for a stream too, but a stream that reads is never idle: it is
+    // suspended (which stops its clock) while there is nothing to send, and it gets a comment
+    // more often than the limit. One whose client stops reading is cut like any other.
     const MHD_Result queued = MHD_queue_response(connection, MHD_HTTP_OK, response);
     MHD_destroy_response(response);
     return queued;

@@ -166,7 +166,7 @@ TEST_F(LiveTest, ConnectionsBeyondTheLimitsAreClosedAndTheServerRecovers) {
 
 TEST_F(LiveTest, AStalledClientIsCutButAnEventStreamIsKeptAlive) {
     ServerLimits limits;
-    limits.idleSeconds = 1;
+    limits.idleSeconds = 2;
     limits.keepAliveSeconds = 1;
     startServer(limits);
     Client stalled(server->port());
@@ -174,11 +174,17 @@ TEST_F(LiveTest, AStalledClientIsCutButAnEventStreamIsKeptAlive) {
     Client stream(server->port());
     stream.send("GET /api/live/events HTTP/1.1\r\nHost: x\r\n\r\n");
     ASSERT_TRUE(stream.readUntil("\n\n", 2000ms));
-    EXPECT_TRUE(stalled.closedWithin(4000ms));
-    // Idle for longer than the limit, the stream still gets its comments.
-    stream.received.clear();
-    EXPECT_TRUE(stream.readUntil(":\n\n", 3000ms));
-    EXPECT_TRUE(stream.readUntil(":\n\n", 3000ms));
+    EXPECT_TRUE(stalled.closedWithin(5000ms));
+    // Open for twice the idle limit and more, the stream still gets its comments.
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    int comments = 0;
+    while (std::chrono::steady_clock::now() < until && comments < 10) {
+        stream.received.clear();
+        if (!stream.readUntil(":\n\n", 3000ms)) break;
+        ++comments;
+    }
+    EXPECT_GE(comments, 4);
+    EXPECT_FALSE(stream.closedWithin(10ms));
     EXPECT_EQ(request(server->port(), "GET", "/api/live").status, 200);
 }
 

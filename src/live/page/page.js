@@ -108,6 +108,15 @@ function showStatus() {
   $('lapsLeft').textContent = s.lapsRemaining === null ? '\u2013' : s.lapsRemaining.trim();
 }
 
+// What the session is: being timed, finished, or left by a run that stopped; and its problem.
+function showState(session) {
+  const state = $('state');
+  const words = { timing: 'Being timed now', finished: 'Finished', unfinished: 'Not finished (the timing program stopped)' };
+  state.textContent = words[session.state] || session.state;
+  state.className = session.problem ? 'state problem' : 'state';
+  if (session.problem) state.textContent += ' \u2014 ' + session.problem;
+}
+
 function show(session) {
   shown = session;
   receivedAt = performance.now();
@@ -122,12 +131,7 @@ function show(session) {
     return;
   }
   $('title').textContent = session.formatWord + ' ' + session.started.replace('T', ' ');
-  const words = { timing: 'Being timed now', finished: 'Finished', unfinished: 'Not finished (the timing program stopped)' };
-  state.textContent = words[session.state] || session.state;
-  if (session.problem) {
-    state.textContent += ' \u2014 ' + session.problem;
-    state.className = 'state problem';
-  }
+  showState(session);
   for (const kart of session.karts) karts.append(kartCard(kart, session.format));
   showStatus();
 }
@@ -138,7 +142,9 @@ async function getJson(path) {
   return response.json();
 }
 
+let listedAt = 0;
 async function showSessions() {
+  listedAt = performance.now();
   try {
     const list = await getJson('/api/sessions');
     const ul = $('sessions');
@@ -161,9 +167,15 @@ function follow() {
   events.addEventListener('session', (e) => {
     if (!liveView) return;
     const data = JSON.parse(e.data);
+    const before = shown;
     show(data.session);
-    showSessions();
+    // The list of sessions again when the live one changes or every 10 seconds, not per lap.
+    const now = performance.now();
+    if (!before || !data.session || before.id !== data.session.id ||
+        before.state !== data.session.state || now - listedAt > 10000) showSessions();
   });
+  // Back after a break: the server sends what was missed, or nothing when nothing was.
+  events.onopen = () => { if (liveView && shown) showState(shown); };
   events.onerror = () => { $('state').textContent = 'Reconnecting\u2026'; };
 }
 

@@ -31,7 +31,7 @@ StatusFigures figuresOf(const SessionState& s) {
     StatusFigures f;
     f.modeTag = s.modeTag;
     f.clockRunning = s.clockRunning;
-    f.exitFlag = s.modeTag == "race" ? s.raceExitFlag : s.exitRequested;
+    f.exitFlag = s.exitRequested;
     f.greenFlag = s.greenFlagTime;
     f.length = s.raceLength;
     f.end = s.raceEndTime;

@@ -172,45 +172,22 @@ std::string shortenedPath(const std::string& path, std::size_t room) {
            textOf(characters.substr(characters.size() - tail));
 }
 
-// Words over rows of at most `width` characters, each row begun with `indent`; a word longer
-// than a row is carried on into the next.
-std::vector<std::string> wrapWords(const std::vector<std::string>& words, const std::string& indent,
-                                   std::size_t width) {
-    std::vector<std::string> rows;
-    std::string row = indent;
-    for (std::string_view word : words) {
-        if (row.size() > indent.size() && row.size() + 1 + word.size() > width) {
-            rows.push_back(row);
-            row = indent;
-        }
-        if (row.size() > indent.size()) row += ' ';
-        while (row.size() + word.size() > width) {
-            const std::size_t take = width - row.size();
-            row += word.substr(0, take);
-            word.remove_prefix(take);
-            rows.push_back(row);
-            row = indent;
-        }
-        row += word;
-    }
-    rows.push_back(row);
-    return rows;
-}
-
 }  // namespace
 
 std::optional<std::string> writeFileSafely(const std::string& path, const std::string& bytes) {
     if (path.empty()) return std::string("no file name was given");
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (fs::is_directory(status)) return std::string("that is a folder, not a file");
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        // A device, terminal or pipe is written as it is; it cannot be replaced by renaming.
+        // Judged before the links are followed, as /dev/stdout and /dev/fd/N lead to an open
+        // pipe that no path names.
+        return writeInPlace(path, bytes);
+    }
     fs::path target(path);
     int links = 0;
     if (auto failure = followLinks(target, links)) return failure;
-    std::error_code ec;
-    auto status = fs::status(target, ec);
-    if (fs::is_directory(status)) return std::string("that is a folder, not a file");
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        // A device or pipe is written as it is; it cannot be replaced by renaming.
-        return writeInPlace(target.string(), bytes);
-    }
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     if (!fs::is_directory(folder, ec)) {
@@ -253,13 +230,8 @@ std::vector<std::string> saveFailureRows(const std::string& name, const std::str
     if (oneRow.size() <= kWidth) return {oneRow};
     // The path is shortened to its row; the reason and the prompt follow whole, word by word.
     std::vector<std::string> rows{lead + shortenedPath(shown, kWidth - lead.size() - 1) + ":"};
-    std::vector<std::string> words;
-    std::size_t start = 0;
-    for (std::size_t blank; (blank = reason.find(' ', start)) != std::string::npos;
-         start = blank + 1) {
-        words.push_back(reason.substr(start, blank - start));
-    }
-    words.push_back(reason.substr(start) + ".");
+    std::vector<std::string> words = wordsOf(reason);
+    words.back() += ".";
     words.push_back(prompt);
     for (std::string& row : wrapWords(words, "  ", kWidth)) rows.push_back(std::move(row));
     return rows;

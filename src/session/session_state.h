@@ -7,6 +7,9 @@
 
 namespace tvx {
 
+// The format whose session the per-column tables hold.
+enum class SessionFormat { None, Race, Practice, Split };
+
 // The one record of settings, session clock, exit flags and per-column tables, shared by the
 // three formats. Column i means: race 1 leader, 2 leader-to-racer split, 3 racer,
 // 4 racer-to-follower split, 5 follower; practice kart 1..5; split kart 1..3.
@@ -32,8 +35,10 @@ struct SessionState {
     Hundredths raceEndTime{};    // greenFlagTime + raceLength: the end of the session
     Hundredths firstLapStart{};  // reading at which column 1 began its first timed lap; 0 = not yet
     std::string elapsedText;     // elapsed whole seconds as last drawn on row 24
-    int exitRequested = 0;       // practice and split loops end when 1 or more
-    int raceExitFlag = 0;        // race loop ends when 1 or more
+    // The format of the session in the tables: set by its start, None before the first. Not
+    // journaled: a replay runs the session's start again and so sets it again.
+    SessionFormat sessionFormat = SessionFormat::None;
+    int exitRequested = 0;  // 1 once F10 has left a timing screen, 0 while one runs
     int maxLapsPractice =
         0;                 // largest lapCount[1..5] at the last exit key: race/practice report rows
     int maxLapsSplit = 0;  // largest splitLineCount[1..3] at the last exit key: split report rows

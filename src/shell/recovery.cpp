@@ -148,26 +148,34 @@ void runJournaledProgram(Context& ctx, const MenuActions& actions, const StateFo
         }
     }
     std::unique_ptr<JournalRecorder> recorder;
-    bool recovered = false;
-    if (store) {
-        recorder = std::make_unique<JournalRecorder>(*store);
-        setAsideUnreadable(*store, notice);
-        recovered = offerRecovery(ctx, *store, *recorder, frame, actions, notice);
-    }
-    // Attached for the run, and detached however it ends.
-    struct Attached {
-        Context& ctx;
-        ~Attached() {
-            ctx.journal = nullptr;
-            ctx.keys().setObserver(nullptr);
+    try {
+        bool recovered = false;
+        if (store) {
+            recorder = std::make_unique<JournalRecorder>(*store);
+            setAsideUnreadable(*store, notice);
+            recovered = offerRecovery(ctx, *store, *recorder, frame, actions, notice);
         }
-    } attached{ctx};
-    if (recorder) {
-        ctx.journal = recorder.get();
-        ctx.keys().setObserver(recorder.get());
+        // Attached for the run, and detached however it ends.
+        struct Attached {
+            Context& ctx;
+            ~Attached() {
+                ctx.journal = nullptr;
+                ctx.keys().setObserver(nullptr);
+            }
+        } attached{ctx};
+        if (recorder) {
+            ctx.journal = recorder.get();
+            ctx.keys().setObserver(recorder.get());
+        }
+        if (!recovered) askUnits(ctx, notice);
+        runMenuLoop(ctx, actions);
+    } catch (const QuitAtTerminal&) {
+        // Esc on the notice of a terminal too small ends the program unasked. Laps of the
+        // format entered last (what key 8 would save) keep their session unfinished, to be
+        // offered back at the next start; without any it is finished as by the confirmed quit.
+        if (recorder && totalLaps(kartLaps(ctx.state, ctx.state.modeTag)) == 0)
+            recorder->quitConfirmed();
     }
-    if (!recovered) askUnits(ctx, notice);
-    runMenuLoop(ctx, actions);
 }
 
 }  // namespace tvx

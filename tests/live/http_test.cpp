@@ -135,7 +135,7 @@ TEST_F(LiveTest, OversizedHeadersAreRefusedAndTheServerAnswersOthers) {
     startServer(limits);
     const Reply big = request(server->port(), "GET", "/api/live",
                               "X-Filler: " + std::string(20000, 'a') + "\r\n");
-    EXPECT_TRUE(big.status == 431 || big.status == 413 || big.status == 0) << big.status;
+    EXPECT_EQ(big.status, 431);  // Request Header Fields Too Large
     EXPECT_EQ(request(server->port(), "GET", "/api/live").status, 200);
 }
 

@@ -1,5 +1,7 @@
 #include "live/live_json.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -119,15 +121,21 @@ json liveJson(const std::optional<LiveSession>& session, Hundredths now, unsigne
 }
 
 Hundredths readingNow(int originYear, int originMonth, int originDay) {
+    // A journal that could not be read has no date: its clock stands at 0.
+    if (originYear < 1970 || originYear > 9999 || originMonth < 1 || originMonth > 12 ||
+        originDay < 1 || originDay > 31)
+        return Hundredths{};
     std::tm midnight{};
     midnight.tm_year = originYear - 1900;
     midnight.tm_mon = originMonth - 1;
     midnight.tm_mday = originDay;
     midnight.tm_isdst = -1;
     const std::time_t start = std::mktime(&midnight);
-    const auto now = std::chrono::system_clock::now();
-    const auto since = now - std::chrono::system_clock::from_time_t(start);
-    return std::chrono::floor<Hundredths>(since);
+    if (start == static_cast<std::time_t>(-1)) return Hundredths{};
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return Hundredths{(static_cast<std::int64_t>(now.tv_sec) - start) * 100 +
+                      now.tv_nsec / 10'000'000};
 }
 
 }  // namespace tvx

@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "journal/journal_store.h"
 #include "live/serve.h"
-#include "session/journal_store.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
 #include "support/files.h"
@@ -50,10 +50,9 @@ Server startServer(const std::string& folder) {
         tvx::ServeOptions options{folder, "127.0.0.1:0", {}};
         options.limits.perAddress = 0;  // no limit for one address: the clients share one
         options.limits.connections = 512;
-        const int status = tvx::runServe(
-            options, [](const tvx::ParsedJournal& j, const tvx::SessionSource::Step& step) {
-                return tvx::replayJournal(j, tvx::programActions(), step);
-            });
+        const int status = tvx::runServe(options, [](const tvx::ParsedJournal& j) {
+            return tvx::replayJournal(j, tvx::programActions());
+        });
         std::_Exit(status);
     }
     ::close(out[1]);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/safe_file.h"
 #include "race/race_display.h"
 #include "race/race_report.h"
 #include "race/race_screen.h"

@@ -96,7 +96,9 @@ json sessionJson(const LiveSession& s, Hundredths now) {
     std::snprintf(origin, sizeof origin, "%04d-%02d-%02d", s.originYear, s.originMonth,
                   s.originDay);
     j["origin"] = origin;
-    const bool running = s.onTimingScreen && s.listing.inUse && !s.listing.finished;
+    // The session clock runs while the timing program holds the session: the elapsed time
+    // goes on from the green flag, as on its status line.
+    const bool running = s.clockStarted && s.listing.inUse && !s.listing.finished;
     json clock = {{"now", now.count()},
                   {"start", s.start.count()},
                   {"last", s.lastReading.count()},

@@ -4,10 +4,11 @@
 
 #include <algorithm>
 
-#include "session/journal_format.h"
-#include "session/journal_store.h"
-#include "session/replay_driver.h"
-#include "session/session_laps.h"
+#include "journal/journal_format.h"
+#include "journal/journal_store.h"
+#include "journal/replay_driver.h"
+#include "journal/session_formats.h"
+#include "journal/session_laps.h"
 #include "session/session_screen.h"
 #include "session/session_state.h"
 
@@ -17,35 +18,13 @@ namespace {
 
 constexpr std::string_view kJournalSuffix = ".tvj";
 
-// What the status line of row 24 is made from, at one key of the replay.
-struct StatusFigures {
-    std::string modeTag;
-    int clockRunning = 0;
-    int exitFlag = 0;
-    Hundredths greenFlag{}, length{}, end{};
-    std::optional<std::string> lapsRemaining;
-    int intervalsPerLap = 0;
-};
-
-StatusFigures figuresOf(const SessionState& s) {
-    StatusFigures f;
-    f.modeTag = s.modeTag;
-    f.clockRunning = s.clockRunning;
-    f.exitFlag = s.exitRequested;
-    f.greenFlag = s.greenFlagTime;
-    f.length = s.raceLength;
-    f.end = s.raceEndTime;
-    f.intervalsPerLap = s.intervalsPerLap;
-    // Each format measures laps remaining from column 1 as its screen does: the race and
-    // practice from the running lap's start, the split format from the last completed lap.
-    if (s.raceLength != Hundredths{}) {
-        f.lapsRemaining =
-            s.modeTag == "split"
-                ? lapsRemainingText(s.raceEndTime, s.lapStart[1], s.firstLapStart,
-                                    s.lapCount[1] - 1)
-                : lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart, s.lapCount[1]);
-    }
-    return f;
+// Laps remaining as each format's screen measures them from column 1: the race and practice
+// from the running lap's start, the split format from the last completed lap.
+std::optional<std::string> lapsRemainingOf(const SessionState& s, const SessionFormat& format) {
+    if (s.raceLength == Hundredths{}) return std::nullopt;
+    return format.lapColumns == LapColumns::Intervals
+               ? lapsRemainingText(s.raceEndTime, s.lapStart[1], s.firstLapStart, s.lapCount[1] - 1)
+               : lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart, s.lapCount[1]);
 }
 
 }  // namespace
@@ -105,7 +84,6 @@ LiveSession SessionSource::load(const LiveListing& listing) const {
     const ParsedJournal& journal = *read.journal;
     out.listing.format = journal.header.format;
     out.listing.finished = journal.finished;
-    out.formatWord = formatWord(journal.header.format);
     out.originYear = journal.header.origin.year;
     out.originMonth = journal.header.origin.month;
     out.originDay = journal.header.origin.day;
@@ -113,32 +91,23 @@ LiveSession SessionSource::load(const LiveListing& listing) const {
     out.lastReading = journal.lastReading;
     out.tornTail = journal.tornTail;
 
-    // The figures before the last key the replay gives (the F10 that ends its last stretch)
-    // are those of the last journaled key: what the operator saw.
-    LapWatcher watcher(journal.header.format);
-    std::optional<StatusFigures> shown, latest;
-    std::unique_ptr<ReplayDriver> replay =
-        replay_(journal, [&watcher, &shown, &latest](const SessionState& s) {
-            watcher.step(s);
-            shown = std::move(latest);
-            latest = figuresOf(s);
-        });
-    if (!replay->problem().empty()) {
+    std::unique_ptr<ReplayDriver> replay = replay_(journal);
+    if (!replay->problem().empty() || !replay->format()) {
         out.problem = "cannot be replayed: " + replay->problem();
         return out;
     }
-    const StatusFigures figures = shown ? *shown : figuresOf(replay->state());
-    out.clockStarted = figures.clockRunning != 0 && figures.greenFlag != Hundredths{};
-    out.onTimingScreen = out.clockStarted && figures.exitFlag == 0 && !journal.finished;
-    out.greenFlag = figures.greenFlag;
-    out.length = figures.length;
-    out.end = figures.end;
-    out.lapsRemaining = figures.lapsRemaining;
-    out.intervalsPerLap = replay->reportState().intervalsPerLap;
+    const SessionFormat& format = *replay->format();
+    const SessionState& s = replay->reportState();
+    out.formatWord = std::string(format.word);
+    out.clockStarted = s.clockRunning != 0 && s.greenFlagTime != Hundredths{};
+    out.greenFlag = s.greenFlagTime;
+    out.length = s.raceLength;
+    out.end = s.raceEndTime;
+    out.lapsRemaining = lapsRemainingOf(s, format);
+    out.intervalsPerLap = s.intervalsPerLap;
 
-    for (const KartLaps& k : kartLaps(replay->reportState(), journal.header.format))
-        out.karts.push_back(LiveKart{k.name, {}});
-    for (const LapRow& row : watcher.rows()) {
+    for (const KartLaps& k : kartLaps(s, format)) out.karts.push_back(LiveKart{k.name, {}});
+    for (const LapRow& row : replay->laps()) {
         auto kart = std::find_if(out.karts.begin(), out.karts.end(),
                                  [&row](const LiveKart& k) { return k.name == row.kart; });
         if (kart == out.karts.end())

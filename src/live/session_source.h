@@ -11,7 +11,6 @@ namespace tvx {
 
 class ReplayDriver;
 struct ParsedJournal;
-struct SessionState;
 
 // What the live views know of one kept session, rebuilt from its journal: the only place
 // of the live views that reads the journal.
@@ -61,8 +60,7 @@ struct LiveSession {
 // replaying their journals through the program's screens (`replay`, handed in by the shell).
 class SessionSource {
 public:
-    using Step = std::function<void(const SessionState&)>;
-    using Replay = std::function<std::unique_ptr<ReplayDriver>(const ParsedJournal&, const Step&)>;
+    using Replay = std::function<std::unique_ptr<ReplayDriver>(const ParsedJournal&)>;
 
     SessionSource(std::string folder, Replay replay);
     ~SessionSource();

@@ -35,7 +35,7 @@ void drawScreen(Context& ctx) {
 void startPracticeSession(Context& ctx) {
     enterTimingKeys(ctx);
     drawScreen(ctx);
-    startSession(ctx, SessionFormat::Practice, 0);
+    startSession(ctx, FormatId::Practice, 0);
 }
 
 void markPracticeCar(Context& ctx, int k) {
@@ -82,7 +82,7 @@ void runPracticeScreen(Context& ctx) {
     }
     TimingScreen::Labels labels{"", "", "", "", "", "", "", "Cont", "", "Initize", "Quit"};
     for (int k = 1; k <= kKarts; ++k) labels[k] = s.carName[k];
-    TimingScreen screen(ctx, SessionFormat::Practice, std::move(handlers), labels);
+    TimingScreen screen(ctx, FormatId::Practice, std::move(handlers), labels);
 
     // Waiting: only F7 (when a practice can continue), F9 and F10 act.
     for (int k = 1; k <= kKarts; ++k) kb.disableKey(k);

@@ -29,6 +29,7 @@ void markRaceKart(Context& ctx, int slot) {
     SessionState& s = ctx.state;
     Console& con = ctx.con;
     s.crossTime[slot] = ctx.clock();
+    std::optional<LapEntry> lap;  // the lap this crossing completes, told when it is whole
     // Every crossing of the leader or the racer starts the split timer to the kart behind.
     if (slot == 1 || slot == 3) s.timerStart[slot + 1] = ctx.clock();
 
@@ -38,6 +39,7 @@ void markRaceKart(Context& ctx, int slot) {
         if (slot == 1 && s.firstLapStart == Hundredths{}) s.firstLapStart = s.timerStart[1];
     } else {
         s.lastTime[slot] = s.crossTime[slot] - s.timerStart[slot];
+        lap = LapEntry{LapEntry::Kind::Lap, slot, 0, s.lastTime[slot], s.crossTime[slot], {}};
         if (slot == 1 && s.nextRow[1] == kScrollRow) s.nextRow[1] = kRunningRow;  // never on row 24
         ++s.lapCount[slot];
         const int row = s.nextRow[slot];
@@ -69,7 +71,12 @@ void markRaceKart(Context& ctx, int slot) {
             con.writeAt(s.nextRow[sp], s.slotColumn[sp], text);
             ++s.lapCount[sp];
             s.setHistory(sp, s.lapCount[sp], splitEntryText(text));
+            if (lap) lap->split = split;
         }
+    }
+    if (lap) {
+        lap->lap = s.lapCount[slot];
+        ctx.events->lapRecorded(s, *lap);
     }
 }
 

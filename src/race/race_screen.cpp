@@ -1,6 +1,5 @@
 #include "race/race_screen.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,8 +12,7 @@
 
 namespace tvx {
 
-RaceScratchFile::RaceScratchFile()
-    : fd_(::open(kName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {}
+RaceScratchFile::RaceScratchFile(const FileAccess& files) : fd_(files.openEmpty(kName)) {}
 
 RaceScratchFile::~RaceScratchFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -47,7 +45,7 @@ void openRotation(Context& ctx) {
 
 // F9: the green flag; F5 and F1 open.
 void startRace(Context& ctx) {
-    startSession(ctx, SessionFormat::Race, 0);
+    startSession(ctx, FormatId::Race, 0);
     openRotation(ctx);
     ctx.con.setKeyLabel(5, "AlStrt");
     ctx.keys().enableKey(1);
@@ -136,7 +134,7 @@ void runRaceFormat(Context& ctx) {
     Keyboard& kb = ctx.keys();
     drawRaceScreen(ctx.con);
     std::optional<RaceScratchFile> scratch;
-    if (!ctx.replay) scratch.emplace();  // a replay leaves the folder alone
+    scratch.emplace(ctx.files);
 
     // Every handler changes the running timers the passes draw.
     auto redrawn = [&ctx](void (*handler)(Context&)) {
@@ -148,7 +146,7 @@ void runRaceFormat(Context& ctx) {
     // F4, F6 and F8 do nothing here, so their labels are blank (a car name of another format
     // would otherwise stay on them).
     TimingScreen screen(
-        ctx, SessionFormat::Race,
+        ctx, FormatId::Race,
         {
             {1, redrawn(leaderCrosses)},
             {2, redrawn(racerCrosses)},

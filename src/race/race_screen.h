@@ -15,11 +15,12 @@ void runRaceFormat(Context& ctx);
 TimingScreen::Pass racePass(Context& ctx, const TimingScreen& screen);
 
 // The empty scratch file "TORVANEX.OT1", created in the current folder and held open while
-// the race screen runs. When it cannot be created the screen works without it.
+// the race screen runs (through the context's file access). When it cannot be created the screen
+// works without it.
 class RaceScratchFile {
 public:
     static constexpr const char* kName = "TORVANEX.OT1";
-    RaceScratchFile();
+    explicit RaceScratchFile(const FileAccess& files);
     ~RaceScratchFile();
     RaceScratchFile(const RaceScratchFile&) = delete;
     RaceScratchFile& operator=(const RaceScratchFile&) = delete;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/characters.h"
 #include "core/time_text.h"
-#include "session/journal_recorder.h"
 #include "session/timing_screen.h"
 
 namespace tvx {
@@ -29,6 +29,24 @@ void writeFigure(Console& con, int column, const std::string& text, std::size_t 
     con.moveCursor(24, column + static_cast<int>(text.size()));
 }
 
+// A notice not yet shown is written over row 24 up to the laps-remaining figure, and true
+// says the figures wait until the next refresh, which draws the labels again.
+bool coverStatusLine(Context& ctx) {
+    // The row up to the laps-remaining figure, which stays: it is drawn only when a lap is.
+    const int width = kLapsLeftColumn - 1;
+    if (std::optional<std::string> notice = ctx.events->takeNotice()) {
+        ctx.con.writeAt(24, 1, fittedTo(*notice, width));
+        ctx.statusCovered = true;
+        return true;
+    }
+    if (ctx.statusCovered) {
+        ctx.con.writeAt(24, 1,
+                        std::string_view(kStatusLine).substr(0, static_cast<std::size_t>(width)));
+        ctx.statusCovered = false;
+    }
+    return false;
+}
+
 // A GCC and Clang extension: exact products of a reading difference and a lap count.
 __extension__ typedef __int128 Wide;
 Wide floorDiv(Wide a, Wide b) {
@@ -42,7 +60,7 @@ std::string statusTimeText(Seconds seconds) {
     return timeText(std::min(seconds, std::chrono::floor<Seconds>(kLongestSession)), 0);
 }
 
-void startSession(Context& ctx, SessionFormat format, int lapCountStart) {
+void startSession(Context& ctx, FormatId format, int lapCountStart) {
     SessionState& s = ctx.state;
     s.sessionFormat = format;
     s.clockRunning = 1;
@@ -59,7 +77,7 @@ void startSession(Context& ctx, SessionFormat format, int lapCountStart) {
         s.lastTimeText[i].clear();
         s.historyLine[i].clear();
     }
-    if (ctx.journal) ctx.journal->sessionStarted(ctx);
+    ctx.events->sessionStarted(ctx);
 }
 
 void drawStatusLine(Console& con) { con.writeAt(24, 1, kStatusLine); }
@@ -75,7 +93,7 @@ bool statusDue(const SessionState& state, Hundredths now) {
 void refreshStatusLine(Context& ctx) {
     SessionState& s = ctx.state;
     Hundredths now = ctx.clock();
-    if (ctx.journal && ctx.journal->coverStatusLine(ctx.con)) {
+    if (coverStatusLine(ctx)) {
         s.lastTickTime = now;  // the figures come back with the labels at the next refresh
         return;
     }

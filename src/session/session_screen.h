@@ -29,7 +29,7 @@ std::string statusTimeText(Seconds seconds);
 // Starts a session of `format`: clock running, green flag and end time from the clock, every
 // column's timers, counts, rows and stored lines emptied. `lapCountStart` is 0 (race, practice)
 // or 1 (split).
-void startSession(Context& ctx, SessionFormat format, int lapCountStart);
+void startSession(Context& ctx, FormatId format, int lapCountStart);
 
 void drawStatusLine(Console& con);  // the labels at row 24, column 1, no line end
 // The first reading at which the once-a-second status refresh is due after `lastTick`

@@ -4,7 +4,7 @@
 
 namespace tvx {
 
-TimingScreen::TimingScreen(Context& ctx, SessionFormat format,
+TimingScreen::TimingScreen(Context& ctx, FormatId format,
                            std::vector<std::pair<int, Handler>> handlers, const Labels& labels)
     : ctx_(ctx), format_(format) {
     ctx.state.exitRequested = 0;

@@ -37,7 +37,7 @@ public:
         bool holdWhileWaiting = true;
     };
 
-    TimingScreen(Context& ctx, SessionFormat format, std::vector<std::pair<int, Handler>> handlers,
+    TimingScreen(Context& ctx, FormatId format, std::vector<std::pair<int, Handler>> handlers,
                  const Labels& labels);
     ~TimingScreen();
     TimingScreen(const TimingScreen&) = delete;
@@ -59,7 +59,7 @@ public:
 private:
     void bind(int key, Handler handler);
     Context& ctx_;
-    SessionFormat format_;
+    FormatId format_;
     std::vector<int> bound_;
     bool redraw_ = false;
     bool leave_ = false;

@@ -3,10 +3,10 @@
 #include <csignal>
 #include <cstdio>
 
+#include "core/clock_frame.h"
 #include "core/console.h"
 #include "core/curses_terminal.h"
 #include "live/serve.h"
-#include "session/clock_frame.h"
 #include "session/session_state.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
@@ -29,11 +29,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "torvanex: %s\n", folder.problem.c_str());
             return 1;
         }
-        return tvx::runServe(
-            {folder.path, command.listen, {}},
-            [](const tvx::ParsedJournal& journal, const tvx::SessionSource::Step& step) {
-                return tvx::replayJournal(journal, tvx::programActions(), step);
-            });
+        return tvx::runServe({folder.path, command.listen, {}},
+                             [](const tvx::ParsedJournal& journal) {
+                                 return tvx::replayJournal(journal, tvx::programActions());
+                             });
     }
     if (command.action != tvx::CommandAction::RunScreens) return tvx::finishCommand(command);
     if (auto refusal =

@@ -1,9 +1,9 @@
 #pragma once
 #include <memory>
 
-#include "session/clock_frame.h"
-#include "session/journal_store.h"
-#include "session/replay_driver.h"
+#include "core/clock_frame.h"
+#include "journal/journal_store.h"
+#include "journal/replay_driver.h"
 #include "shell/main_menu.h"
 
 namespace tvx {
@@ -11,8 +11,7 @@ namespace tvx {
 // A journal played through the program's menu loop with `actions`, from the state the
 // program's start-up leaves (see ReplayDriver); its problem() is set when it cannot be.
 std::unique_ptr<ReplayDriver> replayJournal(const ParsedJournal& journal,
-                                            const MenuActions& actions,
-                                            const ReplayDriver::Step& step = {});
+                                            const MenuActions& actions);
 
 // The program from start-up to the confirmed quit, as runMainMenu, with every session
 // journaled in `folder`. A folder that cannot be used is said in one line above the units

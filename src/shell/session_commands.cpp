@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/safe_file.h"
+#include "journal/session_laps.h"
 #include "session/report.h"
-#include "session/session_laps.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
 
@@ -141,11 +142,11 @@ CommandLine listSessions(const StateFolder& folder) {
         if (s.bad) {
             mark = "unreadable: " + s.badReason;
         } else if (JournalRead read = store.load(s.path); read.journal) {
-            format = formatWord(read.journal->header.format);
             length = lengthText(read.journal->lastReading - read.journal->header.start);
             std::unique_ptr<ReplayDriver> replay = replayJournal(*read.journal, programActions());
+            if (replay->format()) format = replay->format()->word;
             if (replay->problem().empty()) {
-                laps = lapsText(kartLaps(replay->reportState(), read.journal->header.format));
+                laps = lapsText(kartLaps(replay->reportState(), *replay->format()));
             } else {
                 mark = "cannot be replayed: " + replay->problem();
             }
@@ -175,7 +176,7 @@ CommandLine reportSession(const StateFolder& folder, const std::string& id,
     SessionState state = replay->reportState();
     Context ctx{state, con};
     ReportText report;
-    reportWriterFor(kept.journal->header.format)->write(ctx, report);
+    replay->format()->writeReport(ctx, report);
     return written(file, report.bytes());
 }
 
@@ -184,11 +185,9 @@ CommandLine exportSessionCsv(const StateFolder& folder, const std::string& id,
     Kept kept = readKept(folder, id);
     if (kept.failure) return *kept.failure;
     const JournalHeader& header = kept.journal->header;
-    LapWatcher watcher(header.format);
-    std::unique_ptr<ReplayDriver> replay = replayJournal(
-        *kept.journal, programActions(), [&watcher](const SessionState& s) { watcher.step(s); });
+    std::unique_ptr<ReplayDriver> replay = replayJournal(*kept.journal, programActions());
     if (auto failure = replayProblem(*replay, id)) return *failure;
-    return written(file, lapsCsv(watcher.rows(), header.format, header.origin, header.start,
+    return written(file, lapsCsv(replay->laps(), *replay->format(), header.origin, header.start,
                                  replay->reportState().intervalsPerLap));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "session/journal_store.h"
+#include "journal/journal_store.h"
 #include "shell/command_line.h"
 
 namespace tvx {

@@ -36,7 +36,7 @@ std::string splitLapLine(int lap, const std::string& time) {
 
 void startSplitSession(Context& ctx) {
     SessionState& s = ctx.state;
-    startSession(ctx, SessionFormat::Split, 1);
+    startSession(ctx, FormatId::Split, 1);
     for (int i = 1; i <= 5; ++i) {
         s.intervalCount[i] = 0;
         s.lapStart[i] = Hundredths{};
@@ -55,6 +55,8 @@ void markSplitKart(Context& ctx, int k) {
         s.lapStart[k] = s.crossTime[k];
     } else {
         s.lastTime[k] = s.crossTime[k] - s.timerStart[k];
+        ctx.events->lapRecorded(s, {LapEntry::Kind::Interval, k, s.lapCount[k], s.lastTime[k],
+                                    s.crossTime[k], std::nullopt});
         ++s.intervalCount[k];
         s.lastTimeText[k] = timeText(s.lastTime[k], 1);
         s.splitLineCount[k] = (s.lapCount[k] - 1) * (n + 1) + s.intervalCount[k];
@@ -69,6 +71,8 @@ void markSplitKart(Context& ctx, int k) {
             s.splitLineCount[k] = s.lapCount[k] * (n + 1);
             s.setHistory(k, s.splitLineCount[k], splitLapLine(s.lapCount[k], s.lastTimeText[k]));
             showSplitLine(ctx, k, s.splitLineCount[k]);
+            ctx.events->lapRecorded(s, {LapEntry::Kind::Lap, k, s.lapCount[k], s.lastTime[k],
+                                        s.crossTime[k], std::nullopt});
             ++s.lapCount[k];
             s.lapStart[k] = s.crossTime[k];
         }
@@ -95,7 +99,7 @@ void runSplitTiming(Context& ctx) {
         labels[k] = s.carName[k];
     }
     labels[10] = "Quit";
-    TimingScreen screen(ctx, SessionFormat::Split, std::move(handlers), labels);
+    TimingScreen screen(ctx, FormatId::Split, std::move(handlers), labels);
     // F4 to F9 stay untrapped here, whatever an earlier screen left on them.
     for (int n = 4; n <= 9; ++n) kb.disableKey(n);
 

@@ -29,9 +29,7 @@ JournalHeader raceAt(Hundredths start) {
 }  // namespace
 
 SessionSource::Replay programReplay() {
-    return [](const ParsedJournal& journal, const SessionSource::Step& step) {
-        return replayJournal(journal, programActions(), step);
-    };
+    return [](const ParsedJournal& journal) { return replayJournal(journal, programActions()); };
 }
 
 TimedRace::TimedRace(const std::string& folder, Hundredths start) : store_(folder) {

@@ -13,7 +13,7 @@
 
 #include "core/characters.h"
 #include "core/time_text.h"
-#include "session/session_fixtures.h"
+#include "journal/journal_fixtures.h"
 #include "session/session_screen.h"
 #include "shell/program.h"
 #include "shell/session_commands.h"

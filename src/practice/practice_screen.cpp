@@ -1,10 +1,13 @@
 #include "practice/practice_screen.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "practice/practice_display.h"
 #include "session/banner.h"
+#include "session/correction_keys.h"
 #include "session/session_screen.h"
 #include "session/timing_screen.h"
 
@@ -14,14 +17,33 @@ namespace {
 
 constexpr int kKarts = 5;
 
-// Keys F1 to F5 open, F7 and F9 closed: the Timing state.
+// Keys F1 to F5 and the correction keys open, F7 and F9 closed: the Timing state.
 void enterTimingKeys(Context& ctx) {
     Keyboard& kb = ctx.keys();
+    ctx.con.setKeyLabel(6, CorrectionKeys::kUndoLabel);
     ctx.con.setKeyLabel(7, "");
+    ctx.con.setKeyLabel(8, CorrectionKeys::kFixLabel);
     ctx.con.setKeyLabel(9, "");
     kb.disableKey(9);
     kb.disableKey(7);
     for (int k = 1; k <= kKarts; ++k) kb.enableKey(k);
+    kb.enableKey(6);
+    kb.enableKey(8);
+}
+
+// The table drawn anew from the stored laps, after a correction.
+void redrawPractice(Context& ctx) {
+    SessionState& s = ctx.state;
+    for (int r = 5; r <= 23; ++r) ctx.con.writeAt(r, 1, std::string(80, ' '));
+    redrawPracticeColumns(ctx);
+    for (int k = 1; k <= kKarts; ++k) {
+        if (s.timerStart[k] != Hundredths{}) refreshPracticeTimer(ctx, k);
+    }
+    if (s.lapCount[1] > 0 && s.raceLength != Hundredths{}) {
+        updatePracticeLapsRemaining(ctx);
+    } else {
+        drawLapsRemaining(ctx, "");
+    }
 }
 
 void drawScreen(Context& ctx) {
@@ -60,11 +82,25 @@ void resumePracticeSession(Context& ctx) {
     redrawPracticeColumns(ctx);
 }
 
+TimingFormat practiceTiming() {
+    TimingFormat f;
+    f.karts = kKarts;
+    f.clear = [](SessionState& s) { clearTimingTables(s, 0); };
+    f.mark = markPracticeCar;
+    f.settle = [](Context& ctx) {
+        // What the scroll of a full column does to its row.
+        for (int k = 1; k <= kKarts; ++k) ctx.state.nextRow[k] = std::min(ctx.state.nextRow[k], 23);
+    };
+    f.redraw = redrawPractice;
+    return f;
+}
+
 void runPracticeScreen(Context& ctx) {
     SessionState& s = ctx.state;
     Keyboard& kb = ctx.keys();
     drawScreen(ctx);
     s.exitRequested = 0;
+    CorrectionKeys fix(ctx, practiceTiming());
 
     auto redrawn = [&ctx](void (*handler)(Context&)) {
         return [&ctx, handler] {
@@ -72,27 +108,27 @@ void runPracticeScreen(Context& ctx) {
             return HandlerResult::Redraw;
         };
     };
-    std::vector<std::pair<int, TimingScreen::Handler>> handlers{{7, redrawn(resumePracticeSession)},
-                                                                {9, redrawn(startPracticeSession)}};
-    for (int k = 1; k <= kKarts; ++k) {
-        handlers.push_back({k, [&ctx, k] {
-                                markPracticeCar(ctx, k);
-                                return HandlerResult::Redraw;
-                            }});
-    }
+    std::vector<std::pair<int, TimingScreen::Handler>> handlers{
+        {7, redrawn(resumePracticeSession)},
+        {9, redrawn(startPracticeSession)},
+        {6, [&fix] { return fix.undo(); }},
+        {8, [&fix] { return fix.openMenu(); }}};
+    for (int k = 1; k <= kKarts; ++k) handlers.push_back({k, [&fix, k] { return fix.press(k); }});
     TimingScreen::Labels labels{"", "", "", "", "", "", "", "Cont", "", "Initize", "Quit"};
     for (int k = 1; k <= kKarts; ++k) labels[k] = s.carName[k];
     TimingScreen screen(ctx, std::move(handlers), labels);
 
     // Waiting: only F7, F9 and F10 act.
     for (int k = 1; k <= kKarts; ++k) kb.disableKey(k);
+    kb.disableKey(6);
+    kb.disableKey(8);
     kb.enableKey(7);
     kb.enableKey(9);
     kb.enableKey(10);
 
     runColumnTickLoop(
-        ctx, screen, kKarts, [&ctx] { refreshStatusLine(ctx); },
-        [&ctx](int k) { refreshPracticeTimer(ctx, k); });
+        ctx, screen, kKarts, [&fix] { fix.refreshStatus(); },
+        [&ctx](int k) { refreshPracticeTimer(ctx, k); }, [&fix] { fix.eachPass(); });
 }
 
 }  // namespace tvx

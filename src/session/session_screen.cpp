@@ -42,12 +42,7 @@ std::string statusTimeText(Seconds seconds) {
     return timeText(std::min(seconds, std::chrono::floor<Seconds>(kLongestSession)), 0);
 }
 
-void startSession(Context& ctx, int lapCountStart) {
-    SessionState& s = ctx.state;
-    s.clockRunning = 1;
-    s.greenFlagTime = ctx.clock();
-    s.lastTickTime = ctx.clock();
-    s.raceEndTime = s.greenFlagTime + s.raceLength;
+void clearTimingTables(SessionState& s, int lapCountStart) {
     s.firstLapStart = Hundredths{};
     for (int i = 1; i <= 5; ++i) {
         s.timerStart[i] = Hundredths{};
@@ -57,7 +52,19 @@ void startSession(Context& ctx, int lapCountStart) {
         s.nextRow[i] = 5;
         s.lastTimeText[i].clear();
         s.historyLine[i].clear();
+        s.behindWaiting[i] = Hundredths{};
     }
+}
+
+void startSession(Context& ctx, int lapCountStart) {
+    SessionState& s = ctx.state;
+    s.clockRunning = 1;
+    s.greenFlagTime = ctx.clock();
+    s.lastTickTime = ctx.clock();
+    s.raceEndTime = s.greenFlagTime + s.raceLength;
+    clearTimingTables(s, lapCountStart);
+    s.timing.clear();
+    s.record = {};
     if (ctx.journal) ctx.journal->sessionStarted(ctx);
 }
 
@@ -133,11 +140,13 @@ Hundredths nextColumnTickDue(const SessionState& s, int columns) {
 
 void runColumnTickLoop(Context& ctx, const TimingScreen& screen, int columns,
                        const std::function<void()>& refreshStatus,
-                       const std::function<void(int)>& refreshColumn) {
+                       const std::function<void(int)>& refreshColumn,
+                       const std::function<void()>& eachPass) {
     SessionState& s = ctx.state;
     Keyboard& kb = ctx.keys();
     kb.holdAllKeys();
     for (;;) {
+        if (eachPass) eachPass();
         if (statusDue(s, ctx.clock())) refreshStatus();
         for (int k = 1; k <= columns; ++k) {
             if (s.timerStart[k] != Hundredths{} && ctx.clock() >= statusDueAfter(s.lastCarTick[k]))

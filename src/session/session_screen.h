@@ -31,6 +31,9 @@ std::string statusTimeText(Seconds seconds);
 // timers, counts, rows and stored lines emptied. `lapCountStart` is 0 (race, practice) or 1
 // (split).
 void startSession(Context& ctx, int lapCountStart);
+// What a session start empties: every column's timers, counts, rows and stored lines, and
+// the start of column 1's first lap (the clock and the record of presses stay).
+void clearTimingTables(SessionState& state, int lapCountStart);
 
 void drawStatusLine(Console& con);  // the labels at row 24, column 1, no line end
 // The first reading at which the once-a-second status refresh is due after `lastTick`
@@ -60,16 +63,16 @@ std::string lapEntryText(int lap, const std::string& timeText);
 Hundredths nextColumnTickDue(const SessionState& state, int columns);
 
 // The polling loop of a screen with once-a-second column ticks, until a handler leaves the
-// timing screen (F10): every
-// pass draws the status line and the column timers that are due with all keys held, then
-// releases them so the presses made meanwhile run their handlers. The keys stay held while it
-// waits for the next tick, so a press on a tick reading is handled after that tick's redraw,
-// as with a loop that never waits. It sleeps only when no press has been read and left
-// undelivered: one that the last drain before the wait brought in is handled by the very next
-// pass, at once.
+// timing screen (F10): every pass runs `eachPass` first, then draws the status line and the column
+// timers that are due with all keys held, then releases them so the presses made meanwhile run
+// their handlers. The keys stay held while it waits for the next tick, so a press on a tick reading
+// is handled after that tick's redraw, as with a loop that never waits. It sleeps only when no
+// press has been read and left undelivered: one that the last drain before the wait brought in is
+// handled by the very next pass, at once.
 void runColumnTickLoop(Context& ctx, const TimingScreen& screen, int columns,
                        const std::function<void()>& refreshStatus,
-                       const std::function<void(int)>& refreshColumn);
+                       const std::function<void(int)>& refreshColumn,
+                       const std::function<void()>& eachPass = {});
 
 // The next reading at which a running timer begun at `start` shows a new whole second.
 Hundredths nextSecondOf(Hundredths start, Hundredths now);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "session/corrections.h"
 
 namespace tvx {
 
@@ -64,6 +65,14 @@ struct SessionState {
         lapStart{};  // reading at which kart k's current lap began (slots 1..5 reset)
     Columns<int>
         intervalCount{};  // intervals completed in kart k's current lap, 0..intervalsPerLap
+
+    // --- race format ---
+    Columns<Hundredths> behindWaiting{};  // split slots 2, 4: reading of the kart behind's
+                                          // crossing that came before the kart ahead's; 0 = none
+
+    // --- corrections (every format) ---
+    std::vector<TimingEvent> timing;  // the session's presses and corrections, as taken
+    TimingRecord record;              // their fold: the corrected crossings of every kart
 
     // --- scratch ---
     int savedCursorRow = 0;  // cursor row kept while row 24 is written

@@ -49,7 +49,8 @@ TEST(PracticeScreen, KartsMarkedInAnyOrderAndPassing) {
 
     const SessionState& st = s.state;
     EXPECT_EQ(st.greenFlagTime, rel(2));
-    EXPECT_EQ(s.keys().buffered(), 3u);
+    // Keys the screen does not take are thrown away, not left for the menu.
+    EXPECT_EQ(s.keys().buffered(), 0u);
     EXPECT_EQ((std::vector<int>(st.lapCount.begin() + 1, st.lapCount.end())),
               (std::vector<int>{2, 0, 3, 0, 2}));
     EXPECT_EQ(st.history(1, 2), "  2   0:40.1 ");

@@ -25,12 +25,25 @@ void drawRaceLayout(Console& con) {
 
 std::string splitEntryText(const std::string& time) { return "     " + time + " "; }
 
+namespace {
+// A closed split, on the row of the leader's latest lap.
+void recordSplit(Context& ctx, int sp, const std::string& text) {
+    SessionState& s = ctx.state;
+    s.nextRow[sp] = s.nextRow[1] - 1;
+    ctx.con.writeAt(s.nextRow[sp], s.slotColumn[sp], text);
+    ++s.lapCount[sp];
+    s.setHistory(sp, s.lapCount[sp], splitEntryText(text));
+}
+}  // namespace
+
 void markRaceKart(Context& ctx, int slot) {
     SessionState& s = ctx.state;
     Console& con = ctx.con;
     s.crossTime[slot] = ctx.clock();
-    // Every crossing of the leader or the racer starts the split timer to the kart behind.
-    if (slot == 1 || slot == 3) s.timerStart[slot + 1] = ctx.clock();
+    // Every crossing of the leader or the racer starts the split timer to the kart behind,
+    // unless that kart crossed first: the split then closes below, as a gap ahead.
+    const bool aheadOfBehind = (slot == 1 || slot == 3) && s.behindWaiting[slot + 1] > Hundredths{};
+    if ((slot == 1 || slot == 3) && !aheadOfBehind) s.timerStart[slot + 1] = ctx.clock();
 
     if (s.timerStart[slot] == Hundredths{}) {
         // The kart's first crossing since the green flag (or the all start): its lap begins.
@@ -56,21 +69,32 @@ void markRaceKart(Context& ctx, int slot) {
             drawLapsRemaining(ctx, *laps);
     }
 
+    if (aheadOfBehind) {
+        // The kart behind crossed before this one: it is ahead by the gap.
+        const int sp = slot + 1;
+        const Hundredths gap = s.crossTime[slot] - s.behindWaiting[sp];
+        s.behindWaiting[sp] = Hundredths{};
+        recordSplit(ctx, sp, gapAheadText(gap));
+    }
+
     if ((slot == 3 || slot == 5) && s.lastTime[slot] > kShortestSplitLap) {
         const int sp = slot - 1;
         s.crossTime[sp] = ctx.clock();
         if (s.timerStart[sp] == Hundredths{}) {
-            s.timerStart[sp] = s.crossTime[sp];
+            // The kart ahead has not crossed since: the split closes when it does.
+            s.behindWaiting[sp] = s.crossTime[sp];
         } else {
             Hundredths split = s.crossTime[sp] - s.timerStart[sp];
             s.timerStart[sp] = Hundredths{};
-            std::string text = timeText(split, 1);
-            s.nextRow[sp] = s.nextRow[1] - 1;  // the row of the leader's latest lap
-            con.writeAt(s.nextRow[sp], s.slotColumn[sp], text);
-            ++s.lapCount[sp];
-            s.setHistory(sp, s.lapCount[sp], splitEntryText(text));
+            recordSplit(ctx, sp, timeText(split, 1));
         }
     }
+}
+
+std::string gapAheadText(Hundredths gap) {
+    std::string text = timeText(gap, 1);
+    if (text.starts_with(' ')) return "-" + text.substr(1);
+    return "-" + text;
 }
 
 void scrollRaceTable(Context& ctx) {

@@ -7,6 +7,7 @@
 
 #include "race/race_display.h"
 #include "session/banner.h"
+#include "session/correction_keys.h"
 #include "session/session_screen.h"
 
 namespace tvx {
@@ -20,8 +21,8 @@ RaceScratchFile::~RaceScratchFile() {
 
 std::vector<int> armedKeyList(int armed) {
     if (armed == 0) return {7, 9};
-    if (armed > 10) return {armed / 10, armed % 10};
-    return {armed};
+    if (armed == 51) return {5, 1, 2, 3, 6, 8};
+    return {1, 2, 3, 6, 8};
 }
 
 namespace {
@@ -30,9 +31,51 @@ void drawRaceScreen(Console& con) {
     drawBanner(con);
     drawRaceLayout(con);
 }
+
+constexpr int kRaceKarts = 3;
+constexpr const char* kKartLabels[] = {"", "Leader", "Racer", "Follower"};
+constexpr const char* kDueLabels[] = {"", ">Lead", ">Racer", ">Foll"};
+
+// The table drawn anew from the stored entries, after a correction.
+void redrawRace(Context& ctx) {
+    const SessionState& s = ctx.state;
+    for (int r = 5; r <= 23; ++r) ctx.con.writeAt(r, 1, std::string(80, ' '));
+    redrawRaceHistory(ctx);
+    drawRunningLapTimers(ctx);
+    drawRunningSplitTimers(ctx);
+    std::optional<std::string> laps;
+    if (s.lapCount[1] > 0 && s.raceLength != Hundredths{})
+        laps = lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart, s.lapCount[1]);
+    drawLapsRemaining(ctx, laps.value_or(""));
+    showDueKart(ctx);
+}
 }  // namespace
 
-RaceScreen::RaceScreen(Context& ctx) : ctx_(ctx) {
+int dueKart(const SessionState& s) {
+    const auto all = s.record.inOrder();
+    return all.empty() ? 1 : all.back().kart % kRaceKarts + 1;
+}
+
+void showDueKart(Context& ctx) {
+    const int due = dueKart(ctx.state);
+    for (int k = 1; k <= kRaceKarts; ++k)
+        ctx.con.setKeyLabel(k, k == due ? kDueLabels[k] : kKartLabels[k]);
+}
+
+TimingFormat raceTiming() {
+    TimingFormat f;
+    f.karts = kRaceKarts;
+    f.column = {0, 1, 3, 5, 0, 0};
+    f.clear = [](SessionState& s) { clearTimingTables(s, 0); };
+    f.mark = markRaceKart;
+    f.settle = [](Context& ctx) {
+        if (ctx.state.nextRow[1] == 24) scrollRaceTable(ctx);
+    };
+    f.redraw = redrawRace;
+    return f;
+}
+
+RaceScreen::RaceScreen(Context& ctx) : ctx_(ctx), fix_(ctx, raceTiming()) {
     Keyboard& kb = ctx.keys();
     drawRaceScreen(ctx.con);
     if (!ctx.replay) scratch_.emplace();  // a replay leaves the folder alone
@@ -42,92 +85,80 @@ RaceScreen::RaceScreen(Context& ctx) : ctx_(ctx) {
     auto handler = [this](HandlerResult (RaceScreen::*member)()) {
         return [this, member] { return (this->*member)(); };
     };
-    // F4, F6 and F8 do nothing here, so their labels are blank (a car name of another format
-    // would otherwise stay on them).
+    auto kart = [this](int k) { return [this, k] { return kartCrosses(k); }; };
+    // F4 does nothing here, so its label is blank (a car name of another format would
+    // otherwise stay on it); F6 and F8 are named once the race runs.
     screen_.emplace(ctx,
                     std::vector<std::pair<int, TimingScreen::Handler>>{
-                        {1, handler(&RaceScreen::leaderCrosses)},
-                        {2, handler(&RaceScreen::racerCrosses)},
-                        {3, handler(&RaceScreen::followerCrosses)},
+                        {1, kart(1)},
+                        {2, kart(2)},
+                        {3, kart(3)},
                         {5, handler(&RaceScreen::allStart)},
+                        {6, [this] { return fix_.undo(); }},
                         {7, handler(&RaceScreen::resumeRace)},
+                        {8, [this] { return fix_.openMenu(); }},
                         {9, handler(&RaceScreen::startRace)},
                     },
                     TimingScreen::Labels{"", "", "", "", "", "", "", "Cont", "", "Initiz", "Quit"});
 
-    for (int n : {1, 2, 3, 5}) kb.disableKey(n);
+    for (int n : {1, 2, 3, 5, 6, 8}) kb.disableKey(n);
     for (int n : {7, 9, 10}) kb.enableKey(n);
 }
 
-// The fresh layout, the kart labels, and F7 and F9 closed: what F9 and F7 both begin with.
+// The fresh layout, the kart and correction keys open and labelled, and F7 and F9 closed:
+// what F9 and F7 both begin with.
 void RaceScreen::openRotation() {
     Console& con = ctx_.con;
     Keyboard& kb = ctx_.keys();
     drawRaceScreen(con);
-    con.setKeyLabel(1, "Leader");
-    con.setKeyLabel(2, "Racer");
-    con.setKeyLabel(3, "Follower");
+    con.setKeyLabel(6, CorrectionKeys::kUndoLabel);
     con.setKeyLabel(7, "");
+    con.setKeyLabel(8, CorrectionKeys::kFixLabel);
     con.setKeyLabel(9, "");
     kb.disableKey(9);
     kb.disableKey(7);
+    for (int n : {1, 2, 3, 6, 8}) kb.enableKey(n);
 }
 
 HandlerResult RaceScreen::startRace() {
     openRotation();
     ctx_.con.setKeyLabel(5, "AlStrt");
-    ctx_.keys().enableKey(1);
     ctx_.keys().enableKey(5);
     armedKeys_ = 51;
     startSession(ctx_, 0);
+    showDueKart(ctx_);
     return HandlerResult::Redraw;
+}
+
+// F5 goes with the first crossing, whichever kart it is.
+void RaceScreen::closeAllStart() {
+    if (armedKeys_ != 51) return;
+    ctx_.keys().disableKey(5);
+    ctx_.con.setKeyLabel(5, "");
+    armedKeys_ = 1;
 }
 
 HandlerResult RaceScreen::allStart() {
-    Keyboard& kb = ctx_.keys();
-    kb.disableKey(5);
-    ctx_.con.setKeyLabel(5, "");
-    kb.enableKey(1);
-    armedKeys_ = 1;
-    markRaceKart(ctx_, 1);
-    markRaceKart(ctx_, 3);
-    markRaceKart(ctx_, 5);
+    closeAllStart();
+    for (int k = 1; k <= kRaceKarts; ++k) fix_.press(k);
     ctx_.state.clockRunning = 1;
+    showDueKart(ctx_);
     return HandlerResult::Redraw;
 }
 
-HandlerResult RaceScreen::leaderCrosses() {
-    Keyboard& kb = ctx_.keys();
-    kb.disableKey(1);
-    kb.enableKey(2);
-    kb.disableKey(5);
-    ctx_.con.setKeyLabel(5, "");
-    armedKeys_ = 2;
-    markRaceKart(ctx_, 1);
-    return HandlerResult::Redraw;
-}
-
-HandlerResult RaceScreen::racerCrosses() {
-    ctx_.keys().disableKey(2);
-    ctx_.keys().enableKey(3);
-    armedKeys_ = 3;
-    markRaceKart(ctx_, 3);
-    return HandlerResult::Redraw;
-}
-
-HandlerResult RaceScreen::followerCrosses() {
-    ctx_.keys().disableKey(3);
-    ctx_.keys().enableKey(1);
-    armedKeys_ = 1;
-    markRaceKart(ctx_, 5);
+// Any kart's key records its crossing, whichever is due: the rotation only guides.
+HandlerResult RaceScreen::kartCrosses(int kart) {
+    closeAllStart();
+    fix_.press(kart);
+    showDueKart(ctx_);
     return HandlerResult::Redraw;
 }
 
 HandlerResult RaceScreen::resumeRace() {
     openRotation();
-    ctx_.keys().enableKey(1);
     armedKeys_ = 1;
     redrawRaceHistory(ctx_);
+    showDueKart(ctx_);  // the rotation goes on from the kart that crossed last
     return HandlerResult::Redraw;
 }
 
@@ -140,8 +171,10 @@ Hundredths RaceScreen::pollOnce() {
     held.push_back(10);
     for (int n : held) kb.holdKey(n);
 
-    // The status line once a second, the scroll, the running timers.
-    if (statusDue(s, ctx_.clock())) refreshStatusLine(ctx_);
+    // The correction menu's keys; the status line once a second, the scroll, the running
+    // timers.
+    fix_.eachPass();
+    if (statusDue(s, ctx_.clock())) fix_.refreshStatus();
     if (s.nextRow[1] == 24) scrollRaceTable(ctx_);
     drawRunningLapTimers(ctx_);
     drawRunningSplitTimers(ctx_);

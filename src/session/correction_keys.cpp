@@ -82,8 +82,8 @@ void rebuildTables(Context& ctx, const TimingFormat& f) {
 }
 
 std::string fixMenuText(const TimingFormat& f) {
-    return "  Fix: " + kartRange(f) + " last mark to kart  " +
-           (f.timingPoints ? "I insert point" : "S split lap") +
+    return "  Mark was kart " + kartRange(f) + "  " +
+           (f.timingPoints ? "I add point" : "S split lap") +
            "  N not counting  F fix ?  R redo  Esc";
 }
 
@@ -107,6 +107,9 @@ HandlerResult CorrectionKeys::undo() {
 }
 
 HandlerResult CorrectionKeys::openMenu() {
+    // The last mark as the menu opens: crossings marked while it shows are not what it fixes.
+    const auto all = ctx_.state.record.inOrder();
+    lastMark_ = all.empty() ? -1 : all.back().id;
     show(Menu::Main);
     return HandlerResult::Redraw;
 }
@@ -184,9 +187,8 @@ void CorrectionKeys::choose(const KeyText& key) {
     switch (menu_) {
         case Menu::Main: {
             if (kart != 0) {
-                const auto all = s.record.inOrder();
                 close();
-                if (!all.empty()) apply({TimingEvent::Kind::Move, kart, {}, all.back().id});
+                if (lastMark_ >= 0) apply({TimingEvent::Kind::Move, kart, {}, lastMark_});
             } else if (letter == (format_.timingPoints ? 'I' : 'S')) {
                 show(Menu::SplitKart);
             } else if (letter == 'N') {

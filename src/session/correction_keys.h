@@ -34,11 +34,11 @@ bool lineNotCounting(const std::string& line);
 
 // The correction keys of a timing screen: F6 "Undo" takes back the last mark (or correction),
 // F8 "Fix" opens a short menu on row 24, answered by one key: a kart's digit moves the last
-// mark to that kart; S (I on the split screen) and a digit split the kart's latest lap (insert
-// a missed timing point in its latest interval), N and a digit make its latest lap count or
-// not, F fixes the latest suspect lap, R redoes what was undone, Esc leaves. The menu closes
-// by itself after kMenuOpenFor. Every key is one the keyboard hands out and the journal keeps;
-// the timing keys keep working while the menu shows.
+// mark (the last as the menu opened) to that kart; S (I on the split screen) and a digit split the
+// kart's latest lap (insert a missed timing point in its latest interval), N and a digit make its
+// latest lap count or not, F fixes the latest suspect lap, R redoes what was undone, Esc leaves.
+// The menu closes by itself after kMenuOpenFor. Every key is one the keyboard hands out and the
+// journal keeps; the timing keys keep working while the menu shows.
 class CorrectionKeys {
 public:
     static constexpr Hundredths kMenuOpenFor = Seconds{15};
@@ -74,6 +74,7 @@ private:
     TimingFormat format_;
     Menu menu_ = Menu::Closed;
     Hundredths shutAt_{};
+    int lastMark_ = -1;  // the crossing that was marked last when the menu opened
 };
 
 // The menu's texts, for the tests.

@@ -6,6 +6,7 @@
 
 #include "core/time_text.h"
 #include "session/banner.h"
+#include "session/correction_keys.h"
 #include "session/session_screen.h"
 #include "session/timing_screen.h"
 #include "split/split_display.h"
@@ -34,14 +35,62 @@ std::string splitLapLine(int lap, const std::string& time) {
     return lapFieldThenBlanks(lap, 6) + time + " ";
 }
 
-void startSplitSession(Context& ctx) {
-    SessionState& s = ctx.state;
-    startSession(ctx, 1);
+namespace {
+
+// The split format's own fields, emptied as its session starts.
+void clearSplitFields(SessionState& s) {
     for (int i = 1; i <= 5; ++i) {
         s.intervalCount[i] = 0;
         s.lapStart[i] = Hundredths{};
     }
     for (int k = 1; k <= kKarts; ++k) s.splitLineCount[k] = 0;
+}
+
+constexpr int kFirstRow = 5, kLastRow = 22;
+
+// The columns drawn anew from the stored lines, after a correction.
+void redrawSplit(Context& ctx) {
+    SessionState& s = ctx.state;
+    for (int r = kFirstRow; r <= 23; ++r) ctx.con.writeAt(r, 1, std::string(80, ' '));
+    for (int k = 1; k <= kKarts; ++k) {
+        int slot = s.splitLineCount[k];
+        for (int r = std::min(s.nextRow[k], kLastRow + 1) - 1; r >= kFirstRow; --r, --slot) {
+            const std::string& line = s.history(k, slot);
+            if (!line.empty()) ctx.con.writeAt(r, s.splitColumn[k] - 5, line);
+        }
+        if (s.timerStart[k] != Hundredths{}) refreshSplitColumn(ctx, k);
+    }
+    if (s.lapCount[1] > 1 && s.raceLength != Hundredths{}) {
+        showLapsRemaining(ctx);
+    } else {
+        drawLapsRemaining(ctx, "");
+    }
+}
+
+}  // namespace
+
+void startSplitSession(Context& ctx) {
+    startSession(ctx, 1);
+    clearSplitFields(ctx.state);
+}
+
+TimingFormat splitTiming(const SessionState& state) {
+    TimingFormat f;
+    f.karts = kKarts;
+    f.intervals = state.intervalsPerLap;
+    f.timingPoints = true;
+    f.clear = [](SessionState& s) {
+        clearTimingTables(s, 1);
+        clearSplitFields(s);
+    };
+    f.mark = markSplitKart;
+    f.settle = [](Context& ctx) {
+        // What the scroll of a full column does to its row.
+        for (int k = 1; k <= kKarts; ++k)
+            ctx.state.nextRow[k] = std::min(ctx.state.nextRow[k], kLastRow);
+    };
+    f.redraw = redrawSplit;
+    return f;
 }
 
 void markSplitKart(Context& ctx, int k) {
@@ -86,28 +135,31 @@ void runSplitTiming(Context& ctx) {
     drawSplitScreen(ctx);
     s.exitRequested = 0;
 
-    std::vector<std::pair<int, TimingScreen::Handler>> handlers;
+    CorrectionKeys fix(ctx, splitTiming(s));
+    std::vector<std::pair<int, TimingScreen::Handler>> handlers{
+        {6, [&fix] { return fix.undo(); }}, {8, [&fix] { return fix.openMenu(); }}};
     TimingScreen::Labels labels{};
     for (int k = 1; k <= kKarts; ++k) {
-        handlers.push_back({k, [&ctx, k] {
-                                markSplitKart(ctx, k);
-                                return HandlerResult::Redraw;
-                            }});
+        handlers.push_back({k, [&fix, k] { return fix.press(k); }});
         labels[k] = s.carName[k];
     }
+    labels[6] = CorrectionKeys::kUndoLabel;
+    labels[8] = CorrectionKeys::kFixLabel;
     labels[10] = "Quit";
     TimingScreen screen(ctx, std::move(handlers), labels);
-    // F4 to F9 stay untrapped here, whatever an earlier screen left on them.
+    // F4, F5, F7 and F9 stay untrapped here, whatever an earlier screen left on them.
     for (int n = 4; n <= 9; ++n) kb.disableKey(n);
 
     // The session starts before the keys are trapped, so no mark can come ahead of it.
     startSplitSession(ctx);
     for (int k = 1; k <= kKarts; ++k) kb.enableKey(k);
+    kb.enableKey(6);
+    kb.enableKey(8);
     kb.enableKey(10);
 
     runColumnTickLoop(
-        ctx, screen, kKarts, [&ctx] { refreshStatusLine(ctx); },
-        [&ctx](int k) { refreshSplitColumn(ctx, k); });
+        ctx, screen, kKarts, [&fix] { fix.refreshStatus(); },
+        [&ctx](int k) { refreshSplitColumn(ctx, k); }, [&fix] { fix.eachPass(); });
 }
 
 }  // namespace tvx

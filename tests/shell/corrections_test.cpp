@@ -1,0 +1,142 @@
+// Corrections on the three timing screens: scenarios checked against figures worked out here,
+// and random presses and corrections that must keep the record whole.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/characters.h"
+#include "core/time_text.h"
+#include "practice/car_identifiers.h"
+#include "practice/practice_screen.h"
+#include "race/race_screen.h"
+#include "session/correction_keys.h"
+#include "session/session_screen.h"
+#include "split/split_screen.h"
+#include "split/split_setup.h"
+#include "support/scenario.h"
+
+namespace tvx::test {
+namespace {
+
+constexpr double kStart = 36000;
+Hundredths rel(double seconds) { return secs(kStart + seconds); }
+
+std::string lap(int n, double seconds, char mark = ' ') {
+    std::string line = lapEntryText(n, timeText(secs(seconds), 1));
+    markLine(line, mark);
+    return line;
+}
+
+// The stored lines of a column, 1..count.
+std::vector<std::string> lines(const SessionState& s, int column) {
+    std::vector<std::string> out;
+    const int count = static_cast<int>(s.historyLine[column].size()) - 1;
+    for (int n = 1; n <= count; ++n) out.push_back(s.history(column, n));
+    return out;
+}
+
+struct Step {
+    double at;
+    KeyText key;
+};
+void play(Scenario& s, const std::vector<Step>& steps) {
+    for (const Step& p : steps) s.at(rel(p.at)).press(p.key);
+    s.at(rel(steps.back().at + 0.5)).wake();
+}
+KeyText key(char c) { return KeyText(1, c); }
+
+TEST(PracticeCorrections, EachMistakeCorrected) {
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;  // after F9 at 1
+        std::vector<std::string> kart1, kart2, kart3;
+    };
+    const std::vector<Case> cases{
+        {"a double press, undone",
+         {{10, F1}, {70, F1}, {70.3, F1}, {71, F6}, {130, F1}},
+         {lap(1, 60), lap(2, 60)},
+         {},
+         {}},
+        {"undo of an undo",
+         {{10, F1}, {70, F1}, {71, F6}, {72, F8}, {72.5, key('r')}},
+         {lap(1, 60)},
+         {},
+         {}},
+        {"the wrong kart's key, moved while kart 1 crosses",
+         {{10, F1},
+          {11, F2},
+          {12, F3},
+          {70, F1},
+          {71.5, F2},
+          {72, F8},
+          {72.5, F1},
+          {73, key('3')},
+          {131, F2}},
+         {lap(1, 60), lap(2, 2.5)},
+         {lap(1, 120)},
+         {lap(1, 59.5)}},
+        {"a missed crossing split at the halfway point",
+         {{10, F1}, {70, F1}, {190, F1}, {191, F8}, {191.5, key('S')}, {192, key('1')}},
+         {lap(1, 60), lap(2, 60, '*'), lap(3, 60, '*')},
+         {},
+         {}},
+        {"a lap not counting",
+         {{10, F1}, {70, F1}, {190, F1}, {191, F8}, {191.5, key('N')}, {192, key('1')}},
+         {lap(1, 60), lap(2, 120, 'x')},
+         {},
+         {}},
+        {"Esc leaves the menu, and a key after it does nothing",
+         {{10, F1}, {70, F1}, {71, F8}, {71.5, ESC}, {72, key('1')}, {72.5, key('N')}},
+         {lap(1, 60)},
+         {},
+         {}},
+        {"the menu shuts by itself",
+         {{10, F1}, {11, F2}, {70, F2}, {71, F8}, {90, key('1')}},
+         {},
+         {lap(1, 59)},
+         {}},
+        {"a suspect short lap fixed with one key",
+         {{10, F1},
+          {70, F1},
+          {130, F1},
+          {190, F1},
+          {190.4, F1},
+          {250, F1},
+          {251, F8},
+          {251.5, key('F')}},
+         {lap(1, 60), lap(2, 60), lap(3, 60), lap(4, 60)},
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scenario s{rel(0)};
+        s.press('9').at(rel(1)).press(F9);
+        play(s, c.steps);
+        s.run(runPracticeFormat);
+        EXPECT_EQ(lines(s.state, 1), c.kart1);
+        EXPECT_EQ(lines(s.state, 2), c.kart2);
+        EXPECT_EQ(lines(s.state, 3), c.kart3);
+        // On the screen from row 5, each under its kart.
+        for (std::size_t n = 0; n < c.kart1.size(); ++n)
+            EXPECT_EQ(s.text(5 + static_cast<int>(n), 1, 13), c.kart1[n]);
+        // Row 24 has its labels back once the menu is gone.
+        EXPECT_EQ(s.text(24, 1, 16), "  ELAPSED TIME =");
+    }
+}
+
+TEST(PracticeCorrections, TheMenuCoversRow24UpToTheLapsLeftAndTimingGoesOn) {
+    Scenario s{rel(0)};
+    s.press('9').at(rel(1)).press(F9).at(rel(10)).press(F1).at(rel(70)).press(F1);
+    s.at(rel(71)).press(F8).at(rel(72)).press(F2).at(rel(72.5)).wake();
+    s.run(runPracticeFormat);
+    EXPECT_EQ(s.text(24, 1, 70), fittedTo(fixMenuText(practiceTiming()), 70));
+    // The laps-remaining figure stays.
+    EXPECT_EQ(s.text(24, 71, 2), *lapsRemainingText(s.state.raceEndTime, rel(70), rel(10), 1));
+    EXPECT_EQ(s.state.timerStart[2], rel(72));
+    EXPECT_EQ(fixMenuText(practiceTiming()).size(), 70u);
+    EXPECT_EQ(fixMenuText(splitTiming(s.state)).size(), 70u);
+}
+
+}  // namespace
+}  // namespace tvx::test

@@ -138,5 +138,118 @@ TEST(PracticeCorrections, TheMenuCoversRow24UpToTheLapsLeftAndTimingGoesOn) {
     EXPECT_EQ(fixMenuText(splitTiming(s.state)).size(), 70u);
 }
 
+TEST(SplitCorrections, AMissedTimingPointInsertedPutsLaterIntervalsBack) {
+    // Three intervals of 20 s; kart 1's point at 105 missed, inserted at once; kart 2 crosses
+    // while the menu shows.
+    Scenario s{rel(0)};
+    s.press('6').answer("3").press('9');
+    play(s, {{5, F1},
+             {25, F1},
+             {45, F1},
+             {65, F1},
+             {85, F1},
+             {125, F1},
+             {126, F8},
+             {126.5, F2},
+             {127, key('I')},
+             {127.5, key('1')},
+             {145, F1},
+             {165, F1},
+             {166, F6},
+             {167, F8},
+             {167.5, key('R')}});
+    s.run(runSplitFormat);
+    auto interval = [](int lapNo, int i, double t, char mark = ' ') {
+        std::string line = splitIntervalLine(lapNo, i, timeText(secs(t), 1));
+        markLine(line, mark);
+        return line;
+    };
+    auto lapLine = [](int lapNo, double t, char mark = ' ') {
+        std::string line = splitLapLine(lapNo, timeText(secs(t), 1));
+        markLine(line, mark);
+        return line;
+    };
+    EXPECT_EQ(lines(s.state, 1),
+              (std::vector<std::string>{interval(1, 1, 20), interval(1, 2, 20), interval(1, 3, 20),
+                                        lapLine(1, 60), interval(2, 1, 20), interval(2, 2, 20, '*'),
+                                        interval(2, 3, 20, '*'), lapLine(2, 60, '*'),
+                                        interval(3, 1, 20), interval(3, 2, 20)}));
+    EXPECT_EQ(s.state.timerStart[2], rel(126.5));
+    EXPECT_EQ(s.state.lapCount[1], 3);
+    EXPECT_EQ(s.text(5 + 7, 1, 17), lapLine(2, 60, '*'));
+}
+
+// Random presses and corrections on each screen: it never fails, what its keys made of the
+// tables as they came is what the corrected record gives when it is made again from scratch,
+// and each lap slot shows its stored laps.
+TEST(Corrections, RandomPressesAndCorrectionsOnEveryScreen) {
+    struct Format {
+        const char* name;
+        int karts;
+        std::function<void(Scenario&)> enter;
+        std::function<void(Context&)> run;
+        std::function<TimingFormat(const SessionState&)> timing;
+    };
+    const Format formats[] = {
+        {"practice", 5, [](Scenario& s) { s.press('9').at(rel(1)).press(F9); }, runPracticeFormat,
+         [](const SessionState&) { return practiceTiming(); }},
+        {"race", 3, [](Scenario& s) { s.at(rel(1)).press(F9); }, runRaceFormat,
+         [](const SessionState&) { return raceTiming(); }},
+        {"split", 3, [](Scenario& s) { s.press('6').answer("3").press('9'); }, runSplitFormat,
+         [](const SessionState& st) { return splitTiming(st); }},
+    };
+    std::mt19937 rng(2026);
+    for (const Format& f : formats) {
+        for (int round = 0; round < 25; ++round) {
+            SCOPED_TRACE(std::string(f.name) + " round " + std::to_string(round));
+            Scenario s{rel(0)};
+            f.enter(s);
+            double t = 2;
+            const char menuKeys[] = {'1', '2', '3', '4', '5', 'S', 'I', 'N', 'F', 'R', 'x'};
+            for (int step = 0; step < 150; ++step) {
+                t += static_cast<double>(rng() % 3000) / 100.0 + 0.01;
+                const int what = static_cast<int>(rng() % 20);
+                s.at(rel(t));
+                if (what < 12) {
+                    s.press(keys::F(1 + static_cast<int>(rng() % static_cast<unsigned>(f.karts))));
+                } else if (what < 14) {
+                    s.press(F6);
+                } else if (what < 16) {
+                    s.press(F8);
+                } else if (what < 19) {
+                    s.press(key(menuKeys[rng() % sizeof menuKeys]));
+                } else {
+                    s.press(ESC);
+                }
+            }
+            s.at(rel(t + 1)).wake();
+            s.run(f.run);
+
+            SessionState rebuilt = s.state;
+            ScriptedTerminal term{rel(0)};
+            Console unseen{term};
+            Context ctx{rebuilt, unseen};
+            rebuildTables(ctx, f.timing(rebuilt));
+            for (int c = 1; c <= 5; ++c) {
+                EXPECT_EQ(lines(rebuilt, c), lines(s.state, c)) << c;
+                EXPECT_EQ(rebuilt.lapCount[c], s.state.lapCount[c]) << c;
+                EXPECT_EQ(rebuilt.timerStart[c], s.state.timerStart[c]) << c;
+                EXPECT_EQ(rebuilt.lastTime[c], s.state.lastTime[c]) << c;
+            }
+            // The laps add up to the latest crossing less the first.
+            const int per = std::string(f.name) == "split" ? 3 : 1;
+            for (int k = 1; k <= f.karts; ++k) {
+                const auto& c = s.state.record.karts[k];
+                Hundredths sum{};
+                const auto laps = lapsOf(c, per);
+                for (const auto& l : laps) sum += l.time;
+                if (!laps.empty()) {
+                    EXPECT_EQ(sum, c[static_cast<std::size_t>(laps.back().to)].at - c.front().at);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tvx::test

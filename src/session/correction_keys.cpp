@@ -61,13 +61,13 @@ bool lineNotCounting(const std::string& line) {
     return !line.empty() && line.back() == lapStatusMark(LapStatus::NotCounting);
 }
 
-void rebuildTables(Context& ctx, const TimingFormat& f) {
-    SessionState& s = ctx.state;
-    s.record = foldTiming(s.timing);
+void recordAgain(SessionState& s, const TimingFormat& f,
+                 const std::function<void(const SessionState&)>& step) {
     // The column ticks keep their rhythm; the rebuild draws nothing anyone sees.
     const auto ticks = s.lastCarTick;
     const int cursorRow = s.savedCursorRow;
     f.clear(s);
+    if (step) step(s);
     HeldClockTerminal clock;
     Console unseen(clock);
     Context rebuild{s, unseen};
@@ -75,10 +75,23 @@ void rebuildTables(Context& ctx, const TimingFormat& f) {
         clock.now = c.at;
         f.mark(rebuild, f.column[c.kart]);
         if (f.settle) f.settle(rebuild);
+        if (step) step(s);
     }
     s.lastCarTick = ticks;
     s.savedCursorRow = cursorRow;
     markLines(s, f);
+}
+
+void rebuildTables(Context& ctx, const TimingFormat& f) {
+    ctx.state.record = foldTiming(ctx.state.timing);
+    recordAgain(ctx.state, f, {});
+}
+
+int keyOfColumn(const TimingFormat& f, int column) {
+    for (int k = 1; k <= f.karts; ++k) {
+        if (f.column[k] == column) return k;
+    }
+    return 0;
 }
 
 std::string fixMenuText(const TimingFormat& f) {

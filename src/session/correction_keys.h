@@ -26,6 +26,12 @@ struct TimingFormat {
 // they happened through the format's own mark step, on a console nobody sees. The stored
 // lines then carry the marks of estimated and not-counting laps.
 void rebuildTables(Context& ctx, const TimingFormat& format);
+// The same from the record as it stands (no fold), told the state once the tables are empty
+// and after each crossing.
+void recordAgain(SessionState& state, const TimingFormat& format,
+                 const std::function<void(const SessionState&)>& step);
+// The kart key of a table column, 0 for none.
+int keyOfColumn(const TimingFormat& format, int column);
 
 // Replaces the blank that ends a stored line with a mark (a blank mark leaves it).
 void markLine(std::string& line, char mark);

@@ -111,7 +111,7 @@ void LapWatcher::step(const SessionState& s) {
             if (s.lapCount[c] > b.lapCount[c]) {
                 rows_.push_back({kartName(s, format_, c), b.lapCount[c],
                                  s.crossTime[c] - b.lapStart[c], s.crossTime[c], std::nullopt,
-                                 std::move(intervals_[c])});
+                                 std::move(intervals_[c]), c});
                 intervals_[c].clear();
             }
             continue;
@@ -122,7 +122,8 @@ void LapWatcher::step(const SessionState& s) {
                          s.lastTime[c],
                          s.crossTime[c],
                          std::nullopt,
-                         {}});
+                         {},
+                         c});
         // The split to the kart ahead closes with this crossing, timed from that kart's.
         if (isRace(format_) && c > 1 && s.lapCount[c - 1] > b.lapCount[c - 1]) {
             rows_.back().split = s.crossTime[c] - b.timerStart[c - 1];
@@ -137,7 +138,7 @@ std::string lapsCsv(const std::vector<LapRow>& rows, std::string_view format, Ca
     if (isSplit(format)) {
         for (int i = 1; i <= intervals; ++i) out += ",interval " + std::to_string(i);
     }
-    out += "\r\n";
+    out += ",status\r\n";
     const bool withDate = std::any_of(rows.begin(), rows.end(), [&](const LapRow& r) {
         return dayOf(r.crossing) != dayOf(start);
     });
@@ -153,7 +154,7 @@ std::string lapsCsv(const std::vector<LapRow>& rows, std::string_view format, Ca
                     out += secondsText(r.intervals[i]);
             }
         }
-        out += "\r\n";
+        out += std::string(",") + lapStatusWord(r.status) + "\r\n";
     }
     return out;
 }

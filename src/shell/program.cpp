@@ -4,9 +4,11 @@
 #include "info/info_pages.h"
 #include "practice/car_identifiers.h"
 #include "practice/practice_report.h"
+#include "practice/practice_screen.h"
 #include "race/race_report.h"
 #include "race/race_screen.h"
 #include "split/split_report.h"
+#include "split/split_screen.h"
 #include "split/split_setup.h"
 
 namespace tvx {
@@ -14,9 +16,11 @@ namespace tvx {
 namespace {
 
 constexpr ReportWriter kReportWriters[] = {
-    {"race", [](Context& ctx, TextSink& out) { writeRaceReportText(out, ctx.state); }},
-    {"pract", [](Context& ctx, TextSink& out) { writePracticeReportText(out, ctx.state); }},
-    {"split", [](Context& ctx, TextSink& out) { writeSplitReportText(out, ctx); }},
+    {"race", [](Context& ctx, TextSink& out) { writeRaceReportText(out, ctx.state); },
+     [](const SessionState&) { return raceTiming(); }},
+    {"pract", [](Context& ctx, TextSink& out) { writePracticeReportText(out, ctx.state); },
+     [](const SessionState&) { return practiceTiming(); }},
+    {"split", [](Context& ctx, TextSink& out) { writeSplitReportText(out, ctx); }, splitTiming},
 };
 
 }  // namespace

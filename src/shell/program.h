@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "core/text_sink.h"
+#include "session/correction_keys.h"
 #include "shell/main_menu.h"
 
 namespace tvx {
@@ -15,6 +16,7 @@ MenuActions programActions();
 struct ReportWriter {
     std::string_view modeTag;
     void (*write)(Context& ctx, TextSink& out);
+    TimingFormat (*timing)(const SessionState& state);  // how its screen records crossings
 };
 // Nothing for a tag that names no format.
 const ReportWriter* reportWriterFor(std::string_view modeTag);

@@ -171,12 +171,28 @@ CommandLine exportSessionCsv(const StateFolder& folder, const std::string& id,
     Kept kept = readKept(folder, id);
     if (kept.failure) return *kept.failure;
     const JournalHeader& header = kept.journal->header;
-    LapWatcher watcher(header.format);
-    std::unique_ptr<ReplayDriver> replay = replayJournal(
-        *kept.journal, programActions(), [&watcher](const SessionState& s) { watcher.step(s); });
+    std::unique_ptr<ReplayDriver> replay = replayJournal(*kept.journal, programActions());
     if (auto failure = replayProblem(*replay, id)) return *failure;
-    return written(file, lapsCsv(watcher.rows(), header.format, header.origin, header.start,
-                                 replay->reportState().intervalsPerLap));
+    // The laps of the corrected record, timed as its crossings are recorded again.
+    SessionState state = replay->reportState();
+    std::vector<LapRow> rows;
+    if (const ReportWriter* w = reportWriterFor(header.format)) {
+        const TimingFormat timing = w->timing(state);
+        LapWatcher watcher(header.format);
+        recordAgain(state, timing, [&watcher](const SessionState& s) { watcher.step(s); });
+        rows = watcher.rows();
+        std::array<std::vector<LapStretch>, 6> laps;
+        for (int k = 1; k <= timing.karts; ++k) {
+            laps[k] = lapsOf(state.record.karts[k], timing.intervals);
+        }
+        for (LapRow& r : rows) {
+            const auto& kart = laps[keyOfColumn(timing, r.column)];
+            if (r.lap >= 1 && r.lap <= static_cast<int>(kart.size()))
+                r.status = kart[static_cast<std::size_t>(r.lap) - 1].status;
+        }
+    }
+    return written(
+        file, lapsCsv(rows, header.format, header.origin, header.start, state.intervalsPerLap));
 }
 
 }  // namespace tvx

@@ -324,14 +324,14 @@ TEST(SessionCommands, ASessionWipedByALaterStartStillReportsFromItsOwnJournal) {
     EXPECT_EQ(readFile(out / "old.txt"), a.fileText("race1.txt"));
     EXPECT_EQ(exportSessionCsv(dir.folder, kept[1].id, out / "old.csv").exitStatus, 0);
     EXPECT_EQ(readFile(out / "old.csv"),
-              "format,kart,lap,lap time,crossing,split\r\n"
-              "race,Leader,1,61.43,10:01:02.43,\r\n"
-              "race,Driver,1,62.90,10:01:03.90,1.47\r\n"
-              "race,Pursuit,1,64.01,10:01:05.01,1.11\r\n");
+              "format,kart,lap,lap time,crossing,split,status\r\n"
+              "race,Leader,1,61.43,10:01:02.43,,pressed\r\n"
+              "race,Driver,1,62.90,10:01:03.90,1.47,pressed\r\n"
+              "race,Pursuit,1,64.01,10:01:05.01,1.11,pressed\r\n");
     EXPECT_EQ(exportSessionCsv(dir.folder, kept[0].id, out / "new.csv").exitStatus, 0);
     EXPECT_EQ(readFile(out / "new.csv"),
-              "format,kart,lap,lap time,crossing,split\r\n"
-              "race,Leader,1,69.50,10:02:50.50,\r\n");
+              "format,kart,lap,lap time,crossing,split,status\r\n"
+              "race,Leader,1,69.50,10:02:50.50,,pressed\r\n");
 
     const std::string listing = listSessions(dir.folder).text;
     EXPECT_EQ(listing,
@@ -352,17 +352,17 @@ TEST(SessionCommands, CsvOfPracticeAndSplitSessionsHasTheirOwnColumns) {
     ASSERT_EQ(exportSessionCsv(dir.folder, dir.sessions()[0].id, out / "p.csv").exitStatus, 0);
     const std::string practice = readFile(out / "p.csv");
     EXPECT_TRUE(
-        practice.starts_with("format,kart,lap,lap time,crossing\r\n"
-                             "practice,\"Blue, 12\",1,59.11,13:54:29.61\r\n"
-                             "practice,\"Red \"\"7\"\"\",1,60.03,13:54:30.94\r\n"))
+        practice.starts_with("format,kart,lap,lap time,crossing,status\r\n"
+                             "practice,\"Blue, 12\",1,59.11,13:54:29.61,pressed\r\n"
+                             "practice,\"Red \"\"7\"\"\",1,60.03,13:54:30.94,pressed\r\n"))
         << practice;
     ASSERT_EQ(
         exportSessionCsv(splitDir.folder, splitDir.sessions()[0].id, out / "s.csv").exitStatus, 0);
     EXPECT_EQ(readFile(out / "s.csv"),
-              "format,kart,lap,lap time,crossing,interval 1,interval 2,interval 3\r\n"
-              "split,Ann,1,60.51,13:54:21.54,20.17,20.17,20.17\r\n"
-              "split,Ann,2,60.51,13:55:22.05,20.17,20.17,20.17\r\n"
-              "split,Car 2,1,121.02,13:55:22.59,40.34,40.34,40.34\r\n");
+              "format,kart,lap,lap time,crossing,interval 1,interval 2,interval 3,status\r\n"
+              "split,Ann,1,60.51,13:54:21.54,20.17,20.17,20.17,pressed\r\n"
+              "split,Ann,2,60.51,13:55:22.05,20.17,20.17,20.17,pressed\r\n"
+              "split,Car 2,1,121.02,13:55:22.59,40.34,40.34,40.34,pressed\r\n");
 }
 
 TEST(SessionCommands, BadSessionNamesAndUnwritableFilesAreOneLineWithTheirStatus) {

@@ -92,6 +92,13 @@ TimingFormat practiceTiming() {
         for (int k = 1; k <= kKarts; ++k) ctx.state.nextRow[k] = std::min(ctx.state.nextRow[k], 23);
     };
     f.redraw = redrawPractice;
+    f.shownLaps = [](const SessionState& s, int k, const auto& visit) {
+        int n = s.lapCount[k];
+        if (s.nextRow[k] <= 23) visit(s.nextRow[k], s.slotColumn[k] + 7, 0);
+        for (int r = std::min(s.nextRow[k] - 1, 23); r >= 5 && n >= 1; --r, --n) {
+            visit(r, s.slotColumn[k] - 6 + static_cast<int>(s.history(k, n).size()), n);
+        }
+    };
     return f;
 }
 
@@ -128,7 +135,12 @@ void runPracticeScreen(Context& ctx) {
 
     runColumnTickLoop(
         ctx, screen, kKarts, [&fix] { fix.refreshStatus(); },
-        [&ctx](int k) { refreshPracticeTimer(ctx, k); }, [&fix] { fix.eachPass(); });
+        [&ctx, &fix](int k) {
+            const bool scrolls = ctx.state.nextRow[k] >= 24;
+            refreshPracticeTimer(ctx, k);
+            if (scrolls) fix.showSuspects(k);
+        },
+        [&fix] { fix.eachPass(); });
 }
 
 }  // namespace tvx

@@ -1,5 +1,7 @@
 #include "race/race_display.h"
 
+#include <algorithm>
+
 #include "core/time_text.h"
 #include "session/session_screen.h"
 
@@ -51,7 +53,9 @@ void markRaceKart(Context& ctx, int slot) {
         if (slot == 1 && s.firstLapStart == Hundredths{}) s.firstLapStart = s.timerStart[1];
     } else {
         s.lastTime[slot] = s.crossTime[slot] - s.timerStart[slot];
-        if (slot == 1 && s.nextRow[1] == kScrollRow) s.nextRow[1] = kRunningRow;  // never on row 24
+        // Never on row 24: the leader's table scrolls; a kart that has crossed more often
+        // than the leader writes its newest lap over row 23.
+        if (s.nextRow[slot] >= kScrollRow) s.nextRow[slot] = kRunningRow;
         ++s.lapCount[slot];
         const int row = s.nextRow[slot];
         con.writeAt(row, s.slotColumn[slot] - 5, lapNumberText(s.lapCount[slot]));
@@ -126,7 +130,7 @@ void drawRunningLapTimers(Context& ctx) {
     SessionState& s = ctx.state;
     for (int i : {1, 3, 5}) {
         if (s.timerStart[i] == Hundredths{}) continue;
-        ctx.con.writeAt(s.nextRow[i], s.slotColumn[i],
+        ctx.con.writeAt(std::min(s.nextRow[i], kRunningRow), s.slotColumn[i],
                         runningTimerText(ctx.clock() - s.timerStart[i]));
     }
 }

@@ -72,6 +72,14 @@ TimingFormat raceTiming() {
         if (ctx.state.nextRow[1] == 24) scrollRaceTable(ctx);
     };
     f.redraw = redrawRace;
+    f.shownLaps = [](const SessionState& s, int k, const auto& visit) {
+        const int slot = 2 * k - 1;
+        int n = s.lapCount[slot];
+        if (s.nextRow[slot] <= 23) visit(s.nextRow[slot], s.slotColumn[slot] + 7, 0);
+        for (int r = s.nextRow[slot] - 1; r >= 5 && n >= 1; --r, --n) {
+            visit(r, s.slotColumn[slot] - 6 + static_cast<int>(s.history(slot, n).size()), n);
+        }
+    };
     return f;
 }
 
@@ -175,7 +183,10 @@ Hundredths RaceScreen::pollOnce() {
     // timers.
     fix_.eachPass();
     if (statusDue(s, ctx_.clock())) fix_.refreshStatus();
-    if (s.nextRow[1] == 24) scrollRaceTable(ctx_);
+    if (s.nextRow[1] == 24) {
+        scrollRaceTable(ctx_);
+        fix_.showSuspects();
+    }
     drawRunningLapTimers(ctx_);
     drawRunningSplitTimers(ctx_);
 

@@ -104,6 +104,7 @@ HandlerResult CorrectionKeys::press(int kart) {
     SessionState& s = ctx_.state;
     appendPress(s.timing, s.record, kart, ctx_.clock());
     format_.mark(ctx_, format_.column[kart]);
+    showSuspects(kart);
     return HandlerResult::Redraw;
 }
 
@@ -111,6 +112,37 @@ void CorrectionKeys::apply(TimingEvent event) {
     ctx_.state.timing.push_back(event);
     rebuildTables(ctx_, format_);
     format_.redraw(ctx_);
+    showSuspects();
+}
+
+void CorrectionKeys::showSuspects(int kart) {
+    if (!format_.shownLaps) return;
+    const SessionState& s = ctx_.state;
+    Page& page = ctx_.con.page();
+    for (int k = kart == 0 ? 1 : kart; k <= (kart == 0 ? format_.karts : kart); ++k) {
+        const auto laps = lapsOf(s.record.karts[k], format_.intervals);
+        const auto suspect = suspectOf(laps);
+        const auto& lines = s.historyLine[format_.column[k]];
+        format_.shownLaps(s, k, [&](int row, int column, int lap) {
+            if (row < 5 || row > 23 || column < 1 || column > kColumns) return;
+            if (lap > static_cast<int>(suspect.size())) return;
+            const int index = lapLineIndex(format_, lap);
+            if (lap > 0 && (index >= static_cast<int>(lines.size()) || lines[index].empty()))
+                return;
+            // Lap 0: a row a lap has left (the running timer's), whose mark cell is blank.
+            const char stored = lap > 0 ? lines[index].back() : ' ';
+            const char32_t wanted =
+                lap > 0 && stored == ' ' && suspect[static_cast<std::size_t>(lap) - 1]
+                    ? kSuspectMark
+                    : static_cast<char32_t>(stored);
+            // Only a cell that changes is written: a screen without suspect laps is untouched.
+            if (page.cell(row, column).ch != wanted) {
+                const int r = ctx_.con.cursorRow(), c = ctx_.con.cursorColumn();
+                ctx_.con.writeAt(row, column, std::string(1, static_cast<char>(wanted)));
+                ctx_.con.moveCursor(r, c);
+            }
+        });
+    }
 }
 
 HandlerResult CorrectionKeys::undo() {

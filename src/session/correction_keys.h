@@ -19,6 +19,11 @@ struct TimingFormat {
     std::function<void(Context&, int column)> mark;  // records a crossing at the clock
     std::function<void(Context&)> settle;  // after each crossing of a rebuild: the scroll's state
     std::function<void(Context&)> redraw;  // the table, timers and figures drawn anew
+    // Visits the laps of a kart key's column that stand on the screen: the row of each, the
+    // column of its mark, and the lap's number; and lap 0 for the row of the running timer.
+    std::function<void(const SessionState&, int key,
+                       const std::function<void(int row, int column, int lap)>&)>
+        shownLaps;
 };
 
 // The tables of a timing screen made again from the corrected record: the record folded from
@@ -61,6 +66,9 @@ public:
     // The once-a-second status refresh, held while the menu covers row 24.
     void refreshStatus();
     bool menuOpen() const { return menu_ != Menu::Closed; }
+    // Marks the suspect laps of a kart (every kart: 0) that stand on the screen with "?",
+    // and takes the mark off a lap no longer suspect.
+    void showSuspects(int kart = 0);
     const TimingFormat& format() const { return format_; }
 
     // The label texts of F6 and F8.

@@ -90,6 +90,17 @@ TimingFormat splitTiming(const SessionState& state) {
             ctx.state.nextRow[k] = std::min(ctx.state.nextRow[k], kLastRow);
     };
     f.redraw = redrawSplit;
+    f.shownLaps = [](const SessionState& s, int k, const auto& visit) {
+        const int perLap = s.intervalsPerLap + 1;
+        int slot = s.splitLineCount[k];
+        if (s.nextRow[k] <= kLastRow) visit(s.nextRow[k], s.splitColumn[k] + 11, 0);
+        for (int r = std::min(s.nextRow[k], kLastRow + 1) - 1; r >= kFirstRow && slot >= 1;
+             --r, --slot) {
+            if (slot % perLap == 0)
+                visit(r, s.splitColumn[k] - 6 + static_cast<int>(s.history(k, slot).size()),
+                      slot / perLap);
+        }
+    };
     return f;
 }
 
@@ -159,7 +170,12 @@ void runSplitTiming(Context& ctx) {
 
     runColumnTickLoop(
         ctx, screen, kKarts, [&fix] { fix.refreshStatus(); },
-        [&ctx](int k) { refreshSplitColumn(ctx, k); }, [&fix] { fix.eachPass(); });
+        [&ctx, &fix](int k) {
+            const bool scrolls = ctx.state.nextRow[k] == kLastRow + 1;
+            refreshSplitColumn(ctx, k);
+            if (scrolls) fix.showSuspects(k);
+        },
+        [&fix] { fix.eachPass(); });
 }
 
 }  // namespace tvx

@@ -138,6 +138,29 @@ TEST(PracticeCorrections, TheMenuCoversRow24UpToTheLapsLeftAndTimingGoesOn) {
     EXPECT_EQ(fixMenuText(splitTiming(s.state)).size(), 70u);
 }
 
+// A suspect lap is marked on the screen only (never in the stored line), and the mark goes
+// once the lap is fixed or is no longer suspect.
+TEST(PracticeCorrections, SuspectLapsAreMarkedUntilFixed) {
+    const std::vector<Step> laps{{10, F2}, {70, F2}, {130, F2}, {190, F2}, {310, F2}};
+    Scenario s{rel(0)};
+    s.press('9').at(rel(1)).press(F9);
+    play(s, laps);
+    s.run(runPracticeFormat);
+    EXPECT_EQ(s.text(8, 16, 13), lap(4, 120).substr(0, 12) + "?");  // over 1.8 times 60
+    EXPECT_EQ(s.state.history(2, 4), lap(4, 120));
+    EXPECT_EQ(s.text(7, 16, 13), lap(3, 60));
+
+    Scenario fixed{rel(0)};
+    fixed.press('9').at(rel(1)).press(F9);
+    std::vector<Step> steps = laps;
+    steps.push_back({311, F8});
+    steps.push_back({311.5, key('F')});
+    play(fixed, steps);
+    fixed.run(runPracticeFormat);
+    EXPECT_EQ(fixed.text(8, 16, 13), lap(4, 60, '*'));
+    EXPECT_EQ(fixed.text(9, 16, 13), lap(5, 60, '*'));
+}
+
 TEST(SplitCorrections, AMissedTimingPointInsertedPutsLaterIntervalsBack) {
     // Three intervals of 20 s; kart 1's point at 105 missed, inserted at once; kart 2 crosses
     // while the menu shows.

@@ -9,10 +9,7 @@ e2e_start "$1"
 
 time=' 0:0[1-9]\.[0-9]'  # a lap of a few seconds
 
-e2e_wait_for "ENTER 'm' FOR METRIC"
-e2e_type "i"
-e2e_keys Enter
-e2e_wait_for "PRESS KEY TO SELECT"
+e2e_units i
 e2e_type "2"
 e2e_wait_row 22 "  (9)  CONTINUE"
 e2e_type "9"
@@ -38,14 +35,12 @@ e2e_wait_row_matches 6 "^  2  $time"
 e2e_keys F10
 e2e_wait_for "PRESS KEY TO SELECT"
 file=$(e2e_save practice.txt)
-text=$(tr -d '\r' <"$file")
-line() { sed -n "${1}p" <<<"$text"; }
-match_line() { line "$1" | grep -Eq -- "$2" || e2e_fail "line $1 is '$(line "$1")'"; }
-match_line 5 "^  1  $time "
-match_line 6 "^  2  $time "
-match_line 7 '^$'
-match_line 9 '^  Total track time =  0:0[0-9]       Completed laps =  2 $'
-grep -q 'estimated' <<<"$text" && e2e_fail "a legend in a report without marks"
+e2e_read_report "$file"
+e2e_match_line 5 "^  1  $time "
+e2e_match_line 6 "^  2  $time "
+e2e_match_line 7 '^$'
+e2e_match_line 9 '^  Total track time =  0:0[0-9]       Completed laps =  2 $'
+grep -q 'estimated' <<<"$E2E_REPORT" && e2e_fail "a legend in a report without marks"
 
 e2e_quit
 echo "corrections practice e2e: passed"

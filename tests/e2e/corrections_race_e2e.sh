@@ -9,10 +9,7 @@ e2e_start "$1"
 
 lap=' 0:0[1-9]\.[0-9]'
 
-e2e_wait_for "ENTER 'm' FOR METRIC"
-e2e_type "i"
-e2e_keys Enter
-e2e_wait_for "PRESS KEY TO SELECT"
+e2e_units i
 e2e_type "1"
 e2e_keys F9
 e2e_wait_row 25 "1>Lead  2Racer  3Follow 4       5AlStrt 6Undo   7       8Fix    9       10Quit"
@@ -42,15 +39,13 @@ e2e_wait_cell_matches 6 64 13 "^  2  $lap \$"
 e2e_keys F10
 e2e_wait_for "PRESS KEY TO SELECT"
 file=$(e2e_save race.txt)
-text=$(tr -d '\r' <"$file")
-line() { sed -n "${1}p" <<<"$text"; }
-match_line() { line "$1" | grep -Eq -- "$2" || e2e_fail "line $1 is '$(line "$1")'"; }
+e2e_read_report "$file"
 entry="  2  $lap  "
 split="     $lap  "
-match_line 6 "^$entry$split$entry$split$entry\$"
-match_line 7 '^$'
-grep -A1 'Driver =  Driver' <<<"$text" | grep -q 'Completed laps =  2 $' ||
-    e2e_fail "the racer's laps are not 2: $text"
+e2e_match_line 6 "^$entry$split$entry$split$entry\$"
+e2e_match_line 7 '^$'
+grep -A1 'Driver =  Driver' <<<"$E2E_REPORT" | grep -q 'Completed laps =  2 $' ||
+    e2e_fail "the racer's laps are not 2: $E2E_REPORT"
 
 e2e_quit
 echo "corrections race e2e: passed"

@@ -9,10 +9,7 @@ e2e_start "$1"
 
 time='0:0[1-9]\.[0-9]'
 
-e2e_wait_for "ENTER 'm' FOR METRIC"
-e2e_type "m"
-e2e_keys Enter
-e2e_wait_for "PRESS KEY TO SELECT"
+e2e_units m
 e2e_type "3"
 e2e_wait_row 22 "  (9)  CONTINUE"
 e2e_type "6"
@@ -40,14 +37,12 @@ e2e_wait_row_matches 7 "^  1       $time\$"
 e2e_keys F10
 e2e_wait_for "PRESS KEY TO SELECT"
 file=$(e2e_save split.txt)
-text=$(tr -d '\r' <"$file")
-line() { sed -n "${1}p" <<<"$text"; }
-match_line() { line "$1" | grep -Eq -- "$2" || e2e_fail "line $1 is '$(line "$1")'"; }
-match_line 6 "^  1   1   $time "
-match_line 7 "^  1   2   $time "
-match_line 8 "^  1       $time "
-match_line 9 '^$'
-match_line 10 '^Remaining analysis unavailable yet.  Stay tuned.$'
+e2e_read_report "$file"
+e2e_match_line 6 "^  1   1   $time "
+e2e_match_line 7 "^  1   2   $time "
+e2e_match_line 8 "^  1       $time "
+e2e_match_line 9 '^$'
+e2e_match_line 10 '^Remaining analysis unavailable yet.  Stay tuned.$'
 
 e2e_quit
 echo "corrections split e2e: passed"

@@ -167,6 +167,7 @@ Hundredths scriptCorrectedPractice(Scenario& s) {
     const Hundredths t = secs(50010.5);
     auto at = [&](double after, const KeyText& k) { s.at(t + secs(after)).press(k); };
     at(0, F1), at(59.11, F1), at(59.41, F1), at(60, F6), at(118.22, F1), at(213.22, F1);
+    at(213.5, F8), at(213.7, ESC);  // a menu left without a choice
     at(214, F8), at(214.5, KeyText("N")), at(215, F2), at(215.5, KeyText("1")), at(272.33, F1);
     return t + secs(272.5);
 }
@@ -213,6 +214,9 @@ TEST(Recovery, CorrectionsComeBackWithTheSessionAndInItsReportAndCsv) {
         StateDir dir;
         const Hundredths last = lostRun(dir, c.format);
         const SessionInfo lost = dir.sessions()[0];
+        // The correction keys are journaled as they were taken, like any other key.
+        const std::string journal = dir.journal(lost.id);
+        EXPECT_NE(journal.find(" F8\n"), std::string::npos) << journal;
         JournaledRun b2{last};
         b2.s.answer("y").at(last + 10_h).press('8').answer("report.txt");
         b2.go(dir.folder);

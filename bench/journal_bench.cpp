@@ -4,9 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "session/journal_file.h"
-#include "session/journal_store.h"
-#include "session/session_fixtures.h"
+#include "journal/journal_file.h"
+#include "journal/journal_fixtures.h"
+#include "journal/journal_store.h"
 #include "support/hundredths.h"
 
 namespace {

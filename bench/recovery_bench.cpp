@@ -4,8 +4,8 @@
 // the replay alone. The journal's size is printed as a counter.
 #include <benchmark/benchmark.h>
 
-#include "session/journal_recorder.h"
-#include "session/session_fixtures.h"
+#include "journal/journal_fixtures.h"
+#include "journal/journal_recorder.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
 #include "support/scenario.h"
@@ -28,7 +28,7 @@ struct DayJournal {
         JournalStore store(folder.path);
         JournalRecorder recorder(store);
         Scenario s{secs(36000)};
-        s.ctx.journal = &recorder;
+        s.ctx.events = &recorder;
         s.keys().setObserver(&recorder);
         s.answer("i").press('6').answer("1500").press('2').press('9');
         s.at(secs(36010)).press(F9);

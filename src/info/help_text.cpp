@@ -131,7 +131,14 @@ session length counts from the green flag: the time remaining follows the new
 value from then on, and nothing recorded is recalculated. A crossing made
 while the screen was left is not recorded, so that kart's next press completes
 one long lap. After F7, F7 and F9 stay off until F10; on a later visit, F9 in
-place of F7 starts a new race.)",
+place of F7 starts a new race.
+
+Two karts crossing in the other order, the racer before the leader, or the
+follower before the racer: press each kart's key as it crosses. Every press
+counts for its own kart, so each lap is timed to its true crossing; the split
+of the kart that crossed first shows with a minus sign, the time it was ahead.
+The label line then marks the key due after the kart that crossed last, and
+the keys of the other karts keep working.)",
      kContinue},
 };
 

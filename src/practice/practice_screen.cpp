@@ -57,7 +57,7 @@ void drawScreen(Context& ctx) {
 void startPracticeSession(Context& ctx) {
     enterTimingKeys(ctx);
     drawScreen(ctx);
-    startSession(ctx, 0);
+    startSession(ctx, FormatId::Practice, 0);
 }
 
 void markPracticeCar(Context& ctx, int k) {
@@ -106,41 +106,45 @@ void runPracticeScreen(Context& ctx) {
     SessionState& s = ctx.state;
     Keyboard& kb = ctx.keys();
     drawScreen(ctx);
-    s.exitRequested = 0;
     CorrectionKeys fix(ctx, practiceTiming());
 
-    auto redrawn = [&ctx](void (*handler)(Context&)) {
+    // The handlers draw what they change; the passes draw the running timers when due.
+    auto handled = [&ctx](void (*handler)(Context&)) {
         return [&ctx, handler] {
             handler(ctx);
-            return HandlerResult::Redraw;
+            return HandlerResult::Handled;
         };
     };
     std::vector<std::pair<int, TimingScreen::Handler>> handlers{
-        {7, redrawn(resumePracticeSession)},
-        {9, redrawn(startPracticeSession)},
+        {7, handled(resumePracticeSession)},
+        {9, handled(startPracticeSession)},
         {6, [&fix] { return fix.undo(); }},
         {8, [&fix] { return fix.openMenu(); }}};
     for (int k = 1; k <= kKarts; ++k) handlers.push_back({k, [&fix, k] { return fix.press(k); }});
     TimingScreen::Labels labels{"", "", "", "", "", "", "", "Cont", "", "Initize", "Quit"};
     for (int k = 1; k <= kKarts; ++k) labels[k] = s.carName[k];
-    TimingScreen screen(ctx, std::move(handlers), labels);
+    TimingScreen screen(ctx, FormatId::Practice, std::move(handlers), labels);
 
-    // Waiting: only F7, F9 and F10 act.
+    // Waiting: only F7 (when a practice can continue), F9 and F10 act.
     for (int k = 1; k <= kKarts; ++k) kb.disableKey(k);
     kb.disableKey(6);
     kb.disableKey(8);
-    kb.enableKey(7);
+    screen.offerContinue();
     kb.enableKey(9);
     kb.enableKey(10);
 
-    runColumnTickLoop(
-        ctx, screen, kKarts, [&fix] { fix.refreshStatus(); },
-        [&ctx, &fix](int k) {
-            const bool scrolls = ctx.state.nextRow[k] >= 24;
-            refreshPracticeTimer(ctx, k);
-            if (scrolls) fix.showSuspects(k);
-        },
-        [&fix] { fix.eachPass(); });
+    // A column that scrolls gets its suspect marks back; every pass reads the correction
+    // menu's keys first.
+    TimingScreen::Pass pass = columnTickPass(ctx, screen, kKarts, [&ctx, &fix](int k) {
+        const bool scrolls = ctx.state.nextRow[k] >= 24;
+        refreshPracticeTimer(ctx, k);
+        if (scrolls) fix.showSuspects(k);
+    });
+    pass.draw = [&fix, draw = pass.draw] {
+        fix.eachPass();
+        draw();
+    };
+    screen.run(pass);
 }
 
 }  // namespace tvx

@@ -42,6 +42,7 @@ void markRaceKart(Context& ctx, int slot) {
     SessionState& s = ctx.state;
     Console& con = ctx.con;
     s.crossTime[slot] = ctx.clock();
+    std::optional<LapEntry> lap;  // the lap this crossing completes, told when it is whole
     // Every crossing of the leader or the racer starts the split timer to the kart behind,
     // unless that kart crossed first: the split then closes below, as a gap ahead.
     const bool aheadOfBehind = (slot == 1 || slot == 3) && s.behindWaiting[slot + 1] > Hundredths{};
@@ -53,6 +54,7 @@ void markRaceKart(Context& ctx, int slot) {
         if (slot == 1 && s.firstLapStart == Hundredths{}) s.firstLapStart = s.timerStart[1];
     } else {
         s.lastTime[slot] = s.crossTime[slot] - s.timerStart[slot];
+        lap = LapEntry{LapEntry::Kind::Lap, slot, 0, s.lastTime[slot], s.crossTime[slot], {}, {}};
         // Never on row 24: the leader's table scrolls; a kart that has crossed more often
         // than the leader writes its newest lap over row 23.
         if (s.nextRow[slot] >= kScrollRow) s.nextRow[slot] = kRunningRow;
@@ -79,6 +81,7 @@ void markRaceKart(Context& ctx, int slot) {
         const Hundredths gap = s.crossTime[slot] - s.behindWaiting[sp];
         s.behindWaiting[sp] = Hundredths{};
         recordSplit(ctx, sp, gapAheadText(gap));
+        if (lap) lap->behindSplit = -gap;
     }
 
     if ((slot == 3 || slot == 5) && s.lastTime[slot] > kShortestSplitLap) {
@@ -91,7 +94,12 @@ void markRaceKart(Context& ctx, int slot) {
             Hundredths split = s.crossTime[sp] - s.timerStart[sp];
             s.timerStart[sp] = Hundredths{};
             recordSplit(ctx, sp, timeText(split, 1));
+            if (lap) lap->split = split;
         }
+    }
+    if (lap) {
+        lap->lap = s.lapCount[slot];
+        ctx.events->lapRecorded(s, *lap);
     }
 }
 

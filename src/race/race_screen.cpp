@@ -1,31 +1,26 @@
 #include "race/race_screen.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "race/race_display.h"
 #include "session/banner.h"
 #include "session/correction_keys.h"
 #include "session/session_screen.h"
+#include "session/timing_screen.h"
 
 namespace tvx {
 
-RaceScratchFile::RaceScratchFile()
-    : fd_(::open(kName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {}
+RaceScratchFile::RaceScratchFile(const FileAccess& files) : fd_(files.openEmpty(kName)) {}
 
 RaceScratchFile::~RaceScratchFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::vector<int> armedKeyList(int armed) {
-    if (armed == 0) return {7, 9};
-    if (armed == 51) return {5, 1, 2, 3, 6, 8};
-    return {1, 2, 3, 6, 8};
-}
-
 namespace {
+
 void drawRaceScreen(Console& con) {
     con.clearScreen();
     drawBanner(con);
@@ -35,6 +30,61 @@ void drawRaceScreen(Console& con) {
 constexpr int kRaceKarts = 3;
 constexpr const char* kKartLabels[] = {"", "Leader", "Racer", "Follower"};
 constexpr const char* kDueLabels[] = {"", ">Lead", ">Racer", ">Foll"};
+
+// The fresh layout, the kart and correction keys open and labelled, and F7 and F9 closed:
+// what F9 and F7 both begin with.
+void openRotation(Context& ctx) {
+    Console& con = ctx.con;
+    Keyboard& kb = ctx.keys();
+    drawRaceScreen(con);
+    con.setKeyLabel(6, CorrectionKeys::kUndoLabel);
+    con.setKeyLabel(7, "");
+    con.setKeyLabel(8, CorrectionKeys::kFixLabel);
+    con.setKeyLabel(9, "");
+    kb.disableKey(9);
+    kb.disableKey(7);
+    for (int n : {1, 2, 3, 6, 8}) kb.enableKey(n);
+}
+
+// F9: the green flag; F5, the kart keys and the correction keys open.
+void startRace(Context& ctx) {
+    startSession(ctx, FormatId::Race, 0);
+    openRotation(ctx);
+    ctx.con.setKeyLabel(5, "AlStrt");
+    ctx.keys().enableKey(5);
+    showDueKart(ctx);
+}
+
+// F5 goes with the first crossing, whichever kart it is.
+void closeAllStart(Context& ctx) {
+    ctx.keys().disableKey(5);
+    ctx.con.setKeyLabel(5, "");
+}
+
+// The handlers mark first: a key change drains input, and a press it brings in may move the
+// clock on before the mark reads it.
+
+// F5: all three lap timers start.
+void allStart(Context& ctx, CorrectionKeys& fix) {
+    for (int k = 1; k <= kRaceKarts; ++k) fix.press(k);
+    ctx.state.clockRunning = 1;
+    closeAllStart(ctx);
+    showDueKart(ctx);
+}
+
+// F1, F2, F3: the kart crosses, whichever is due; the rotation only guides.
+void kartCrosses(Context& ctx, CorrectionKeys& fix, int kart) {
+    fix.press(kart);
+    closeAllStart(ctx);
+    showDueKart(ctx);
+}
+
+// F7: the race left by F10 carries on, its entries drawn again, the rotation where it was.
+void resumeRace(Context& ctx) {
+    openRotation(ctx);
+    redrawRaceHistory(ctx);
+    showDueKart(ctx);
+}
 
 // The table drawn anew from the stored entries, after a correction.
 void redrawRace(Context& ctx) {
@@ -49,6 +99,33 @@ void redrawRace(Context& ctx) {
     drawLapsRemaining(ctx, laps.value_or(""));
     showDueKart(ctx);
 }
+
+// The status line once a second, and for a race, the scroll and the running timers.
+void drawRacePass(Context& ctx, bool ownSession) {
+    SessionState& s = ctx.state;
+    if (statusDue(s, ctx.clock())) refreshStatusLine(ctx);
+    if (!ownSession) return;
+    if (s.nextRow[1] == 24) scrollRaceTable(ctx);
+    drawRunningLapTimers(ctx);
+    drawRunningSplitTimers(ctx);
+}
+
+Hundredths nextRacePass(Context& ctx, bool ownSession) {
+    const SessionState& s = ctx.state;
+    const Hundredths now = ctx.clock();
+    Hundredths next = kForever;
+    if (s.clockRunning > 0) next = std::min(next, statusDueAfter(s.lastTickTime));
+    if (!ownSession) return next;
+    for (int i : {1, 3, 5}) {
+        if (s.timerStart[i] != Hundredths{})
+            next = std::min(next, nextSecondOf(s.timerStart[i], now));
+    }
+    for (int i : {2, 4}) {
+        if (splitTimerShown(s, i)) next = std::min(next, nextSecondOf(s.timerStart[i], now));
+    }
+    return next;
+}
+
 }  // namespace
 
 int dueKart(const SessionState& s) {
@@ -83,154 +160,69 @@ TimingFormat raceTiming() {
     return f;
 }
 
-RaceScreen::RaceScreen(Context& ctx) : ctx_(ctx), fix_(ctx, raceTiming()) {
-    Keyboard& kb = ctx.keys();
-    drawRaceScreen(ctx.con);
-    if (!ctx.replay) scratch_.emplace();  // a replay leaves the folder alone
-    ctx.state.raceExitFlag = 0;
-    armedKeys_ = 0;
-
-    auto handler = [this](HandlerResult (RaceScreen::*member)()) {
-        return [this, member] { return (this->*member)(); };
-    };
-    auto kart = [this](int k) { return [this, k] { return kartCrosses(k); }; };
-    // F4 does nothing here, so its label is blank (a car name of another format would
-    // otherwise stay on it); F6 and F8 are named once the race runs.
-    screen_.emplace(ctx,
-                    std::vector<std::pair<int, TimingScreen::Handler>>{
-                        {1, kart(1)},
-                        {2, kart(2)},
-                        {3, kart(3)},
-                        {5, handler(&RaceScreen::allStart)},
-                        {6, [this] { return fix_.undo(); }},
-                        {7, handler(&RaceScreen::resumeRace)},
-                        {8, [this] { return fix_.openMenu(); }},
-                        {9, handler(&RaceScreen::startRace)},
-                    },
-                    TimingScreen::Labels{"", "", "", "", "", "", "", "Cont", "", "Initiz", "Quit"});
-
-    for (int n : {1, 2, 3, 5, 6, 8}) kb.disableKey(n);
-    for (int n : {7, 9, 10}) kb.enableKey(n);
-}
-
-// The fresh layout, the kart and correction keys open and labelled, and F7 and F9 closed:
-// what F9 and F7 both begin with.
-void RaceScreen::openRotation() {
-    Console& con = ctx_.con;
-    Keyboard& kb = ctx_.keys();
-    drawRaceScreen(con);
-    con.setKeyLabel(6, CorrectionKeys::kUndoLabel);
-    con.setKeyLabel(7, "");
-    con.setKeyLabel(8, CorrectionKeys::kFixLabel);
-    con.setKeyLabel(9, "");
-    kb.disableKey(9);
-    kb.disableKey(7);
-    for (int n : {1, 2, 3, 6, 8}) kb.enableKey(n);
-}
-
-HandlerResult RaceScreen::startRace() {
-    openRotation();
-    ctx_.con.setKeyLabel(5, "AlStrt");
-    ctx_.keys().enableKey(5);
-    armedKeys_ = 51;
-    startSession(ctx_, 0);
-    showDueKart(ctx_);
-    return HandlerResult::Redraw;
-}
-
-// F5 goes with the first crossing, whichever kart it is.
-void RaceScreen::closeAllStart() {
-    if (armedKeys_ != 51) return;
-    ctx_.keys().disableKey(5);
-    ctx_.con.setKeyLabel(5, "");
-    armedKeys_ = 1;
-}
-
-HandlerResult RaceScreen::allStart() {
-    closeAllStart();
-    for (int k = 1; k <= kRaceKarts; ++k) fix_.press(k);
-    ctx_.state.clockRunning = 1;
-    showDueKart(ctx_);
-    return HandlerResult::Redraw;
-}
-
-// Any kart's key records its crossing, whichever is due: the rotation only guides.
-HandlerResult RaceScreen::kartCrosses(int kart) {
-    closeAllStart();
-    fix_.press(kart);
-    showDueKart(ctx_);
-    return HandlerResult::Redraw;
-}
-
-HandlerResult RaceScreen::resumeRace() {
-    openRotation();
-    armedKeys_ = 1;
-    redrawRaceHistory(ctx_);
-    showDueKart(ctx_);  // the rotation goes on from the kart that crossed last
-    return HandlerResult::Redraw;
-}
-
-Hundredths RaceScreen::pollOnce() {
-    SessionState& s = ctx_.state;
-    Keyboard& kb = ctx_.keys();
-
-    // Hold the armed keys and F10: presses made while the pass draws wait until it ends.
-    std::vector<int> held = armedKeyList(armedKeys_);
-    held.push_back(10);
-    for (int n : held) kb.holdKey(n);
-
-    // The correction menu's keys; the status line once a second, the scroll, the running
-    // timers.
-    fix_.eachPass();
-    if (statusDue(s, ctx_.clock())) fix_.refreshStatus();
-    if (s.nextRow[1] == 24) {
-        scrollRaceTable(ctx_);
-        fix_.showSuspects();
-    }
-    drawRunningLapTimers(ctx_);
-    drawRunningSplitTimers(ctx_);
-
-    // Enable again only the keys this pass still holds: a handler run meanwhile may have
-    // disabled one of them (F7 disables F9), and turning it back on would let a stray F9 wipe
-    // the race.
-    for (int n : held) {
-        if (kb.state(n) == TrapState::Held) kb.enableKey(n);
-    }
-
-    // A handler changed what is drawn: the next pass is due at once.
-    if (screen_->takeRedraw()) return ctx_.clock();
-    return nextDue();
-}
-
-Hundredths RaceScreen::nextDue() {
-    const SessionState& s = ctx_.state;
-    const Hundredths now = ctx_.clock();
-    Hundredths next = kForever;
-    if (s.clockRunning > 0) next = std::min(next, statusDueAfter(s.lastTickTime));
-    for (int i : {1, 3, 5}) {
-        if (s.timerStart[i] != Hundredths{})
-            next = std::min(next, nextSecondOf(s.timerStart[i], now));
-    }
-    for (int i : {2, 4}) {
-        if (splitTimerShown(s, i)) next = std::min(next, nextSecondOf(s.timerStart[i], now));
-    }
-    return next;
-}
-
-void RaceScreen::run() {
-    for (;;) {
-        Hundredths next = pollOnce();
-        if (screen_->leaving()) break;
-        // Handlers of presses made while waiting run in here; F10 among them ends the loop
-        // before another pass draws.
-        ctx_.con.idleUntil(next);
-        if (screen_->leaving()) break;
-    }
+TimingScreen::Pass racePass(Context& ctx, const TimingScreen& screen) {
+    // The keys are open while the loop waits: a crossing runs as it comes, and the pass it
+    // wakes draws the timers it changed.
+    return {[&ctx, &screen] { drawRacePass(ctx, screen.ownSession()); },
+            [&ctx, &screen] { return nextRacePass(ctx, screen.ownSession()); },
+            /*holdWhileWaiting=*/false};
 }
 
 void runRaceFormat(Context& ctx) {
-    RaceScreen screen(ctx);
-    screen.run();
-}  // the handlers unbound, the screen left and the scratch file closed here
+    Keyboard& kb = ctx.keys();
+    drawRaceScreen(ctx.con);
+    std::optional<RaceScratchFile> scratch;
+    scratch.emplace(ctx.files);
+    CorrectionKeys fix(ctx, raceTiming());
+
+    // Every handler changes the running timers the passes draw.
+    auto redrawn = [&ctx](void (*handler)(Context&)) {
+        return [&ctx, handler] {
+            handler(ctx);
+            return HandlerResult::Redraw;
+        };
+    };
+    auto kart = [&ctx, &fix](int k) {
+        return [&ctx, &fix, k] {
+            kartCrosses(ctx, fix, k);
+            return HandlerResult::Redraw;
+        };
+    };
+    // F4 does nothing here, so its label is blank (a car name of another format would
+    // otherwise stay on it); F6 and F8 are named once a race runs.
+    TimingScreen screen(
+        ctx, FormatId::Race,
+        {
+            {1, kart(1)},
+            {2, kart(2)},
+            {3, kart(3)},
+            {5,
+             [&ctx, &fix] {
+                 allStart(ctx, fix);
+                 return HandlerResult::Redraw;
+             }},
+            {6, [&fix] { return fix.undo(); }},
+            {7, redrawn(resumeRace)},
+            {8, [&fix] { return fix.openMenu(); }},
+            {9, redrawn(startRace)},
+        },
+        TimingScreen::Labels{"", "", "", "", "", "", "", "Cont", "", "Initiz", "Quit"});
+
+    for (int n : {1, 2, 3, 5, 6, 8}) kb.disableKey(n);
+    screen.offerContinue();
+    kb.enableKey(9);
+    kb.enableKey(10);
+
+    // Every pass reads the correction menu's keys first; a scroll of the table puts the
+    // suspect marks back.
+    TimingScreen::Pass pass = racePass(ctx, screen);
+    pass.draw = [&ctx, &fix, draw = pass.draw] {
+        fix.eachPass();
+        const bool scrolls = ctx.state.nextRow[1] == 24;
+        draw();
+        if (scrolls) fix.showSuspects();
+    };
+    screen.run(pass);
+}  // the handlers unbound and the screen left, then the scratch file closed
 
 }  // namespace tvx

@@ -1,6 +1,4 @@
 #pragma once
-#include <optional>
-#include <vector>
 
 #include "session/context.h"
 #include "session/correction_keys.h"
@@ -14,56 +12,6 @@ namespace tvx {
 // accident. Returns after F10.
 void runRaceFormat(Context& ctx);
 
-// The empty scratch file "TORVANEX.OT1", created in the current folder and held open while
-// the race screen runs. When it cannot be created the screen works without it.
-class RaceScratchFile {
-public:
-    static constexpr const char* kName = "TORVANEX.OT1";
-    RaceScratchFile();
-    ~RaceScratchFile();
-    RaceScratchFile(const RaceScratchFile&) = delete;
-    RaceScratchFile& operator=(const RaceScratchFile&) = delete;
-
-private:
-    int fd_ = -1;
-};
-
-// The race screen while it runs: its key handlers, its state and its polling loop. Its timing
-// screen binds the handlers and, when the race screen is gone, unbinds them and leaves.
-class RaceScreen {
-public:
-    // Enters the screen: layout, scratch file, handlers, labels, and F7, F9 and F10 open.
-    explicit RaceScreen(Context& ctx);
-
-    // Runs the polling loop until F10.
-    void run();
-
-    // One pass of the polling loop: holds the armed keys and F10, redraws what is due, scrolls
-    // the table when it is full, and enables the held keys again (their presses run then).
-    // Returns the reading at which the next pass has something to draw.
-    Hundredths pollOnce();
-
-private:
-    void openRotation();
-    HandlerResult startRace();            // F9
-    HandlerResult allStart();             // F5
-    HandlerResult kartCrosses(int kart);  // F1 leader, F2 racer, F3 follower
-    HandlerResult resumeRace();           // F7
-    void closeAllStart();
-    Hundredths nextDue();
-
-    Context& ctx_;
-    std::optional<RaceScratchFile> scratch_;
-    // The keys enabled besides F10: 0 = F7 and F9; 51 = F5, the kart keys and the correction
-    // keys; 1 = the kart keys and the correction keys.
-    int armedKeys_ = 0;
-    CorrectionKeys fix_;
-    std::optional<TimingScreen> screen_;
-};
-
-// The function keys an armedKeys value names, in the order they are enabled.
-std::vector<int> armedKeyList(int armedKeys);
-
 // The kart whose key is due next (1 leader, 2 racer, 3 follower): the one after the kart that
 // crossed last in the corrected record, the leader before any crossing.
 int dueKart(const SessionState& state);
@@ -71,5 +19,24 @@ int dueKart(const SessionState& state);
 void showDueKart(Context& ctx);
 // How the race screen records and draws, for its corrections.
 TimingFormat raceTiming();
+
+// The pass of the race screen's loop: the status line when due and, for a race (not another
+// format's session), the scroll of a full table and the running timers.
+TimingScreen::Pass racePass(Context& ctx, const TimingScreen& screen);
+
+// The empty scratch file "TORVANEX.OT1", created in the current folder and held open while
+// the race screen runs (through the context's file access). When it cannot be created the screen
+// works without it.
+class RaceScratchFile {
+public:
+    static constexpr const char* kName = "TORVANEX.OT1";
+    explicit RaceScratchFile(const FileAccess& files);
+    ~RaceScratchFile();
+    RaceScratchFile(const RaceScratchFile&) = delete;
+    RaceScratchFile& operator=(const RaceScratchFile&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace tvx

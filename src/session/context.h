@@ -1,18 +1,34 @@
 #pragma once
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "core/console.h"
+#include "core/safe_file.h"
+#include "session/session_events.h"
 #include "session/session_state.h"
 
 namespace tvx {
 
-class JournalRecorder;
-class ReplayDriver;
+// How the program writes its files, handed in: the folder's own tools for a run, tools that
+// write nothing (and give the outcomes the journal recorded) for a replay.
+struct FileAccess {
+    // Writes a whole file as a save does: nothing on success, else the reason.
+    std::function<std::optional<std::string>(const std::string& path, const std::string& bytes)>
+        write = writeFileSafely;
+    // Creates an empty file and opens it: its descriptor, or -1.
+    std::function<int(const std::string& path)> openEmpty = openEmptyFile;
+};
 
-// What every operation may touch: the session record and the console.
+// What every operation may touch: the session record, the console, the listener of what
+// happens and the way files are written.
 struct Context {
     SessionState& state;
     Console& con;
-    JournalRecorder* journal = nullptr;  // the run's journal; null: nothing is journaled
-    ReplayDriver* replay = nullptr;      // set while a journal is replayed: nothing is written
+    SessionEvents* events = &noSessionEvents();  // never null
+    FileAccess files = {};
+    bool statusCovered = false;  // row 24 shows a notice in place of its labels
+    bool statusHeld = false;     // row 24 shows a correction menu: its figures wait
     Keyboard& keys() { return con.keyboard(); }
     Hundredths clock() { return con.clockHundredths(); }
 };

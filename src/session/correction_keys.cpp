@@ -61,21 +61,19 @@ bool lineNotCounting(const std::string& line) {
     return !line.empty() && line.back() == lapStatusMark(LapStatus::NotCounting);
 }
 
-void recordAgain(SessionState& s, const TimingFormat& f,
-                 const std::function<void(const SessionState&)>& step) {
+void recordAgain(SessionState& s, const TimingFormat& f, SessionEvents* events) {
     // The column ticks keep their rhythm; the rebuild draws nothing anyone sees.
     const auto ticks = s.lastCarTick;
     const int cursorRow = s.savedCursorRow;
     f.clear(s);
-    if (step) step(s);
     HeldClockTerminal clock;
     Console unseen(clock);
     Context rebuild{s, unseen};
+    if (events) rebuild.events = events;
     for (const Crossing& c : s.record.inOrder()) {
         clock.now = c.at;
         f.mark(rebuild, f.column[c.kart]);
         if (f.settle) f.settle(rebuild);
-        if (step) step(s);
     }
     s.lastCarTick = ticks;
     s.savedCursorRow = cursorRow;
@@ -84,7 +82,7 @@ void recordAgain(SessionState& s, const TimingFormat& f,
 
 void rebuildTables(Context& ctx, const TimingFormat& f) {
     ctx.state.record = foldTiming(ctx.state.timing);
-    recordAgain(ctx.state, f, {});
+    recordAgain(ctx.state, f, nullptr);
 }
 
 int keyOfColumn(const TimingFormat& f, int column) {
@@ -105,7 +103,7 @@ HandlerResult CorrectionKeys::press(int kart) {
     appendPress(s.timing, s.record, kart, ctx_.clock());
     format_.mark(ctx_, format_.column[kart]);
     showSuspects(kart);
-    return HandlerResult::Redraw;
+    return HandlerResult::Handled;  // it draws what it changes
 }
 
 void CorrectionKeys::apply(TimingEvent event) {
@@ -148,7 +146,7 @@ void CorrectionKeys::showSuspects(int kart) {
 HandlerResult CorrectionKeys::undo() {
     if (menuOpen()) close();
     apply({TimingEvent::Kind::Undo});
-    return HandlerResult::Redraw;
+    return HandlerResult::Handled;
 }
 
 HandlerResult CorrectionKeys::openMenu() {
@@ -156,11 +154,12 @@ HandlerResult CorrectionKeys::openMenu() {
     const auto all = ctx_.state.record.inOrder();
     lastMark_ = all.empty() ? -1 : all.back().id;
     show(Menu::Main);
-    return HandlerResult::Redraw;
+    return HandlerResult::Handled;
 }
 
 void CorrectionKeys::show(Menu menu) {
     menu_ = menu;
+    ctx_.statusHeld = true;
     shutAt_ = ctx_.clock() + kMenuOpenFor;
     std::string text;
     switch (menu) {
@@ -183,20 +182,12 @@ void CorrectionKeys::show(Menu menu) {
 
 void CorrectionKeys::close() {
     menu_ = Menu::Closed;
+    ctx_.statusHeld = false;
     const int row = ctx_.con.cursorRow(), column = ctx_.con.cursorColumn();
     ctx_.con.writeAt(24, 1,
                      std::string_view(kStatusLine).substr(0, static_cast<std::size_t>(kMenuWidth)));
     if (ctx_.state.clockRunning > 0) refreshStatusLine(ctx_);
     ctx_.con.moveCursor(row, column);
-}
-
-void CorrectionKeys::refreshStatus() {
-    if (menuOpen() && ctx_.clock() >= shutAt_) close();
-    if (menuOpen()) {
-        ctx_.state.lastTickTime = ctx_.clock();  // the figures come back when the menu closes
-        return;
-    }
-    refreshStatusLine(ctx_);
 }
 
 int CorrectionKeys::kartOfKey(const KeyText& key) const {

@@ -31,10 +31,9 @@ struct TimingFormat {
 // they happened through the format's own mark step, on a console nobody sees. The stored
 // lines then carry the marks of estimated and not-counting laps.
 void rebuildTables(Context& ctx, const TimingFormat& format);
-// The same from the record as it stands (no fold), told the state once the tables are empty
-// and after each crossing.
-void recordAgain(SessionState& state, const TimingFormat& format,
-                 const std::function<void(const SessionState&)>& step);
+// The same from the record as it stands (no fold); the entries it stores are told to `events`
+// (none: to nobody).
+void recordAgain(SessionState& state, const TimingFormat& format, SessionEvents* events);
 // The kart key of a table column, 0 for none.
 int keyOfColumn(const TimingFormat& format, int column);
 
@@ -55,6 +54,9 @@ public:
     static constexpr Hundredths kMenuOpenFor = Seconds{15};
 
     CorrectionKeys(Context& ctx, TimingFormat format) : ctx_(ctx), format_(std::move(format)) {}
+    ~CorrectionKeys() { ctx_.statusHeld = false; }  // a menu left open goes with its screen
+    CorrectionKeys(const CorrectionKeys&) = delete;
+    CorrectionKeys& operator=(const CorrectionKeys&) = delete;
 
     // A kart key: its crossing at the clock, as pressed.
     HandlerResult press(int kart);
@@ -63,8 +65,6 @@ public:
     // Every pass of the screen's loop: the menu's keys read and acted on, or, while it is shut,
     // any other key thrown away.
     void eachPass();
-    // The once-a-second status refresh, held while the menu covers row 24.
-    void refreshStatus();
     bool menuOpen() const { return menu_ != Menu::Closed; }
     // Marks the suspect laps of a kart (every kart: 0) that stand on the screen with "?",
     // and takes the mark off a lap no longer suspect.

@@ -23,16 +23,6 @@ private:
     int column_ = 0;
 };
 
-// Writes `bytes` to `path`, through any symbolic links (a link to a file that does not exist
-// yet creates it). A regular file is written into a hidden file beside it (".NAME.tvx-tmp",
-// removed first when a killed save left it) and renamed into place when complete, keeping the
-// old file's mode, owner and group, and the folder is synced; so a failure never leaves a
-// partial file under that name nor destroys an earlier one. A file the user may not write is
-// refused; one in a folder that takes no new file, one with other names (hard links) or one
-// of another owner is written in place, as devices and pipes are. Returns the reason of a
-// failure, or nothing on success.
-std::optional<std::string> writeFileSafely(const std::string& path, const std::string& bytes);
-
 // The rows of a failed save's message: the name and the reason with "Press any key." on one
 // row when they fit in 79 columns; else the name shortened in its middle to its own row, and
 // the whole reason and the prompt word by word on the rows after it.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/characters.h"
 #include "core/time_text.h"
-#include "session/journal_recorder.h"
 #include "session/timing_screen.h"
 
 namespace tvx {
@@ -27,6 +27,24 @@ std::string padded(std::string text, std::size_t width) {
 void writeFigure(Console& con, int column, const std::string& text, std::size_t width) {
     con.writeAt(24, column, padded(text, width));
     con.moveCursor(24, column + static_cast<int>(text.size()));
+}
+
+// A notice not yet shown is written over row 24 up to the laps-remaining figure, and true
+// says the figures wait until the next refresh, which draws the labels again.
+bool coverStatusLine(Context& ctx) {
+    // The row up to the laps-remaining figure, which stays: it is drawn only when a lap is.
+    const int width = kLapsLeftColumn - 1;
+    if (std::optional<std::string> notice = ctx.events->takeNotice()) {
+        ctx.con.writeAt(24, 1, fittedTo(*notice, width));
+        ctx.statusCovered = true;
+        return true;
+    }
+    if (ctx.statusCovered) {
+        ctx.con.writeAt(24, 1,
+                        std::string_view(kStatusLine).substr(0, static_cast<std::size_t>(width)));
+        ctx.statusCovered = false;
+    }
+    return false;
 }
 
 // A GCC and Clang extension: exact products of a reading difference and a lap count.
@@ -56,8 +74,9 @@ void clearTimingTables(SessionState& s, int lapCountStart) {
     }
 }
 
-void startSession(Context& ctx, int lapCountStart) {
+void startSession(Context& ctx, FormatId format, int lapCountStart) {
     SessionState& s = ctx.state;
+    s.sessionFormat = format;
     s.clockRunning = 1;
     s.greenFlagTime = ctx.clock();
     s.lastTickTime = ctx.clock();
@@ -65,7 +84,7 @@ void startSession(Context& ctx, int lapCountStart) {
     clearTimingTables(s, lapCountStart);
     s.timing.clear();
     s.record = {};
-    if (ctx.journal) ctx.journal->sessionStarted(ctx);
+    ctx.events->sessionStarted(ctx);
 }
 
 void drawStatusLine(Console& con) { con.writeAt(24, 1, kStatusLine); }
@@ -81,7 +100,11 @@ bool statusDue(const SessionState& state, Hundredths now) {
 void refreshStatusLine(Context& ctx) {
     SessionState& s = ctx.state;
     Hundredths now = ctx.clock();
-    if (ctx.journal && ctx.journal->coverStatusLine(ctx.con)) {
+    if (ctx.statusHeld) {
+        s.lastTickTime = now;  // a correction menu covers the row: its figures come back after
+        return;
+    }
+    if (coverStatusLine(ctx)) {
         s.lastTickTime = now;  // the figures come back with the labels at the next refresh
         return;
     }
@@ -138,26 +161,19 @@ Hundredths nextColumnTickDue(const SessionState& s, int columns) {
     return next;
 }
 
-void runColumnTickLoop(Context& ctx, const TimingScreen& screen, int columns,
-                       const std::function<void()>& refreshStatus,
-                       const std::function<void(int)>& refreshColumn,
-                       const std::function<void()>& eachPass) {
-    SessionState& s = ctx.state;
-    Keyboard& kb = ctx.keys();
-    kb.holdAllKeys();
-    for (;;) {
-        if (eachPass) eachPass();
-        if (statusDue(s, ctx.clock())) refreshStatus();
-        for (int k = 1; k <= columns; ++k) {
-            if (s.timerStart[k] != Hundredths{} && ctx.clock() >= statusDueAfter(s.lastCarTick[k]))
-                refreshColumn(k);
-        }
-        kb.releaseAllKeys();
-        if (screen.leaving()) break;
-        kb.holdAllKeys();
-        // Returns at once when a press came in while the keys were held again.
-        ctx.con.idleUntil(nextColumnTickDue(s, columns));
-    }
+TimingScreen::Pass columnTickPass(Context& ctx, const TimingScreen& screen, int columns,
+                                  std::function<void(int)> refreshColumn) {
+    auto shown = [&screen, columns] { return screen.ownSession() ? columns : 0; };
+    return {[&ctx, shown, refreshColumn = std::move(refreshColumn)] {
+                const SessionState& s = ctx.state;
+                if (statusDue(s, ctx.clock())) refreshStatusLine(ctx);
+                for (int k = 1; k <= shown(); ++k) {
+                    if (s.timerStart[k] != Hundredths{} &&
+                        ctx.clock() >= statusDueAfter(s.lastCarTick[k]))
+                        refreshColumn(k);
+                }
+            },
+            [&ctx, shown] { return nextColumnTickDue(ctx.state, shown()); }};
 }
 
 Hundredths nextSecondOf(Hundredths start, Hundredths now) {

@@ -5,8 +5,6 @@
 #include <string>
 
 #include "session/banner.h"
-#include "session/journal_recorder.h"
-#include "session/replay_driver.h"
 #include "session/session_screen.h"
 
 namespace tvx {
@@ -42,7 +40,7 @@ void askSessionLength(Context& ctx) {
     s.raceLength = *sessionLengthOf(s.raceMinutes);
     // A session clock already started ends the new length after its green flag.
     if (s.greenFlagTime != Hundredths{}) s.raceEndTime = s.greenFlagTime + s.raceLength;
-    if (ctx.journal) ctx.journal->sessionLengthSet(s);
+    ctx.events->settingChanged(s, MenuSetting::SessionLength);
     redrawMenuScreen(ctx.con);
 }
 
@@ -51,7 +49,7 @@ void askTrackLength(Context& ctx) {
     ctx.state.trackLength =
         ctx.con.askNumber(ctx.state.unitsSign == -1 ? "Enter track length in miles"
                                                     : "Enter track length in kilometers");
-    if (ctx.journal) ctx.journal->trackLengthSet(ctx.state);
+    ctx.events->settingChanged(ctx.state, MenuSetting::TrackLength);
     redrawMenuScreen(ctx.con);
 }
 
@@ -72,6 +70,35 @@ void askUnits(Context& ctx, std::string_view notice) {
         if (first == 'M' || first == 'm') s.unitsSign = 1;
         if (first == 'I' || first == 'i') s.unitsSign = -1;
     }
+}
+
+namespace {
+
+// The actions name each format's two (so that a test can give one on its own); the formats'
+// table says which format is which.
+struct FormatActions {
+    MenuActions::Action MenuActions::*screen;
+    MenuActions::Action MenuActions::*report;
+};
+
+FormatActions actionsOf(FormatId format) {
+    switch (format) {
+        case FormatId::Practice: return {&MenuActions::practice, &MenuActions::practiceReport};
+        case FormatId::Split: return {&MenuActions::split, &MenuActions::splitReport};
+        case FormatId::Race: break;
+    }
+    return {&MenuActions::race, &MenuActions::raceReport};
+}
+
+}  // namespace
+
+MenuActions::Action& MenuActions::screen(FormatId f) { return this->*actionsOf(f).screen; }
+MenuActions::Action& MenuActions::report(FormatId f) { return this->*actionsOf(f).report; }
+const MenuActions::Action& MenuActions::screen(FormatId f) const {
+    return this->*actionsOf(f).screen;
+}
+const MenuActions::Action& MenuActions::report(FormatId f) const {
+    return this->*actionsOf(f).report;
 }
 
 void storeStartUpValues(SessionState& s) {
@@ -127,36 +154,24 @@ void runMenuLoop(Context& ctx, const MenuActions& actions) {
     SessionState& s = ctx.state;
     redrawMenuScreen(ctx.con);
     for (;;) {
-        if (ctx.journal) ctx.journal->atMenu(s);
-        if (ctx.replay) ctx.replay->atMenu(s);
+        ctx.events->atMenu(s);
         KeyText key = ctx.con.waitAnyKey();
         if (key.size() != 1) continue;  // function and cursor keys do nothing here
         char c = key[0];
         switch (c) {
             case '1':
-                if (actions.race) {
-                    s.modeTag = "race";
-                    runMenuActivity(actions.race, ctx);
-                }
-                break;
             case '2':
-                if (actions.practice) {
-                    s.modeTag = "pract";
-                    runMenuActivity(actions.practice, ctx);
-                }
-                break;
             case '3':
-                if (actions.split) {
-                    s.modeTag = "split";
-                    runMenuActivity(actions.split, ctx);
+                if (const SessionFormat* f = formatOfMenuKey(c); f && actions.screen(f->id)) {
+                    s.modeTag = f->name;
+                    runMenuActivity(actions.screen(f->id), ctx);
                 }
                 break;
             case '6': askSessionLength(ctx); break;
             case '7': askTrackLength(ctx); break;
             case '8':
-                if (s.modeTag == "pract") runMenuActivity(actions.practiceReport, ctx);
-                else if (s.modeTag == "race") runMenuActivity(actions.raceReport, ctx);
-                else if (s.modeTag == "split") runMenuActivity(actions.splitReport, ctx);
+                if (const SessionFormat* f = sessionFormat(s.modeTag))
+                    runMenuActivity(actions.report(f->id), ctx);
                 break;
             case 'A':
             case 'a': runMenuActivity(actions.about, ctx); break;
@@ -169,7 +184,7 @@ void runMenuLoop(Context& ctx, const MenuActions& actions) {
             case keys::kEscape:
                 confirmQuit(ctx);
                 if (s.quitConfirmed != 0) {
-                    if (ctx.journal) ctx.journal->quitConfirmed();
+                    ctx.events->quitConfirmed();
                     ctx.con.hideKeyLine();
                     ctx.con.clearScreen();
                     ctx.con.terminal().show(ctx.con.page());

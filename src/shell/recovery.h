@@ -1,9 +1,9 @@
 #pragma once
 #include <memory>
 
-#include "session/clock_frame.h"
-#include "session/journal_store.h"
-#include "session/replay_driver.h"
+#include "core/clock_frame.h"
+#include "journal/journal_store.h"
+#include "journal/replay_driver.h"
 #include "shell/main_menu.h"
 
 namespace tvx {
@@ -11,8 +11,7 @@ namespace tvx {
 // A journal played through the program's menu loop with `actions`, from the state the
 // program's start-up leaves (see ReplayDriver); its problem() is set when it cannot be.
 std::unique_ptr<ReplayDriver> replayJournal(const ParsedJournal& journal,
-                                            const MenuActions& actions,
-                                            const ReplayDriver::Step& step = {});
+                                            const MenuActions& actions);
 
 // The program from start-up to the confirmed quit, as runMainMenu, with every session
 // journaled in `folder`. A folder that cannot be used is said in one line above the units
@@ -20,7 +19,8 @@ std::unique_ptr<ReplayDriver> replayJournal(const ParsedJournal& journal,
 // aside (renamed, untouched), said in one line. The newest session a lost run left
 // unfinished is replayed and offered back before the units question: Y takes it up as it
 // stood (the clock carries on in its frame through `frame`, also on a later day) and goes to
-// the main menu; N marks it closed and starts afresh.
+// the main menu; N marks it closed and starts afresh. Esc on the notice of a terminal too small
+// (QuitAtTerminal) also ends it: unfinished where the format entered last holds laps.
 void runJournaledProgram(Context& ctx, const MenuActions& actions, const StateFolder& folder,
                          ClockFrame* frame);
 

@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "core/safe_file.h"
+#include "journal/session_laps.h"
 #include "session/report.h"
-#include "session/session_laps.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
 
@@ -26,6 +29,12 @@ CommandLine failed(const std::string& what, int status = 1) {
     c.text = "torvanex: " + what + "\n";
     c.stream = OutputStream::Err;
     c.exitStatus = status;
+    return c;
+}
+
+CommandLine quietFailure() {
+    CommandLine c;
+    c.exitStatus = 1;
     return c;
 }
 
@@ -81,9 +90,14 @@ std::optional<CommandLine> replayProblem(const ReplayDriver& driver, const std::
     return failed("the session " + id + " cannot be replayed: " + driver.problem());
 }
 
+// `file` "-" is standard output. A reader that went away (a pipe closed by `head`) is no
+// failure to report: the exit status is 1 and nothing is said.
 CommandLine written(const std::string& file, const std::string& bytes) {
-    if (auto failure = writeFileSafely(file, bytes))
+    if (file == "-") return printed(bytes);
+    if (auto failure = writeFileSafely(file, bytes)) {
+        if (*failure == std::strerror(EPIPE)) return quietFailure();
         return failed("Not saved: " + file + ": " + *failure + ".");
+    }
     return CommandLine{};
 }
 
@@ -128,11 +142,11 @@ CommandLine listSessions(const StateFolder& folder) {
         if (s.bad) {
             mark = "unreadable: " + s.badReason;
         } else if (JournalRead read = store.load(s.path); read.journal) {
-            format = formatWord(read.journal->header.format);
             length = lengthText(read.journal->lastReading - read.journal->header.start);
             std::unique_ptr<ReplayDriver> replay = replayJournal(*read.journal, programActions());
+            if (replay->format()) format = replay->format()->word;
             if (replay->problem().empty()) {
-                laps = lapsText(kartLaps(replay->reportState(), read.journal->header.format));
+                laps = lapsText(kartLaps(replay->reportState(), *replay->format()));
             } else {
                 mark = "cannot be replayed: " + replay->problem();
             }
@@ -162,7 +176,7 @@ CommandLine reportSession(const StateFolder& folder, const std::string& id,
     SessionState state = replay->reportState();
     Context ctx{state, con};
     ReportText report;
-    reportWriterFor(kept.journal->header.format)->write(ctx, report);
+    replay->format()->writeReport(ctx, report);
     return written(file, report.bytes());
 }
 
@@ -173,26 +187,24 @@ CommandLine exportSessionCsv(const StateFolder& folder, const std::string& id,
     const JournalHeader& header = kept.journal->header;
     std::unique_ptr<ReplayDriver> replay = replayJournal(*kept.journal, programActions());
     if (auto failure = replayProblem(*replay, id)) return *failure;
-    // The laps of the corrected record, timed as its crossings are recorded again.
+    // The laps of the corrected record, as its crossings are recorded again.
+    const SessionFormat& format = *replay->format();
     SessionState state = replay->reportState();
-    std::vector<LapRow> rows;
-    if (const ReportWriter* w = reportWriterFor(header.format)) {
-        const TimingFormat timing = w->timing(state);
-        LapWatcher watcher(header.format);
-        recordAgain(state, timing, [&watcher](const SessionState& s) { watcher.step(s); });
-        rows = watcher.rows();
-        std::array<std::vector<LapStretch>, 6> laps;
-        for (int k = 1; k <= timing.karts; ++k) {
-            laps[k] = lapsOf(state.record.karts[k], timing.intervals);
-        }
-        for (LapRow& r : rows) {
-            const auto& kart = laps[keyOfColumn(timing, r.column)];
-            if (r.lap >= 1 && r.lap <= static_cast<int>(kart.size()))
-                r.status = kart[static_cast<std::size_t>(r.lap) - 1].status;
-        }
+    const TimingFormat timing = format.timing(state);
+    struct Collect : SessionEvents {
+        explicit Collect(const SessionFormat& f) : laps(f) {}
+        void lapRecorded(const SessionState& s, const LapEntry& e) override { laps.add(s, e); }
+        LapCollector laps;
+    } collect(format);
+    recordAgain(state, timing, &collect);
+    std::vector<LapRow> rows = collect.laps.rows();
+    for (LapRow& r : rows) {
+        const auto laps =
+            lapsOf(state.record.karts[keyOfColumn(timing, r.column)], timing.intervals);
+        if (r.lap >= 1 && r.lap <= static_cast<int>(laps.size()))
+            r.status = laps[static_cast<std::size_t>(r.lap) - 1].status;
     }
-    return written(
-        file, lapsCsv(rows, header.format, header.origin, header.start, state.intervalsPerLap));
+    return written(file, lapsCsv(rows, format, header.origin, header.start, state.intervalsPerLap));
 }
 
 }  // namespace tvx

@@ -70,7 +70,7 @@ void redrawSplit(Context& ctx) {
 }  // namespace
 
 void startSplitSession(Context& ctx) {
-    startSession(ctx, 1);
+    startSession(ctx, FormatId::Split, 1);
     clearSplitFields(ctx.state);
 }
 
@@ -115,6 +115,8 @@ void markSplitKart(Context& ctx, int k) {
         s.lapStart[k] = s.crossTime[k];
     } else {
         s.lastTime[k] = s.crossTime[k] - s.timerStart[k];
+        ctx.events->lapRecorded(s, {LapEntry::Kind::Interval, k, s.lapCount[k], s.lastTime[k],
+                                    s.crossTime[k], std::nullopt, std::nullopt});
         ++s.intervalCount[k];
         s.lastTimeText[k] = timeText(s.lastTime[k], 1);
         s.splitLineCount[k] = (s.lapCount[k] - 1) * (n + 1) + s.intervalCount[k];
@@ -129,6 +131,8 @@ void markSplitKart(Context& ctx, int k) {
             s.splitLineCount[k] = s.lapCount[k] * (n + 1);
             s.setHistory(k, s.splitLineCount[k], splitLapLine(s.lapCount[k], s.lastTimeText[k]));
             showSplitLine(ctx, k, s.splitLineCount[k]);
+            ctx.events->lapRecorded(s, {LapEntry::Kind::Lap, k, s.lapCount[k], s.lastTime[k],
+                                        s.crossTime[k], std::nullopt, std::nullopt});
             ++s.lapCount[k];
             s.lapStart[k] = s.crossTime[k];
         }
@@ -144,20 +148,19 @@ void runSplitTiming(Context& ctx) {
     con.clearScreen();
     drawBanner(con);
     drawSplitScreen(ctx);
-    s.exitRequested = 0;
 
     CorrectionKeys fix(ctx, splitTiming(s));
     std::vector<std::pair<int, TimingScreen::Handler>> handlers{
         {6, [&fix] { return fix.undo(); }}, {8, [&fix] { return fix.openMenu(); }}};
     TimingScreen::Labels labels{};
     for (int k = 1; k <= kKarts; ++k) {
-        handlers.push_back({k, [&fix, k] { return fix.press(k); }});
+        handlers.push_back({k, [&fix, k] { return fix.press(k); }});  // draws what it changes
         labels[k] = s.carName[k];
     }
     labels[6] = CorrectionKeys::kUndoLabel;
     labels[8] = CorrectionKeys::kFixLabel;
     labels[10] = "Quit";
-    TimingScreen screen(ctx, std::move(handlers), labels);
+    TimingScreen screen(ctx, FormatId::Split, std::move(handlers), labels);
     // F4, F5, F7 and F9 stay untrapped here, whatever an earlier screen left on them.
     for (int n = 4; n <= 9; ++n) kb.disableKey(n);
 
@@ -168,14 +171,18 @@ void runSplitTiming(Context& ctx) {
     kb.enableKey(8);
     kb.enableKey(10);
 
-    runColumnTickLoop(
-        ctx, screen, kKarts, [&fix] { fix.refreshStatus(); },
-        [&ctx, &fix](int k) {
-            const bool scrolls = ctx.state.nextRow[k] == kLastRow + 1;
-            refreshSplitColumn(ctx, k);
-            if (scrolls) fix.showSuspects(k);
-        },
-        [&fix] { fix.eachPass(); });
+    // A column that scrolls gets its suspect marks back; every pass reads the correction
+    // menu's keys first.
+    TimingScreen::Pass pass = columnTickPass(ctx, screen, kKarts, [&ctx, &fix](int k) {
+        const bool scrolls = ctx.state.nextRow[k] == kLastRow + 1;
+        refreshSplitColumn(ctx, k);
+        if (scrolls) fix.showSuspects(k);
+    });
+    pass.draw = [&fix, draw = pass.draw] {
+        fix.eachPass();
+        draw();
+    };
+    screen.run(pass);
 }
 
 }  // namespace tvx

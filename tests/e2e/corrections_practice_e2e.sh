@@ -13,7 +13,7 @@ e2e_units i
 e2e_type "2"
 e2e_wait_row 22 "  (9)  CONTINUE"
 e2e_type "9"
-e2e_wait_row 25 "1       2       3       4       5       6       7Cont   8       9Initiz 10Quit"
+e2e_wait_row 25 "1       2       3       4       5       6       7       8       9Initiz 10Quit"
 e2e_keys F9
 e2e_wait_row 25 "1       2       3       4       5       6Undo   7       8Fix    9       10Quit"
 

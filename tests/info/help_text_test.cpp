@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/safe_file.h"
 #include "session/report.h"
 #include "support/scenario.h"
 

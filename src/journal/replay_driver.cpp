@@ -1,0 +1,80 @@
+#include "journal/replay_driver.h"
+
+#include <exception>
+
+namespace tvx {
+
+ReplayDriver::ReplayDriver(const ParsedJournal& journal, const SessionState& startUp)
+    : terminal_(journal.header.origin, journal.header.start, replaySegments(journal)),
+      console_(terminal_),
+      state_(startUp),
+      snapshot_(journal.header.snapshot),
+      endsInNext_(!journal.events.empty() && journal.events.back().kind == EventKind::Next),
+      format_(sessionFormat(journal.header.format)) {
+    if (format_) laps_.emplace(*format_);
+}
+
+const std::vector<LapRow>& ReplayDriver::laps() const {
+    static const std::vector<LapRow> none;
+    return laps_ ? laps_->rows() : none;
+}
+
+void ReplayDriver::clearKeyboard() {
+    // As a new run finds it: no trap, no handler, no key waiting, no label line.
+    Keyboard& kb = console_.keyboard();
+    for (int n = 1; n <= 10; ++n) {
+        kb.disableKey(n);
+        kb.setKeyHandler(n, {});
+    }
+    kb.clearBuffer();
+    console_.hideKeyLine();
+}
+
+bool ReplayDriver::run(const MenuLoop& menuLoop) {
+    if (!format_) {
+        problem_ = "its format is unknown";
+        return false;
+    }
+    if (auto problem = restoreSnapshot(snapshot_, state_)) {
+        problem_ = "its settings do not restore: " + *problem;
+        return false;
+    }
+    Context ctx{state_, console_};
+    ctx.events = this;
+    ctx.files.write = [this](const std::string&, const std::string&) {
+        return recordedSaveFailure();
+    };
+    ctx.files.openEmpty = [](const std::string&) { return -1; };
+    try {
+        do {
+            try {
+                menuLoop(ctx);
+            } catch (const ReplayFinished&) {
+            }
+            clearKeyboard();
+        } while (terminal_.nextSegment());
+    } catch (const std::exception& e) {
+        problem_ = e.what();
+    } catch (...) {
+        problem_ = "the replay failed";
+    }
+    return problem_.empty();
+}
+
+std::optional<std::string> ReplayDriver::recordedSaveFailure() {
+    std::optional<SaveOutcome> outcome = terminal_.takeSave();
+    if (!outcome || outcome->ok) return std::nullopt;
+    return outcome->reason;
+}
+
+void ReplayDriver::atMenu(const SessionState& state) {
+    if (endsInNext_ && !terminal_.exitGiven()) reportState_ = state;
+}
+
+void ReplayDriver::sessionStarted(Context&) { laps_->sessionStarted(); }
+
+void ReplayDriver::lapRecorded(const SessionState& state, const LapEntry& entry) {
+    laps_->add(state, entry);
+}
+
+}  // namespace tvx

@@ -1,0 +1,67 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/console.h"
+#include "journal/journal_format.h"
+#include "journal/replay_terminal.h"
+#include "journal/session_laps.h"
+#include "session/context.h"
+
+namespace tvx {
+
+// Rebuilds a session from its journal: the settings of its header are restored into the
+// state the program's start-up leaves, then the journal's keys are played, at their
+// readings, through the program's own menu loop on a headless console. Each stretch of the
+// journal (up to a resume marker, and the last) is given F10 at its end, as a run that is
+// lost leaves its timing screen, and the menu loop is entered again for the next. While it
+// plays nothing is written: its context's file access writes nothing and gives a save the
+// outcome the journal recorded, and its events go to the replay, not to a journal.
+class ReplayDriver : public SessionEvents {
+public:
+    using MenuLoop = std::function<void(Context&)>;
+
+    ReplayDriver(const ParsedJournal& journal, const SessionState& startUp);
+
+    // Plays the whole journal; false, with problem() set, when it cannot be replayed (its
+    // settings do not restore, the program would not wait for keys, or anything else goes
+    // wrong): nothing in a journal can make this crash or hang.
+    bool run(const MenuLoop& menuLoop);
+
+    // The state at the last journaled event, after the F10 the replay gives.
+    const SessionState& state() const { return state_; }
+    // The state the session's report and laps are made from: for a journal that ends in
+    // "next", as it stood when the main menu last waited before the next session's start,
+    // else the state at the end.
+    const SessionState& reportState() const { return reportState_ ? *reportState_ : state_; }
+    const std::string& problem() const { return problem_; }
+    // The session's format, looked up once from its header (nothing for a name that names
+    // none: the replay then has a problem).
+    const SessionFormat* format() const { return format_; }
+    // The laps the session's timing screens stored, in the order they were.
+    const std::vector<LapRow>& laps() const;
+
+    // What the program tells while it is replayed.
+    void atMenu(const SessionState& state) override;
+    void sessionStarted(Context& ctx) override;
+    void lapRecorded(const SessionState& state, const LapEntry& entry) override;
+
+private:
+    void clearKeyboard();
+    // The outcome of the save the program makes now, as the journal recorded it: nothing for
+    // success (also when none is recorded), else the reason.
+    std::optional<std::string> recordedSaveFailure();
+
+    ReplayTerminal terminal_;
+    Console console_;
+    SessionState state_;
+    StateSnapshot snapshot_;
+    bool endsInNext_ = false;
+    std::optional<SessionState> reportState_;
+    const SessionFormat* format_;
+    std::optional<LapCollector> laps_;
+    std::string problem_;
+};
+
+}  // namespace tvx

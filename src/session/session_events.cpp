@@ -1,0 +1,10 @@
+#include "session/session_events.h"
+
+namespace tvx {
+
+SessionEvents& noSessionEvents() {
+    static SessionEvents none;
+    return none;
+}
+
+}  // namespace tvx

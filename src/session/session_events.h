@@ -1,0 +1,55 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "core/terminal.h"
+#include "session/session_state.h"
+
+namespace tvx {
+
+struct Context;
+
+// One entry a timing screen has stored: a completed lap of the kart timed in `column`, or (the
+// split format) one interval of the lap in progress, the mark that closes a lap giving its last
+// interval and then the lap.
+struct LapEntry {
+    enum class Kind { Lap, Interval };
+    Kind kind = Kind::Lap;
+    int column = 0;
+    int lap = 0;                      // the lap's number
+    Hundredths time{};                // the lap's or the interval's exact time
+    Hundredths crossing{};            // the clock reading of the mark that closed it
+    std::optional<Hundredths> split;  // race, driver and pursuer: behind the kart ahead
+    // Race, leader and driver: the kart behind crossed first, and its latest lap's split is
+    // this gap (below zero: ahead).
+    std::optional<Hundredths> behindSplit;
+};
+
+// The settings the main menu asks for on their own.
+enum class MenuSetting { SessionLength, TrackLength };
+
+// What happens in a run, told to whoever listens (the journal, a replay). The menu, the
+// timing kit and the formats publish; each does nothing unless a listener overrides it.
+class SessionEvents {
+public:
+    virtual ~SessionEvents() = default;
+    // The main menu is about to wait for a key.
+    virtual void atMenu(const SessionState&) {}
+    // A session has started; the clock reads its start.
+    virtual void sessionStarted(Context&) {}
+    // The operator changed a setting at the main menu.
+    virtual void settingChanged(const SessionState&, MenuSetting) {}
+    // A timing screen stored an entry.
+    virtual void lapRecorded(const SessionState&, const LapEntry&) {}
+    // A save has been made: nothing on success, else the reason it failed.
+    virtual void saved(const std::optional<std::string>&) {}
+    // The operator confirmed the quit.
+    virtual void quitConfirmed() {}
+    // A notice for the status row not yet shown, taken once.
+    virtual std::optional<std::string> takeNotice() { return std::nullopt; }
+};
+
+// The listener that does nothing, a context's own until one is handed in.
+SessionEvents& noSessionEvents();
+
+}  // namespace tvx

@@ -1,0 +1,80 @@
+// Journals written by version 1.1.0, one of each format, kept as they were written: every later
+// version must list, report, export and bring them back byte for byte as 1.1.0 did.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/clock_frame.h"
+#include "journal/journal_store.h"
+#include "shell/program.h"
+#include "shell/recovery.h"
+#include "shell/session_commands.h"
+#include "support/files.h"
+#include "support/scenario.h"
+
+namespace tvx::test {
+namespace {
+
+struct Fixture {
+    const char* name;  // tests/fixtures/journal/<name>.tvj, .report.txt, .csv
+    const char* id;    // the session identifier the journal was kept under
+    Hundredths quit;   // the reading of its F10
+    Hundredths saved;  // the reading its report was written at (the last key)
+};
+
+const Fixture kFixtures[] = {
+    {"race", "2026-12-23_13-53-30", Hundredths{5019921}, Hundredths{5019971}},
+    {"practice", "2026-12-23_13-53-29", Hundredths{5019150}, Hundredths{5019200}},
+    {"split", "2026-12-23_13-53-20", Hundredths{5016293}, Hundredths{5016339}},
+};
+
+std::string fixture(const Fixture& f, const char* suffix) {
+    return fixtureText(std::string("journal/") + f.name + suffix);
+}
+
+// A state folder holding the journal, cut after `keepUpTo` when that is given.
+struct KeptJournal {
+    TempFolder temp;
+    StateFolder folder{temp / "torvanex", ""};
+    KeptJournal(const Fixture& f, const std::string& keepUpTo = {}) {
+        std::filesystem::create_directories(folder.path);
+        std::string text = fixture(f, ".tvj");
+        if (!keepUpTo.empty()) text.resize(text.find(keepUpTo) + keepUpTo.size());
+        writeFile(folder.path + "/" + f.id + ".tvj", text);
+    }
+};
+
+TEST(JournalFixtures, EachReportsAndExportsAsItsVersionDid) {
+    for (const Fixture& f : kFixtures) {
+        SCOPED_TRACE(f.name);
+        KeptJournal kept(f);
+        TempFolder out;
+        CommandLine report = reportSession(kept.folder, f.id, out / "report.txt");
+        ASSERT_EQ(report.exitStatus, 0) << report.text;
+        EXPECT_EQ(readFile(out / "report.txt"), fixture(f, ".report.txt"));
+        CommandLine csv = exportSessionCsv(kept.folder, f.id, out / "laps.csv");
+        ASSERT_EQ(csv.exitStatus, 0) << csv.text;
+        EXPECT_EQ(readFile(out / "laps.csv"), fixture(f, ".csv"));
+    }
+}
+
+// The same journals lost after their F10 (the quit never confirmed): a new run brings the
+// session back, and key 8 writes the same report.
+TEST(JournalFixtures, EachLostAfterItsF10ComesBackWithTheSameReport) {
+    for (const Fixture& f : kFixtures) {
+        SCOPED_TRACE(f.name);
+        KeptJournal kept(f, "F10\n");
+        Scenario s{f.quit};
+        ClockFrame frame{s.term};
+        Console con{frame};
+        SessionState state;
+        Context ctx{state, con};
+        s.answer("y").at(f.saved).press('8').answer("report.txt");
+        s.run([&](Context&) { runJournaledProgram(ctx, programActions(), kept.folder, &frame); });
+        EXPECT_EQ(s.fileText("report.txt"), fixture(f, ".report.txt"));
+    }
+}
+
+}  // namespace
+}  // namespace tvx::test

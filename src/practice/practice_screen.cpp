@@ -140,11 +140,7 @@ void runPracticeScreen(Context& ctx) {
         refreshPracticeTimer(ctx, k);
         if (scrolls) fix.showSuspects(k);
     });
-    pass.draw = [&fix, draw = pass.draw] {
-        fix.eachPass();
-        draw();
-    };
-    screen.run(pass);
+    screen.run(fix.around(std::move(pass)));
 }
 
 }  // namespace tvx

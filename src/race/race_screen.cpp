@@ -217,12 +217,11 @@ void runRaceFormat(Context& ctx) {
     // suspect marks back.
     TimingScreen::Pass pass = racePass(ctx, screen);
     pass.draw = [&ctx, &fix, draw = pass.draw] {
-        fix.eachPass();
         const bool scrolls = ctx.state.nextRow[1] == 24;
         draw();
         if (scrolls) fix.showSuspects();
     };
-    screen.run(pass);
+    screen.run(fix.around(std::move(pass)));
 }  // the handlers unbound and the screen left, then the scratch file closed
 
 }  // namespace tvx

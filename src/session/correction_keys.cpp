@@ -212,6 +212,14 @@ void CorrectionKeys::eachPass() {
     }
 }
 
+TimingScreen::Pass CorrectionKeys::around(TimingScreen::Pass pass) {
+    pass.draw = [this, draw = std::move(pass.draw)] {
+        eachPass();
+        draw();
+    };
+    return pass;
+}
+
 void CorrectionKeys::choose(const KeyText& key) {
     const SessionState& s = ctx_.state;
     if (key == keys::escape()) {

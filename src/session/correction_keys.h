@@ -65,6 +65,8 @@ public:
     // Every pass of the screen's loop: the menu's keys read and acted on, or, while it is shut,
     // any other key thrown away.
     void eachPass();
+    // The screen's pass with eachPass first.
+    TimingScreen::Pass around(TimingScreen::Pass pass);
     bool menuOpen() const { return menu_ != Menu::Closed; }
     // Marks the suspect laps of a kart (every kart: 0) that stand on the screen with "?",
     // and takes the mark off a lap no longer suspect.

@@ -178,11 +178,7 @@ void runSplitTiming(Context& ctx) {
         refreshSplitColumn(ctx, k);
         if (scrolls) fix.showSuspects(k);
     });
-    pass.draw = [&fix, draw = pass.draw] {
-        fix.eachPass();
-        draw();
-    };
-    screen.run(pass);
+    screen.run(fix.around(std::move(pass)));
 }
 
 }  // namespace tvx

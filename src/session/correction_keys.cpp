@@ -111,6 +111,7 @@ void CorrectionKeys::apply(TimingEvent event) {
     rebuildTables(ctx_, format_);
     format_.redraw(ctx_);
     showSuspects();
+    ctx_.events->corrected(ctx_.state);
 }
 
 void CorrectionKeys::showSuspects(int kart) {

@@ -41,6 +41,9 @@ public:
     virtual void settingChanged(const SessionState&, MenuSetting) {}
     // A timing screen stored an entry.
     virtual void lapRecorded(const SessionState&, const LapEntry&) {}
+    // A correction (or an undo) changed the record: the tables were made again from
+    // state.record, the fold of state.timing.
+    virtual void corrected(const SessionState&) {}
     // A save has been made: nothing on success, else the reason it failed.
     virtual void saved(const std::optional<std::string>&) {}
     // The operator confirmed the quit.

@@ -125,6 +125,20 @@ TEST(PracticeCorrections, EachMistakeCorrected) {
     }
 }
 
+// A listener hears of each correction, with the record already made again.
+TEST(PracticeCorrections, ACorrectionIsPublished) {
+    struct Listener : SessionEvents {
+        std::vector<int> laps;
+        void corrected(const SessionState& s) override { laps.push_back(s.lapCount[1]); }
+    } listener;
+    Scenario s{rel(0)};
+    s.ctx.events = &listener;
+    s.press('9').at(rel(1)).press(F9);
+    play(s, {{10, F1}, {70, F1}, {70.3, F1}, {71, F6}});
+    s.run(runPracticeFormat);
+    EXPECT_EQ(listener.laps, std::vector<int>{1});
+}
+
 TEST(PracticeCorrections, TheMenuCoversRow24UpToTheLapsLeftAndTimingGoesOn) {
     Scenario s{rel(0)};
     s.press('9').at(rel(1)).press(F9).at(rel(10)).press(F1).at(rel(70)).press(F1);

@@ -129,8 +129,8 @@ Hundredths nextRacePass(Context& ctx, bool ownSession) {
 }  // namespace
 
 int dueKart(const SessionState& s) {
-    const auto all = s.record.inOrder();
-    return all.empty() ? 1 : all.back().kart % kRaceKarts + 1;
+    const auto last = s.record.latest();
+    return last ? last->kart % kRaceKarts + 1 : 1;
 }
 
 void showDueKart(Context& ctx) {

@@ -1,5 +1,6 @@
 #include "session/correction_keys.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "core/characters.h"
@@ -98,9 +99,37 @@ std::string fixMenuText(const TimingFormat& f) {
            "  N not counting  F fix ?  R redo  Esc";
 }
 
+void CorrectionKeys::recount() {
+    const SessionState& s = ctx_.state;
+    for (int k = 1; k <= format_.karts; ++k) {
+        counting_[k].clear();
+        for (const LapStretch& l : lapsOf(s.record.karts[k], format_.intervals)) {
+            if (l.status != LapStatus::NotCounting) counting_[k].push_back(l.time);
+        }
+        std::sort(counting_[k].begin(), counting_[k].end());
+    }
+    counted_ = {s.timing.size(), s.greenFlagTime};
+}
+
+void CorrectionKeys::keepCounting() {
+    const SessionState& s = ctx_.state;
+    if (counted_ != std::pair{s.timing.size(), s.greenFlagTime}) recount();
+}
+
 HandlerResult CorrectionKeys::press(int kart) {
     SessionState& s = ctx_.state;
+    keepCounting();
     appendPress(s.timing, s.record, kart, ctx_.clock());
+    // A lap this press closes joins the kart's sorted counting laps.
+    const auto& c = s.record.karts[kart];
+    const int n = std::max(1, format_.intervals);
+    const int size = static_cast<int>(c.size());
+    if (size > n && (size - 1) % n == 0 && c.back().id == static_cast<int>(s.timing.size()) - 1) {
+        const Hundredths lap = c.back().at - c[static_cast<std::size_t>(size - 1 - n)].at;
+        auto& sorted = counting_[kart];
+        sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), lap), lap);
+    }
+    counted_.first = s.timing.size();
     format_.mark(ctx_, format_.column[kart]);
     showSuspects(kart);
     return HandlerResult::Handled;  // it draws what it changes
@@ -116,29 +145,35 @@ void CorrectionKeys::apply(TimingEvent event) {
 
 void CorrectionKeys::showSuspects(int kart) {
     if (!format_.shownLaps) return;
+    keepCounting();
     const SessionState& s = ctx_.state;
     Page& page = ctx_.con.page();
+    const int n = std::max(1, format_.intervals);
     for (int k = kart == 0 ? 1 : kart; k <= (kart == 0 ? format_.karts : kart); ++k) {
-        const auto laps = lapsOf(s.record.karts[k], format_.intervals);
-        const auto suspect = suspectOf(laps);
+        const auto& c = s.record.karts[k];
+        const int laps = c.empty() ? 0 : (static_cast<int>(c.size()) - 1) / n;
+        const auto twiceMedian = twiceMedianOfSorted(counting_[k]);
         const auto& lines = s.historyLine[format_.column[k]];
         format_.shownLaps(s, k, [&](int row, int column, int lap) {
             if (row < 5 || row > 23 || column < 1 || column > kColumns) return;
-            if (lap > static_cast<int>(suspect.size())) return;
+            if (lap > laps) return;
             const int index = lapLineIndex(format_, lap);
             if (lap > 0 && (index >= static_cast<int>(lines.size()) || lines[index].empty()))
                 return;
             // Lap 0: a row a lap has left (the running timer's), whose mark cell is blank.
             const char stored = lap > 0 ? lines[index].back() : ' ';
-            const char32_t wanted =
-                lap > 0 && stored == ' ' && suspect[static_cast<std::size_t>(lap) - 1]
-                    ? kSuspectMark
-                    : static_cast<char32_t>(stored);
+            bool suspect = false;
+            if (lap > 0 && stored == ' ' && twiceMedian) {
+                const Crossing& end = c[static_cast<std::size_t>(lap * n)];
+                const Crossing& start = c[static_cast<std::size_t>((lap - 1) * n)];
+                suspect = !end.notCounting && outsideMedian(end.at - start.at, *twiceMedian);
+            }
+            const char32_t wanted = suspect ? kSuspectMark : static_cast<char32_t>(stored);
             // Only a cell that changes is written: a screen without suspect laps is untouched.
             if (page.cell(row, column).ch != wanted) {
-                const int r = ctx_.con.cursorRow(), c = ctx_.con.cursorColumn();
+                const int r = ctx_.con.cursorRow(), col = ctx_.con.cursorColumn();
                 ctx_.con.writeAt(row, column, std::string(1, static_cast<char>(wanted)));
-                ctx_.con.moveCursor(r, c);
+                ctx_.con.moveCursor(r, col);
             }
         });
     }
@@ -152,8 +187,8 @@ HandlerResult CorrectionKeys::undo() {
 
 HandlerResult CorrectionKeys::openMenu() {
     // The last mark as the menu opens: crossings marked while it shows are not what it fixes.
-    const auto all = ctx_.state.record.inOrder();
-    lastMark_ = all.empty() ? -1 : all.back().id;
+    const auto last = ctx_.state.record.latest();
+    lastMark_ = last ? last->id : -1;
     show(Menu::Main);
     return HandlerResult::Handled;
 }

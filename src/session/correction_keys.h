@@ -2,6 +2,8 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "session/context.h"
 #include "session/timing_screen.h"
@@ -90,7 +92,15 @@ private:
     TimingFormat format_;
     Menu menu_ = Menu::Closed;
     Hundredths shutAt_{};
-    int lastMark_ = -1;  // the crossing that was marked last when the menu opened
+    int lastMark_ = -1;
+    // Every kart's counting laps, sorted, for the median of the suspect marks: kept as presses
+    // come, counted again after anything else (a correction, a new session).
+    void recount();
+    void keepCounting();
+    std::array<std::vector<Hundredths>, 6> counting_{};
+    std::pair<std::size_t, Hundredths> counted_{
+        static_cast<std::size_t>(-1),
+        Hundredths{}};  // the crossing that was marked last when the menu opened
 };
 
 // The menu's texts, for the tests.

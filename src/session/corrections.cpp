@@ -75,6 +75,14 @@ std::vector<Crossing> TimingRecord::inOrder() const {
     return all;
 }
 
+std::optional<Crossing> TimingRecord::latest() const {
+    std::optional<Crossing> last;
+    for (const auto& kart : karts) {
+        if (!kart.empty() && (!last || earlier(*last, kart.back()))) last = kart.back();
+    }
+    return last;
+}
+
 std::optional<Crossing> TimingRecord::find(int id) const {
     for (const auto& kart : karts) {
         for (const Crossing& c : kart) {
@@ -172,6 +180,19 @@ LapStatus stretchStatus(const std::vector<Crossing>& c, int from, int to) {
     return moved ? LapStatus::Moved : LapStatus::Pressed;
 }
 
+std::optional<std::int64_t> twiceMedianOfSorted(const std::vector<Hundredths>& sorted) {
+    if (sorted.size() < 3) return std::nullopt;
+    const std::size_t half = sorted.size() / 2;
+    if (sorted.size() % 2 == 1) return 2 * sorted[half].count();
+    return sorted[half - 1].count() + sorted[half].count();
+}
+
+bool outsideMedian(Hundredths lap, std::int64_t twiceMedian) {
+    // lap < median / 2, or lap > 1.8 * median, in whole numbers.
+    const auto t = lap.count();
+    return 4 * t < twiceMedian || 10 * t > 9 * twiceMedian;
+}
+
 std::vector<bool> suspectLaps(const std::vector<Hundredths>& laps,
                               const std::vector<bool>& counting) {
     std::vector<bool> suspect(laps.size(), false);
@@ -179,24 +200,11 @@ std::vector<bool> suspectLaps(const std::vector<Hundredths>& laps,
     for (std::size_t i = 0; i < laps.size(); ++i) {
         if (counting[i]) sorted.push_back(laps[i]);
     }
-    if (sorted.size() < 3) return suspect;
-    // The median, doubled so that it stays whole for an even count; found in linear time, as
-    // this runs at every lap.
-    const std::size_t half = sorted.size() / 2;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(half),
-                     sorted.end());
-    auto twiceMedian = 2 * sorted[half].count();
-    if (sorted.size() % 2 == 0) {
-        twiceMedian =
-            sorted[half].count() +
-            std::max_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(half))
-                ->count();
-    }
+    std::sort(sorted.begin(), sorted.end());
+    const auto twiceMedian = twiceMedianOfSorted(sorted);
+    if (!twiceMedian) return suspect;
     for (std::size_t i = 0; i < laps.size(); ++i) {
-        if (!counting[i]) continue;
-        const auto t = laps[i].count();
-        // t < median / 2, or t > 1.8 * median, in whole numbers.
-        suspect[i] = 4 * t < twiceMedian || 10 * t > 9 * twiceMedian;
+        suspect[i] = counting[i] && outsideMedian(laps[i], *twiceMedian);
     }
     return suspect;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,8 @@ struct TimingRecord {
     std::array<std::vector<Crossing>, 6> karts{};  // index 0 unused
     // Every crossing of every kart in the order they happened (reading, then event).
     std::vector<Crossing> inOrder() const;
+    // The crossing that happened last (the latest reading, then the latest event), if any.
+    std::optional<Crossing> latest() const;
     // The crossing made by event `id`, if it is in the record.
     std::optional<Crossing> find(int id) const;
 };
@@ -92,5 +95,9 @@ LapStatus stretchStatus(const std::vector<Crossing>& crossings, int from, int to
 // the median of the counting laps. `counting[i]` says whether lap i counts.
 std::vector<bool> suspectLaps(const std::vector<Hundredths>& laps,
                               const std::vector<bool>& counting);
+// The same in parts, for a screen that keeps its counting laps sorted as they come: twice the
+// median of sorted lap times (nothing below three laps), and whether a lap is suspect by it.
+std::optional<std::int64_t> twiceMedianOfSorted(const std::vector<Hundredths>& sorted);
+bool outsideMedian(Hundredths lap, std::int64_t twiceMedian);
 
 }  // namespace tvx

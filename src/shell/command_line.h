@@ -16,6 +16,8 @@ enum class CommandAction {
     ListSessions,   // the kept sessions on standard output
     ReportSession,  // a kept session's report written to a file
     ExportCsv,      // a kept session's laps written to a file as CSV
+    Serve,          // the live page over HTTP until a signal
+    SetListen,      // not an action: where --serve listens (its operand)
 };
 
 // One option of the command line; the parser and the usage text are both made from a table
@@ -35,6 +37,7 @@ enum class OutputStream { None, Out, Err };
 struct CommandLine {
     CommandAction action = CommandAction::RunScreens;
     std::vector<std::string> operands;  // the words the chosen option took after it
+    std::optional<std::string> listen;  // --listen's operand, with --serve
     std::string text;                   // what to print, with its line ends
     OutputStream stream = OutputStream::None;
     int exitStatus = 0;  // the status after printing text

@@ -164,8 +164,9 @@ void CorrectionKeys::showSuspects(int kart) {
             const char stored = lap > 0 ? lines[index].back() : ' ';
             bool suspect = false;
             if (lap > 0 && stored == ' ' && twiceMedian) {
-                const Crossing& end = c[static_cast<std::size_t>(lap * n)];
-                const Crossing& start = c[static_cast<std::size_t>((lap - 1) * n)];
+                const auto perLap = static_cast<std::size_t>(n);
+                const Crossing& end = c[static_cast<std::size_t>(lap) * perLap];
+                const Crossing& start = c[static_cast<std::size_t>(lap - 1) * perLap];
                 suspect = !end.notCounting && outsideMedian(end.at - start.at, *twiceMedian);
             }
             const char32_t wanted = suspect ? kSuspectMark : static_cast<char32_t>(stored);

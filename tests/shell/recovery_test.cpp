@@ -199,8 +199,8 @@ TEST(Recovery, CorrectionsComeBackWithTheSessionAndInItsReportAndCsv) {
          {"race,Pursuit,3,60.80,", ",estimated\r\n"}},
         {{"practice", scriptCorrectedPractice},
          {"  3   1:35.0x", legend,
-          "  Total track time =  4:32       Completed laps =  4 \r\n"
-          "      Fast laptime =  0:59.1",
+          std::string("  Total track time =  4:32       Completed laps =  4 \r\n") +
+              "      Fast laptime =  0:59.1",
           "      Slow laptime =  0:59.1", "   Average laptime =  0:59.1"},
          {"practice,Blue,3,95.00,", ",not counting\r\n"}},
         {{"split", scriptCorrectedSplit},

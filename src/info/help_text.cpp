@@ -109,10 +109,10 @@ behind the racer are shown, to the tenth. That completes the round of the)",
      kNext},
     {R"(three karts, and F1 is next.
 
-Every lap is the same: F1, F2, F3 as the karts pass. Only the key whose turn
-it is works; a press of another key is ignored. The table scrolls as the race
-goes on and keeps every lap, however long the race. Known limits: all three
-karts must be on the same lap, and the racer taking the lead is not handled.
+Every lap is the same: F1, F2, F3 as the karts pass, in whatever order they
+cross: every press counts, and the label line marks with > the key due next.
+A split with a minus sign is that of a kart that crossed ahead of the one it
+follows. F6 and F8 put mistakes right (see Format 2). The table scrolls.
 
 Press F10 at the end of the race. It does not complete the laps that are
 running, so press it only after all three karts have taken the chequered flag.
@@ -126,7 +126,7 @@ only by a complete new one, never left half overwritten.
 Left the screen by accident? Press 1 at the main menu and then F7: every lap
 and split time is drawn again, the race carries on with nothing lost and the)",
      kContinue},
-    {R"(leader's key comes first. Meanwhile the track length can be entered. A changed
+    {R"(rotation where it was. Meanwhile the track length can be entered. A changed
 session length counts from the green flag: the time remaining follows the new
 value from then on, and nothing recorded is recalculated. A crossing made
 while the screen was left is not recorded, so that kart's next press completes
@@ -134,11 +134,11 @@ one long lap. After F7, F7 and F9 stay off until F10; on a later visit, F9 in
 place of F7 starts a new race.
 
 Two karts crossing in the other order, the racer before the leader, or the
-follower before the racer: the key of the kart that crossed first is not on
-yet, and its press is ignored. Press the keys in their order as soon as you
-can, F1 for the leader and then F2 at once for the racer. The racer's lap is
-then timed to that late press, a little long, and the next lap is as much
-shorter. The same goes for the follower passing the racer: F2, then F3.)",
+follower before the racer: press each kart's key as it crosses. Every press
+counts for its own kart, so each lap is timed to its true crossing; the split
+of the kart that crossed first shows with a minus sign, the time it was ahead.
+The label line then marks the key due after the kart that crossed last, and
+the keys of the other karts keep working.)",
      kContinue},
 };
 
@@ -205,7 +205,15 @@ you like, press 9 and then F7: every lap comes back under the identifiers and)",
 entered. A changed session length counts from the start of the session from
 then on, and nothing recorded is recalculated. A crossing made while the
 screen was left is not recorded, so that kart's next press completes one long
-lap. Pressing F9 instead of F7 would start a new session and clear every kart.)",
+lap. Pressing F9 instead of F7 would start a new session and clear every kart.
+
+Mistakes are put right without stopping the clock, on all three timing
+screens. F6 (Undo) takes back the last mark, and each press the one before.
+F8 (Fix) shows a line on row 24: a kart's digit moves the last mark to that
+kart, S and a digit split its latest lap at the halfway point (a missed
+crossing), N and a digit make its latest lap count or not, F fixes the latest
+lap marked ?, R redoes what F6 undid, Esc leaves. Reports mark estimated laps
+* and laps that do not count x.)",
      kContinue},
 };
 

@@ -2,9 +2,11 @@
 
 #include "practice/car_identifiers.h"
 #include "practice/practice_report.h"
+#include "practice/practice_screen.h"
 #include "race/race_report.h"
 #include "race/race_screen.h"
 #include "split/split_report.h"
+#include "split/split_screen.h"
 #include "split/split_setup.h"
 
 namespace tvx {
@@ -19,7 +21,7 @@ constexpr int kSplitColumns[] = {1, 2, 3};
 const SessionFormat kFormats[] = {
     {FormatId::Race, "race", "race", '1', runRaceFormat, writeRaceReport,
      [](Context& ctx, TextSink& out) { writeRaceReportText(out, ctx.state); }, kRaceColumns,
-     kRaceKarts, 0, LapColumns::Split},
+     kRaceKarts, 0, LapColumns::Split, [](const SessionState&) { return raceTiming(); }},
     {FormatId::Practice,
      "pract",
      "practice",
@@ -30,7 +32,8 @@ const SessionFormat kFormats[] = {
      kPracticeColumns,
      {},
      0,
-     LapColumns::None},
+     LapColumns::None,
+     [](const SessionState&) { return practiceTiming(); }},
     // The split format counts the lap in progress.
     {FormatId::Split,
      "split",
@@ -42,7 +45,8 @@ const SessionFormat kFormats[] = {
      kSplitColumns,
      {},
      1,
-     LapColumns::Intervals},
+     LapColumns::Intervals,
+     splitTiming},
 };
 
 }  // namespace

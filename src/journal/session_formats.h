@@ -4,6 +4,7 @@
 
 #include "core/text_sink.h"
 #include "session/context.h"
+#include "session/correction_keys.h"
 
 namespace tvx {
 
@@ -25,6 +26,7 @@ struct SessionFormat {
     std::span<const std::string_view> kartNames;
     int lapsInProgress;
     LapColumns lapColumns;
+    TimingFormat (*timing)(const SessionState& state);  // how its screen records crossings
 };
 
 std::span<const SessionFormat> sessionFormats();

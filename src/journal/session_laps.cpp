@@ -74,12 +74,20 @@ void LapCollector::add(const SessionState& s, const LapEntry& entry) {
     const int c = entry.column;
     if (c < 1 || c >= static_cast<int>(intervals_.size())) return;
     const bool splits = format_.lapColumns == LapColumns::Split;
+    if (splits && entry.behindSplit) {
+        // The kart behind in the table crossed first: its latest lap gets the split now.
+        for (auto r = rows_.rbegin(); r != rows_.rend(); ++r) {
+            if (r->column != c + 2) continue;
+            r->split = entry.behindSplit;
+            break;
+        }
+    }
     if (entry.kind == LapEntry::Kind::Interval) {
         intervals_[c].push_back(entry.time);
         return;
     }
     rows_.push_back({kartName(s, format_, c), entry.lap, entry.time, entry.crossing,
-                     splits ? entry.split : std::nullopt, std::move(intervals_[c])});
+                     splits ? entry.split : std::nullopt, std::move(intervals_[c]), c});
     intervals_[c].clear();
 }
 
@@ -92,7 +100,7 @@ std::string lapsCsv(const std::vector<LapRow>& rows, const SessionFormat& format
     if (withIntervals) {
         for (int i = 1; i <= intervals; ++i) out += ",interval " + std::to_string(i) + " (s)";
     }
-    out += "\r\n";
+    out += ",status\r\n";
     const bool withDate = std::any_of(rows.begin(), rows.end(), [&](const LapRow& r) {
         return dayOf(r.crossing) != dayOf(start);
     });
@@ -108,7 +116,7 @@ std::string lapsCsv(const std::vector<LapRow>& rows, const SessionFormat& format
                     out += secondsText(r.intervals[i]);
             }
         }
-        out += "\r\n";
+        out += std::string(",") + lapStatusWord(r.status) + "\r\n";
     }
     return out;
 }

@@ -31,6 +31,8 @@ struct LapRow {
     Hundredths crossing{};              // the clock reading of the crossing that closed it
     std::optional<Hundredths> split;    // race, driver and pursuer: behind the kart ahead
     std::vector<Hundredths> intervals;  // split format: the lap's intervals in order
+    int column = 0;                     // the table column of the kart
+    LapStatus status = LapStatus::Pressed;
 };
 
 // Gathers the laps of a replayed session from the entries its timing screens store.
@@ -50,8 +52,8 @@ private:
 
 // The laps as CSV (RFC 4180, CR LF, a header row): format, kart, lap, lap time in seconds,
 // the crossing's time of day (with its date, on every row, when a crossing falls on another
-// day than the session's start), and the split (race) or interval times (split format, `intervals`
-// columns).
+// day than the session's start), the split (race) or interval times (split format, `intervals`
+// columns), and the lap's status: "pressed", "estimated", "moved" or "not counting".
 std::string lapsCsv(const std::vector<LapRow>& rows, const SessionFormat& format,
                     CalendarDate origin, Hundredths start, int intervals);
 

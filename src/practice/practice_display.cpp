@@ -66,8 +66,8 @@ void drawPracticeLap(Context& ctx, int k) {
     con.writeText(s.lastTimeText[k]);
     ++s.nextRow[k];
     s.setHistory(k, s.lapCount[k], lapEntryText(s.lapCount[k], s.lastTimeText[k]));
-    ctx.events->lapRecorded(
-        s, {LapEntry::Kind::Lap, k, s.lapCount[k], s.lastTime[k], s.crossTime[k], std::nullopt});
+    ctx.events->lapRecorded(s, {LapEntry::Kind::Lap, k, s.lapCount[k], s.lastTime[k],
+                                s.crossTime[k], std::nullopt, std::nullopt});
 }
 
 void updatePracticeLapsRemaining(Context& ctx) {

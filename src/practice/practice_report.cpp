@@ -13,6 +13,7 @@ void writePracticeReportText(TextSink& out, const SessionState& s) {
         for (int k = 1; k <= 5; ++k) writeZoned(out, s.history(k, n));
         out.lineEnd();
     }
+    writeMarksLegend(out, s, 5, s.maxLapsPractice);
     for (int k = 1; k <= 5; ++k) {
         if (auto stats = gatherLapStatistics(s, k, s.maxLapsPractice)) {
             writeStatisticsBlock(out, s.carName[k], *stats, s.trackLength, s.unitsSign);

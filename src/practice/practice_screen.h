@@ -12,6 +12,9 @@ void startPracticeSession(Context& ctx);
 // F1 to F5: kart k crossed the line. Its first mark starts its timer, every later one
 // completes a lap.
 void markPracticeCar(Context& ctx, int k);
+// How the practice screen records and draws, for its corrections.
+struct TimingFormat;
+TimingFormat practiceTiming();
 // F7: the session left by F10 carries on, columns redrawn from the stored laps.
 void resumePracticeSession(Context& ctx);
 

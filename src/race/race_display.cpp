@@ -1,5 +1,7 @@
 #include "race/race_display.h"
 
+#include <algorithm>
+
 #include "core/time_text.h"
 #include "session/session_screen.h"
 
@@ -25,13 +27,26 @@ void drawRaceLayout(Console& con) {
 
 std::string splitEntryText(const std::string& time) { return "     " + time + " "; }
 
+namespace {
+// A closed split, on the row of the leader's latest lap.
+void recordSplit(Context& ctx, int sp, const std::string& text) {
+    SessionState& s = ctx.state;
+    s.nextRow[sp] = s.nextRow[1] - 1;
+    ctx.con.writeAt(s.nextRow[sp], s.slotColumn[sp], text);
+    ++s.lapCount[sp];
+    s.setHistory(sp, s.lapCount[sp], splitEntryText(text));
+}
+}  // namespace
+
 void markRaceKart(Context& ctx, int slot) {
     SessionState& s = ctx.state;
     Console& con = ctx.con;
     s.crossTime[slot] = ctx.clock();
     std::optional<LapEntry> lap;  // the lap this crossing completes, told when it is whole
-    // Every crossing of the leader or the racer starts the split timer to the kart behind.
-    if (slot == 1 || slot == 3) s.timerStart[slot + 1] = ctx.clock();
+    // Every crossing of the leader or the racer starts the split timer to the kart behind,
+    // unless that kart crossed first: the split then closes below, as a gap ahead.
+    const bool aheadOfBehind = (slot == 1 || slot == 3) && s.behindWaiting[slot + 1] > Hundredths{};
+    if ((slot == 1 || slot == 3) && !aheadOfBehind) s.timerStart[slot + 1] = ctx.clock();
 
     if (s.timerStart[slot] == Hundredths{}) {
         // The kart's first crossing since the green flag (or the all start): its lap begins.
@@ -39,8 +54,10 @@ void markRaceKart(Context& ctx, int slot) {
         if (slot == 1 && s.firstLapStart == Hundredths{}) s.firstLapStart = s.timerStart[1];
     } else {
         s.lastTime[slot] = s.crossTime[slot] - s.timerStart[slot];
-        lap = LapEntry{LapEntry::Kind::Lap, slot, 0, s.lastTime[slot], s.crossTime[slot], {}};
-        if (slot == 1 && s.nextRow[1] == kScrollRow) s.nextRow[1] = kRunningRow;  // never on row 24
+        lap = LapEntry{LapEntry::Kind::Lap, slot, 0, s.lastTime[slot], s.crossTime[slot], {}, {}};
+        // Never on row 24: the leader's table scrolls; a kart that has crossed more often
+        // than the leader writes its newest lap over row 23.
+        if (s.nextRow[slot] >= kScrollRow) s.nextRow[slot] = kRunningRow;
         ++s.lapCount[slot];
         const int row = s.nextRow[slot];
         con.writeAt(row, s.slotColumn[slot] - 5, lapNumberText(s.lapCount[slot]));
@@ -58,19 +75,25 @@ void markRaceKart(Context& ctx, int slot) {
             drawLapsRemaining(ctx, *laps);
     }
 
+    if (aheadOfBehind) {
+        // The kart behind crossed before this one: it is ahead by the gap.
+        const int sp = slot + 1;
+        const Hundredths gap = s.crossTime[slot] - s.behindWaiting[sp];
+        s.behindWaiting[sp] = Hundredths{};
+        recordSplit(ctx, sp, gapAheadText(gap));
+        if (lap) lap->behindSplit = -gap;
+    }
+
     if ((slot == 3 || slot == 5) && s.lastTime[slot] > kShortestSplitLap) {
         const int sp = slot - 1;
         s.crossTime[sp] = ctx.clock();
         if (s.timerStart[sp] == Hundredths{}) {
-            s.timerStart[sp] = s.crossTime[sp];
+            // The kart ahead has not crossed since: the split closes when it does.
+            s.behindWaiting[sp] = s.crossTime[sp];
         } else {
             Hundredths split = s.crossTime[sp] - s.timerStart[sp];
             s.timerStart[sp] = Hundredths{};
-            std::string text = timeText(split, 1);
-            s.nextRow[sp] = s.nextRow[1] - 1;  // the row of the leader's latest lap
-            con.writeAt(s.nextRow[sp], s.slotColumn[sp], text);
-            ++s.lapCount[sp];
-            s.setHistory(sp, s.lapCount[sp], splitEntryText(text));
+            recordSplit(ctx, sp, timeText(split, 1));
             if (lap) lap->split = split;
         }
     }
@@ -78,6 +101,12 @@ void markRaceKart(Context& ctx, int slot) {
         lap->lap = s.lapCount[slot];
         ctx.events->lapRecorded(s, *lap);
     }
+}
+
+std::string gapAheadText(Hundredths gap) {
+    std::string text = timeText(gap, 1);
+    if (text.starts_with(' ')) return "-" + text.substr(1);
+    return "-" + text;
 }
 
 void scrollRaceTable(Context& ctx) {
@@ -109,7 +138,7 @@ void drawRunningLapTimers(Context& ctx) {
     SessionState& s = ctx.state;
     for (int i : {1, 3, 5}) {
         if (s.timerStart[i] == Hundredths{}) continue;
-        ctx.con.writeAt(s.nextRow[i], s.slotColumn[i],
+        ctx.con.writeAt(std::min(s.nextRow[i], kRunningRow), s.slotColumn[i],
                         runningTimerText(ctx.clock() - s.timerStart[i]));
     }
 }

@@ -16,8 +16,12 @@ void drawRaceLayout(Console& con);
 
 // Records a crossing of the leader (1), racer (3) or follower (5): starts or completes the
 // kart's lap, prints and stores the lap entry, closes the split to the kart ahead and, for the
-// leader, updates the laps-remaining estimate.
+// leader, updates the laps-remaining estimate. The karts may cross in any order: a split is
+// the gap between the two karts' crossings as they happened, and when the kart behind crossed
+// first (it is ahead) the split closes at the other kart's crossing, with a minus sign.
 void markRaceKart(Context& ctx, int slot);
+// The split of a kart that is ahead of the one it follows by `gap`: "-0:01.2".
+std::string gapAheadText(Hundredths gap);
 
 // The stored entry of a split: five blanks, the split time text, a blank.
 std::string splitEntryText(const std::string& timeText);

@@ -26,6 +26,7 @@ void writeRaceReportText(TextSink& out, const SessionState& s) {
         for (int slot = 1; slot <= 5; ++slot) writeZoned(out, s.history(slot, n));
         out.lineEnd();
     }
+    writeMarksLegend(out, s, 5, rows);
     for (const Driver& d : kDrivers) {
         if (auto stats = gatherLapStatistics(s, d.slot, rows))
             writeStatisticsBlock(out, d.name, *stats, s.trackLength, s.unitsSign);

@@ -7,6 +7,7 @@
 
 #include "race/race_display.h"
 #include "session/banner.h"
+#include "session/correction_keys.h"
 #include "session/session_screen.h"
 #include "session/timing_screen.h"
 
@@ -26,72 +27,77 @@ void drawRaceScreen(Console& con) {
     drawRaceLayout(con);
 }
 
-// The fresh layout, the kart labels, and F7 and F9 closed: what F9 and F7 both begin with.
+constexpr int kRaceKarts = 3;
+constexpr const char* kKartLabels[] = {"", "Leader", "Racer", "Follower"};
+constexpr const char* kDueLabels[] = {"", ">Lead", ">Racer", ">Foll"};
+
+// The fresh layout, the kart and correction keys open and labelled, and F7 and F9 closed:
+// what F9 and F7 both begin with.
 void openRotation(Context& ctx) {
     Console& con = ctx.con;
     Keyboard& kb = ctx.keys();
     drawRaceScreen(con);
-    con.setKeyLabel(1, "Leader");
-    con.setKeyLabel(2, "Racer");
-    con.setKeyLabel(3, "Follower");
+    con.setKeyLabel(6, CorrectionKeys::kUndoLabel);
     con.setKeyLabel(7, "");
+    con.setKeyLabel(8, CorrectionKeys::kFixLabel);
     con.setKeyLabel(9, "");
     kb.disableKey(9);
     kb.disableKey(7);
+    for (int n : {1, 2, 3, 6, 8}) kb.enableKey(n);
+}
+
+// F9: the green flag; F5, the kart keys and the correction keys open.
+void startRace(Context& ctx) {
+    startSession(ctx, FormatId::Race, 0);
+    openRotation(ctx);
+    ctx.con.setKeyLabel(5, "AlStrt");
+    ctx.keys().enableKey(5);
+    showDueKart(ctx);
+}
+
+// F5 goes with the first crossing, whichever kart it is.
+void closeAllStart(Context& ctx) {
+    ctx.keys().disableKey(5);
+    ctx.con.setKeyLabel(5, "");
 }
 
 // The handlers mark first: a key change drains input, and a press it brings in may move the
 // clock on before the mark reads it.
 
-// F9: the green flag; F5 and F1 open.
-void startRace(Context& ctx) {
-    startSession(ctx, FormatId::Race, 0);
-    openRotation(ctx);
-    ctx.con.setKeyLabel(5, "AlStrt");
-    ctx.keys().enableKey(1);
-    ctx.keys().enableKey(5);
-}
-
-// F5: all three lap timers start; F1 stays open.
-void allStart(Context& ctx) {
-    markRaceKart(ctx, 1);
-    markRaceKart(ctx, 3);
-    markRaceKart(ctx, 5);
+// F5: all three lap timers start.
+void allStart(Context& ctx, CorrectionKeys& fix) {
+    for (int k = 1; k <= kRaceKarts; ++k) fix.press(k);
     ctx.state.clockRunning = 1;
-    Keyboard& kb = ctx.keys();
-    kb.disableKey(5);
-    ctx.con.setKeyLabel(5, "");
-    kb.enableKey(1);
+    closeAllStart(ctx);
+    showDueKart(ctx);
 }
 
-// F1, F2, F3: the kart crosses and the key of the kart behind it opens (the leader's after the
-// follower's).
-void leaderCrosses(Context& ctx) {
-    markRaceKart(ctx, 1);
-    Keyboard& kb = ctx.keys();
-    kb.disableKey(1);
-    kb.enableKey(2);
-    kb.disableKey(5);
-    ctx.con.setKeyLabel(5, "");
+// F1, F2, F3: the kart crosses, whichever is due; the rotation only guides.
+void kartCrosses(Context& ctx, CorrectionKeys& fix, int kart) {
+    fix.press(kart);
+    closeAllStart(ctx);
+    showDueKart(ctx);
 }
 
-void racerCrosses(Context& ctx) {
-    markRaceKart(ctx, 3);
-    ctx.keys().disableKey(2);
-    ctx.keys().enableKey(3);
-}
-
-void followerCrosses(Context& ctx) {
-    markRaceKart(ctx, 5);
-    ctx.keys().disableKey(3);
-    ctx.keys().enableKey(1);
-}
-
-// F7: the race left by F10 carries on, its entries drawn again.
+// F7: the race left by F10 carries on, its entries drawn again, the rotation where it was.
 void resumeRace(Context& ctx) {
     openRotation(ctx);
-    ctx.keys().enableKey(1);
     redrawRaceHistory(ctx);
+    showDueKart(ctx);
+}
+
+// The table drawn anew from the stored entries, after a correction.
+void redrawRace(Context& ctx) {
+    const SessionState& s = ctx.state;
+    for (int r = 5; r <= 23; ++r) ctx.con.writeAt(r, 1, std::string(80, ' '));
+    redrawRaceHistory(ctx);
+    drawRunningLapTimers(ctx);
+    drawRunningSplitTimers(ctx);
+    std::optional<std::string> laps;
+    if (s.lapCount[1] > 0 && s.raceLength != Hundredths{})
+        laps = lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart, s.lapCount[1]);
+    drawLapsRemaining(ctx, laps.value_or(""));
+    showDueKart(ctx);
 }
 
 // The status line once a second, and for a race, the scroll and the running timers.
@@ -122,6 +128,38 @@ Hundredths nextRacePass(Context& ctx, bool ownSession) {
 
 }  // namespace
 
+int dueKart(const SessionState& s) {
+    const auto last = s.record.latest();
+    return last ? last->kart % kRaceKarts + 1 : 1;
+}
+
+void showDueKart(Context& ctx) {
+    const int due = dueKart(ctx.state);
+    for (int k = 1; k <= kRaceKarts; ++k)
+        ctx.con.setKeyLabel(k, k == due ? kDueLabels[k] : kKartLabels[k]);
+}
+
+TimingFormat raceTiming() {
+    TimingFormat f;
+    f.karts = kRaceKarts;
+    f.column = {0, 1, 3, 5, 0, 0};
+    f.clear = [](SessionState& s) { clearTimingTables(s, 0); };
+    f.mark = markRaceKart;
+    f.settle = [](Context& ctx) {
+        if (ctx.state.nextRow[1] == 24) scrollRaceTable(ctx);
+    };
+    f.redraw = redrawRace;
+    f.shownLaps = [](const SessionState& s, int k, const auto& visit) {
+        const int slot = 2 * k - 1;
+        int n = s.lapCount[slot];
+        if (s.nextRow[slot] <= 23) visit(s.nextRow[slot], s.slotColumn[slot] + 7, 0);
+        for (int r = s.nextRow[slot] - 1; r >= 5 && n >= 1; --r, --n) {
+            visit(r, s.slotColumn[slot] - 6 + static_cast<int>(s.history(slot, n).size()), n);
+        }
+    };
+    return f;
+}
+
 TimingScreen::Pass racePass(Context& ctx, const TimingScreen& screen) {
     // The keys are open while the loop waits: a crossing runs as it comes, and the pass it
     // wakes draws the timers it changed.
@@ -135,6 +173,7 @@ void runRaceFormat(Context& ctx) {
     drawRaceScreen(ctx.con);
     std::optional<RaceScratchFile> scratch;
     scratch.emplace(ctx.files);
+    CorrectionKeys fix(ctx, raceTiming());
 
     // Every handler changes the running timers the passes draw.
     auto redrawn = [&ctx](void (*handler)(Context&)) {
@@ -143,26 +182,46 @@ void runRaceFormat(Context& ctx) {
             return HandlerResult::Redraw;
         };
     };
-    // F4, F6 and F8 do nothing here, so their labels are blank (a car name of another format
-    // would otherwise stay on them).
+    auto kart = [&ctx, &fix](int k) {
+        return [&ctx, &fix, k] {
+            kartCrosses(ctx, fix, k);
+            return HandlerResult::Redraw;
+        };
+    };
+    // F4 does nothing here, so its label is blank (a car name of another format would
+    // otherwise stay on it); F6 and F8 are named once a race runs.
     TimingScreen screen(
         ctx, FormatId::Race,
         {
-            {1, redrawn(leaderCrosses)},
-            {2, redrawn(racerCrosses)},
-            {3, redrawn(followerCrosses)},
-            {5, redrawn(allStart)},
+            {1, kart(1)},
+            {2, kart(2)},
+            {3, kart(3)},
+            {5,
+             [&ctx, &fix] {
+                 allStart(ctx, fix);
+                 return HandlerResult::Redraw;
+             }},
+            {6, [&fix] { return fix.undo(); }},
             {7, redrawn(resumeRace)},
+            {8, [&fix] { return fix.openMenu(); }},
             {9, redrawn(startRace)},
         },
         TimingScreen::Labels{"", "", "", "", "", "", "", "Cont", "", "Initiz", "Quit"});
 
-    for (int n : {1, 2, 3, 5}) kb.disableKey(n);
+    for (int n : {1, 2, 3, 5, 6, 8}) kb.disableKey(n);
     screen.offerContinue();
     kb.enableKey(9);
     kb.enableKey(10);
 
-    screen.run(racePass(ctx, screen));
+    // Every pass reads the correction menu's keys first; a scroll of the table puts the
+    // suspect marks back.
+    TimingScreen::Pass pass = racePass(ctx, screen);
+    pass.draw = [&ctx, &fix, draw = pass.draw] {
+        const bool scrolls = ctx.state.nextRow[1] == 24;
+        draw();
+        if (scrolls) fix.showSuspects();
+    };
+    screen.run(fix.around(std::move(pass)));
 }  // the handlers unbound and the screen left, then the scratch file closed
 
 }  // namespace tvx

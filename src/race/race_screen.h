@@ -1,14 +1,24 @@
 #pragma once
 
 #include "session/context.h"
+#include "session/correction_keys.h"
 #include "session/timing_screen.h"
 
 namespace tvx {
 
 // The race screen (key 1 of the menu): F9 starts the race clock, F5 starts all three lap
-// timers, F1, F2 and F3 mark the leader, racer and follower in turn, F10 leaves, F7 continues a
-// race left by accident. Returns after F10.
+// timers, F1, F2 and F3 mark the leader, racer and follower (in any order: the label line marks
+// the key due next in the rotation), F6 and F8 correct, F10 leaves, F7 continues a race left by
+// accident. Returns after F10.
 void runRaceFormat(Context& ctx);
+
+// The kart whose key is due next (1 leader, 2 racer, 3 follower): the one after the kart that
+// crossed last in the corrected record, the leader before any crossing.
+int dueKart(const SessionState& state);
+// The kart labels, the due one marked ">".
+void showDueKart(Context& ctx);
+// How the race screen records and draws, for its corrections.
+TimingFormat raceTiming();
 
 // The pass of the race screen's loop: the status line when due and, for a race (not another
 // format's session), the scroll of a full table and the running timers.

@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/output.h"
 #include "core/time_text.h"
+#include "session/correction_keys.h"
 
 namespace tvx {
 
@@ -105,17 +106,33 @@ std::optional<LapStatistics> gatherLapStatistics(const SessionState& state, int 
         if (line.empty()) break;  // the driver's laps end at the first empty entry
         Hundredths t = lapLineSeconds(line);
         if (t <= Hundredths{}) continue;  // a double press stored as 0:00.0 counts for nothing
-        if (st.count == 0) {
+        st.total += t;
+        ++st.count;
+        if (lineNotCounting(line)) continue;  // on the track, but no measure of its pace
+        if (st.counting == 0) {
             st.fastest = st.slowest = t;
         } else {
             if (t < st.fastest) st.fastest = t;
             if (t > st.slowest) st.slowest = t;
         }
-        st.total += t;
-        ++st.count;
+        st.countingTotal += t;
+        ++st.counting;
     }
     if (st.count == 0) return std::nullopt;
     return st;
+}
+
+bool writeMarksLegend(TextSink& out, const SessionState& state, int columns, int rows) {
+    for (int c = 1; c <= columns; ++c) {
+        for (int n = 1; n <= rows; ++n) {
+            const std::string& line = state.history(c, n);
+            if (!line.empty() && line.back() != ' ') {
+                writeLine(out, kMarksLegend);
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void writeStatisticsBlock(TextSink& out, std::string_view driverName, const LapStatistics& st,
@@ -125,13 +142,15 @@ void writeStatisticsBlock(TextSink& out, std::string_view driverName, const LapS
     // times the laps, over their hundredths; so a half-mile lap of 1:04.0 is 28.125 mph and
     // shows 28.13.
     auto speed = [&](Hundredths time, int laps) {
-        Ratio r = decimalValueOf(trackLength);
+        Ratio r = decimalValueOf(time.count() > 0 ? trackLength : 0.0);  // no lap counts: 0
+        if (time.count() <= 0) return r;
         r.times(static_cast<std::uint64_t>(Hundredths{std::chrono::hours{1}}.count()))
             .times(static_cast<std::uint64_t>(laps));
         r.dividedBy(static_cast<std::uint64_t>(time.count()));
         return r;
     };
-    Hundredths average = st.total / st.count;
+    // Laps that do not count are in the total and the count, and in no other figure.
+    const Hundredths average = st.counting > 0 ? st.countingTotal / st.counting : Hundredths{};
     writeLine(out, "");
     writeLine(out, "                          Driver = " + std::string(driverName));
     writeText(out, "  Total track time = " + timeText(st.total, 0));
@@ -145,7 +164,8 @@ void writeStatisticsBlock(TextSink& out, std::string_view driverName, const LapS
     writeUsing(out, std::string("     Slow lap speed = ###.##") + unit, speed(st.slowest, 1));
     out.lineEnd();
     writeText(out, "   Average laptime = " + timeText(average, 1));
-    writeUsing(out, std::string("  Average lap speed = ###.##") + unit, speed(st.total, st.count));
+    writeUsing(out, std::string("  Average lap speed = ###.##") + unit,
+               speed(st.countingTotal, st.counting));
     out.lineEnd();
 }
 

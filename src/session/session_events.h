@@ -21,6 +21,9 @@ struct LapEntry {
     Hundredths time{};                // the lap's or the interval's exact time
     Hundredths crossing{};            // the clock reading of the mark that closed it
     std::optional<Hundredths> split;  // race, driver and pursuer: behind the kart ahead
+    // Race, leader and driver: the kart behind crossed first, and its latest lap's split is
+    // this gap (below zero: ahead).
+    std::optional<Hundredths> behindSplit;
 };
 
 // The settings the main menu asks for on their own.
@@ -39,6 +42,9 @@ public:
     virtual void settingChanged(const SessionState&, MenuSetting) {}
     // A timing screen stored an entry.
     virtual void lapRecorded(const SessionState&, const LapEntry&) {}
+    // A correction (or an undo) changed the record: the tables were made again from
+    // state.record, the fold of state.timing.
+    virtual void corrected(const SessionState&) {}
     // A save has been made: nothing on success, else the reason it failed.
     virtual void saved(const std::optional<std::string>&) {}
     // The operator confirmed the quit.

@@ -64,13 +64,7 @@ std::string statusTimeText(Seconds seconds) {
     return timeText(std::min(seconds, std::chrono::floor<Seconds>(kLongestSession)), 0);
 }
 
-void startSession(Context& ctx, FormatId format, int lapCountStart) {
-    SessionState& s = ctx.state;
-    s.sessionFormat = format;
-    s.clockRunning = 1;
-    s.greenFlagTime = ctx.clock();
-    s.lastTickTime = ctx.clock();
-    s.raceEndTime = s.greenFlagTime + s.raceLength;
+void clearTimingTables(SessionState& s, int lapCountStart) {
     s.firstLapStart = Hundredths{};
     for (int i = 1; i <= 5; ++i) {
         s.timerStart[i] = Hundredths{};
@@ -80,7 +74,20 @@ void startSession(Context& ctx, FormatId format, int lapCountStart) {
         s.nextRow[i] = 5;
         s.lastTimeText[i].clear();
         s.historyLine[i].clear();
+        s.behindWaiting[i] = Hundredths{};
     }
+}
+
+void startSession(Context& ctx, FormatId format, int lapCountStart) {
+    SessionState& s = ctx.state;
+    s.sessionFormat = format;
+    s.clockRunning = 1;
+    s.greenFlagTime = ctx.clock();
+    s.lastTickTime = ctx.clock();
+    s.raceEndTime = s.greenFlagTime + s.raceLength;
+    clearTimingTables(s, lapCountStart);
+    s.timing.clear();
+    s.record = {};
     ctx.events->sessionStarted(ctx);
 }
 
@@ -97,6 +104,10 @@ bool statusDue(const SessionState& state, Hundredths now) {
 void refreshStatusLine(Context& ctx) {
     SessionState& s = ctx.state;
     Hundredths now = ctx.clock();
+    if (ctx.statusHeld) {
+        s.lastTickTime = now;  // a correction menu covers the row: its figures come back after
+        return;
+    }
     if (coverStatusLine(ctx)) {
         s.lastTickTime = now;  // the figures come back with the labels at the next refresh
         return;

@@ -30,6 +30,9 @@ std::string statusTimeText(Seconds seconds);
 // column's timers, counts, rows and stored lines emptied. `lapCountStart` is 0 (race, practice)
 // or 1 (split).
 void startSession(Context& ctx, FormatId format, int lapCountStart);
+// What a session start empties: every column's timers, counts, rows and stored lines, and
+// the start of column 1's first lap (the clock and the record of presses stay).
+void clearTimingTables(SessionState& state, int lapCountStart);
 
 void drawStatusLine(Console& con);  // the labels at row 24, column 1, no line end
 // The first reading at which the once-a-second status refresh is due after `lastTick`

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "session/corrections.h"
 
 namespace tvx {
 
@@ -78,6 +79,14 @@ struct SessionState : KeptFields {
         lastCarTick{};  // practice/split: reading of the column's last timer redraw; never reset
     Columns<int> slotColumn{0, 6, 21, 37, 53, 69};  // race/practice: screen column of the time text
     std::array<int, 4> splitColumn{0, 6, 30, 60};   // split: column anchor of kart 1..3
+
+    // --- race format ---
+    Columns<Hundredths> behindWaiting{};  // split slots 2, 4: reading of the kart behind's
+                                          // crossing that came before the kart ahead's; 0 = none
+
+    // --- corrections (every format) ---
+    std::vector<TimingEvent> timing;  // the session's presses and corrections, as taken
+    TimingRecord record;              // their fold: the corrected crossings of every kart
 
     // --- scratch ---
     int savedCursorRow = 0;  // cursor row kept while row 24 is written

@@ -35,6 +35,7 @@ void writeSplitReportText(TextSink& out, Context& ctx) {
         }
         writeLine(out, "");
     }
+    writeMarksLegend(out, s, 3, s.maxLapsSplit);
     writeLine(out, "");
     writeLine(out, "Remaining analysis unavailable yet.  Stay tuned.");
 }

@@ -382,3 +382,21 @@ e2e_wait_until() {
     done
     return 1
 }
+
+# e2e_units LETTER: the units question answered (m or i), up to the main menu.
+e2e_units() {
+    e2e_wait_for "ENTER 'm' FOR METRIC"
+    e2e_type "$1"
+    e2e_keys Enter
+    e2e_wait_for "PRESS KEY TO SELECT"
+}
+
+# e2e_read_report FILE, then e2e_match_line N REGEX: line N of the report (its CRs left out)
+# matches REGEX.
+E2E_REPORT=''
+e2e_read_report() { E2E_REPORT=$(tr -d '\r' <"$1"); }
+e2e_match_line() {
+    local text
+    text=$(sed -n "${1}p" <<<"$E2E_REPORT")
+    grep -Eq -- "$2" <<<"$text" || e2e_fail "line $1 is '$text'"
+}

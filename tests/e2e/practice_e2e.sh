@@ -43,7 +43,7 @@ e2e_wait_row 24 "  ELAPSED TIME =          TIME REMAINING =          LAPS REMAIN
 e2e_wait_row 25 "1Blue F 2       3Green  4       5       6       7       8       9Initiz 10Quit"
 
 e2e_keys F9
-e2e_wait_row 25 "1Blue F 2       3Green  4       5       6       7       8       9       10Quit"
+e2e_wait_row 25 "1Blue F 2       3Green  4       5       6Undo   7       8Fix    9       10Quit"
 e2e_wait_row_matches 24 '^  ELAPSED TIME =  0:0[0-9]    TIME REMAINING = 44:5[0-9]    LAPS REMAINING =$'
 
 # First marks of karts 1, 2, 3 and 5 (kart 4 never marked), then laps of karts 1 and 3. Each

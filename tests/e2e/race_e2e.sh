@@ -22,7 +22,7 @@ e2e_wait_for "9Initiz 10Quit"
 e2e_wait_row 24 "  ELAPSED TIME =          TIME REMAINING =          LAPS REMAINING ="
 
 e2e_keys F9
-e2e_wait_for "1Leader 2Racer  3Follow 4       5AlStrt"
+e2e_wait_for "1>Lead  2Racer  3Follow 4       5AlStrt"
 e2e_keys F5
 e2e_wait_gone "AlStrt"
 # The running timers count on row 5, the status line after the first second.

@@ -83,7 +83,7 @@ e2e_wait_row_starts 4 "  1   0:0"
 # two seconds of the notice.
 e2e_wait_cell_matches 5 6 7 '^ ?([1-9][0-9]*:[0-9]{2}|0:(0[2-9]|[1-5][0-9]))\.0$'
 [ "$(e2e_cell 5 1 5)" = "     " ] || e2e_fail "a second lap of the leader: $(e2e_row 5)"
-e2e_wait_row 24 "1Leader 2Racer  3Follow 4       5       6       7       8       9       10Quit"
+e2e_wait_row 24 "1Leader 2>Racer 3Follow 4       5       6Undo   7       8Fix    9       10Quit"
 
 # ---- Esc on the notice with a lap timed: status 0; the session is offered back. ----
 quit_on_notice

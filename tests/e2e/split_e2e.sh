@@ -49,7 +49,7 @@ e2e_type "9"
 # The timing screen: headings, status line, labels; the session runs at once.
 e2e_wait_row 4 " Lap Int Alpha$(e2e_blanks 13)Lap Int Bravo$(e2e_blanks 13)Lap Int Speedste"
 e2e_wait_row_matches 24 '^  ELAPSED TIME =  0:0[0-9]    TIME REMAINING = 44:5[0-9]    LAPS REMAINING =$'
-e2e_wait_row_matches 25 '^1Alpha  2Bravo  3Speeds 4       5       6       7       8       9       10Quit'
+e2e_wait_row_matches 25 '^1Alpha  2Bravo  3Speeds 4       5       6Undo   7       8Fix    9       10Quit'
 
 # Kart 1: a first mark, then two intervals closing the first lap; kart 2: one interval. Each
 # interval is marked once its kart's interval timer shows a second.

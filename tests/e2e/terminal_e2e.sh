@@ -100,9 +100,9 @@ wait_attrs "$race"
 has_modes "$tty" -icanon -echo -isig
 # F9 acts at once and nothing is echoed.
 e2e_keys F9
-e2e_wait_for "1Leader 2Racer  3Follow 4       5AlStrt" 2
+e2e_wait_for "1>Lead  2Racer  3Follow 4       5AlStrt" 2
 e2e_screen | grep -qF '^[' && e2e_fail "a key was echoed"
-e2e_wait_row 25 "1Leader 2Racer  3Follow 4       5AlStrt 6       7       8       9       10Quit"
+e2e_wait_row 25 "1>Lead  2Racer  3Follow 4       5AlStrt 6Undo   7       8Fix    9       10Quit"
 
 # An outside SIGTSTP: the terminal is put back before the program stops, and taken again after.
 e2e_signal TSTP

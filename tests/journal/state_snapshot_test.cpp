@@ -104,6 +104,9 @@ TEST(StateSnapshot, EveryFieldOfTheStateIsKeptOrSaidWhyNot) {
         {"slotColumn", "the layout's, never changed"},
         {"splitColumn", "the layout's, never changed"},
         {"savedCursorRow", "scratch of one redraw"},
+        {"behindWaiting", "set by the session start"},
+        {"timing", "set by the session start, then by the keys replayed"},
+        {"record", "the fold of timing"},
     };
     EXPECT_EQ(fieldCount<SessionState>(), 1 + std::size(notKept));
 }

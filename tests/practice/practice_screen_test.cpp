@@ -49,7 +49,8 @@ TEST(PracticeScreen, KartsMarkedInAnyOrderAndPassing) {
 
     const SessionState& st = s.state;
     EXPECT_EQ(st.greenFlagTime, rel(2));
-    EXPECT_EQ(s.keys().buffered(), 3u);
+    // Keys the screen does not take are thrown away, not left for the menu.
+    EXPECT_EQ(s.keys().buffered(), 0u);
     EXPECT_EQ((std::vector<int>(st.lapCount.begin() + 1, st.lapCount.end())),
               (std::vector<int>{2, 0, 3, 0, 2}));
     EXPECT_EQ(st.history(1, 2), "  2   0:40.1 ");
@@ -125,13 +126,19 @@ std::vector<std::string> otherColumns(const Scenario& s) {
 }
 
 TEST(PracticeScreen, OneColumnScrollsAfterLapNineteenAndLeavesTheOthersAlone) {
+    // Lap 20 of 0.4 s among laps of 10 s is suspect: "?" stands beside it wherever it shows.
+    auto shown = [](const Scenario& s, int lap) {
+        std::string line = s.state.history(3, lap);
+        if (lap == 20) line.back() = '?';
+        return line;
+    };
     Scenario before;  // just after lap 20, which overwrote lap 19 on row 23
     scrollScript(before);
     before.run(runPracticeFormat);
     for (int r = 5; r <= 22; ++r) {
         EXPECT_EQ(before.text(r, 32, 13), lapEntryText(r - 4, " 0:10.0").substr(0, 12) + " ") << r;
     }
-    EXPECT_EQ(before.text(23, 32, 13), " 20   0:00.4 ");
+    EXPECT_EQ(before.text(23, 32, 13), " 20   0:00.4?");
     EXPECT_EQ(before.state.nextRow[3], 24);
     EXPECT_EQ(before.text(5, 1, 13), "  1   0:18.0 ");
 
@@ -139,9 +146,8 @@ TEST(PracticeScreen, OneColumnScrollsAfterLapNineteenAndLeavesTheOthersAlone) {
     scrollScript(after);
     after.at(rel(195.50)).wake();
     after.run(runPracticeFormat);
-    for (int r = 5; r <= 22; ++r)
-        EXPECT_EQ(after.text(r, 32, 13), after.state.history(3, r - 2)) << r;
-    EXPECT_EQ(after.text(22, 32, 13), " 20   0:00.4 ");
+    for (int r = 5; r <= 22; ++r) EXPECT_EQ(after.text(r, 32, 13), shown(after, r - 2)) << r;
+    EXPECT_EQ(after.text(22, 32, 13), " 20   0:00.4?");
     EXPECT_EQ(after.text(21, 32, 13), " 19   0:10.0 ");
     EXPECT_EQ(after.text(23, 32, 13), "      0:00.0 ");
     EXPECT_EQ(after.state.nextRow[3], 23);
@@ -151,8 +157,7 @@ TEST(PracticeScreen, OneColumnScrollsAfterLapNineteenAndLeavesTheOthersAlone) {
     scrollScript(later);
     later.at(rel(204.90)).press(F3).at(rel(206)).wake();
     later.run(runPracticeFormat);
-    for (int r = 5; r <= 22; ++r)
-        EXPECT_EQ(later.text(r, 32, 13), later.state.history(3, r - 1)) << r;
+    for (int r = 5; r <= 22; ++r) EXPECT_EQ(later.text(r, 32, 13), shown(later, r - 1)) << r;
     EXPECT_EQ(later.text(22, 32, 13), " 21   0:10.0 ");
     EXPECT_EQ(later.text(23, 32, 13), "      0:00.0 ");
     EXPECT_EQ(otherColumns(later), otherColumns(before));
@@ -190,9 +195,10 @@ TEST(PracticeScreen, ContinueAfterQuitWithAChangedIdentifier) {
     EXPECT_EQ(s.text(25, 49, 8), "7       ");  // Timing: F7 and F9 unlabelled
     EXPECT_EQ(s.state.greenFlagTime, rel(1));
     EXPECT_EQ(s.row(5), Row{}.put(1, "  1   0:30.0 ").put(16, "  1   0:40.0 ").text);
-    // Kart 1's third lap includes the time away; kart 2's timer runs from 43.0.
+    // Kart 1's third lap includes the time away (over 1.8 times its median: marked "?");
+    // kart 2's timer runs from 43.0.
     EXPECT_EQ(s.row(6), Row{}.put(1, "  2   0:30.3 ").put(21, " 1:37.0").text);
-    EXPECT_EQ(s.row(7), Row{}.put(1, "  3").put(6, " 1:08.2").text);
+    EXPECT_EQ(s.row(7), Row{}.put(1, "  3").put(6, " 1:08.2?").text);
     EXPECT_EQ(s.row(8), Row{}.put(6, " 0:09.0").text);
     // Elapsed from the F9 of the session; kart 1: (130.5 - 2) / 3 = 42.83 s a lap.
     EXPECT_EQ(s.row(24), statusRow(" 2:19", "42:41", "61"));

@@ -29,11 +29,18 @@ std::vector<std::string> labels(const Scenario& s) {
 
 // Before the green flag: F7 is offered only when there is a race to continue.
 const std::vector<std::string> kBeforeFlag{"", "", "", "", "", "", "", "", "Initiz", "Quit"};
-const std::vector<std::string> kGreenFlag{"Leader", "Racer", "Follower", "", "AlStrt",
-                                          "",       "",      "",         "", "Quit"};
-const std::vector<std::string> kRacing{"Leader", "Racer", "Follower", "", "",
-                                       "",       "",      "",         "", "Quit"};
+// The labels while the race runs, the key due next marked.
+std::vector<std::string> racing(int due, bool allStart = false) {
+    std::vector<std::string> l{"Leader", "Racer", "Follower", "", allStart ? "AlStrt" : "",
+                               "Undo",   "",      "Fix",      "", "Quit"};
+    l[static_cast<std::size_t>(due - 1)] =
+        std::vector<std::string>{">Lead", ">Racer", ">Foll"}[static_cast<std::size_t>(due - 1)];
+    return l;
+}
+const std::set<int> kKartKeys{1, 2, 3, 6, 8, 10};
 
+// Every kart key records its own crossing in any order (the rotation only guides: the gate
+// that threw away presses out of turn is gone), and F5 goes with the first crossing.
 TEST(RaceScreen, KeysAndLabelsOfEveryState) {
     struct Case {
         const char* what;
@@ -46,20 +53,21 @@ TEST(RaceScreen, KeysAndLabelsOfEveryState) {
     const std::vector<Case> cases{
         {"entry", {}, {9, 10}, kBeforeFlag, 0, false},
         {"kart keys before F9 do nothing", {F1, F2, F3, F5, F7}, {9, 10}, kBeforeFlag, 0, false},
-        {"F9", {F9}, {1, 5, 10}, kGreenFlag, 0, false},
-        {"F9 F5", {F9, F5}, {1, 10}, kRacing, 0, true},
-        {"F9 F1", {F9, F1}, {2, 10}, kRacing, 0, true},
-        {"F9 F1 F2", {F9, F1, F2}, {3, 10}, kRacing, 0, true},
-        {"F9 F1 F2 F3", {F9, F1, F2, F3}, {1, 10}, kRacing, 0, true},
-        {"F5 is gone after the first F1", {F9, F1, F5, F2, F3, F5}, {1, 10}, kRacing, 0, true},
-        {"F2 while F1 is expected is not remembered", {F9, F5, F2, F1}, {2, 10}, kRacing, 1, true},
+        {"F9", {F9}, {1, 2, 3, 5, 6, 8, 10}, racing(1, true), 0, false},
+        {"F9 F5", {F9, F5}, kKartKeys, racing(1), 0, true},
+        {"F9 F1", {F9, F1}, kKartKeys, racing(2), 0, true},
+        {"F9 F1 F2", {F9, F1, F2}, kKartKeys, racing(3), 0, true},
+        {"F9 F1 F2 F3", {F9, F1, F2, F3}, kKartKeys, racing(1), 0, true},
+        {"F9 F2: the racer first", {F9, F2}, kKartKeys, racing(3), 0, false},
+        {"F5 is gone after the first F1", {F9, F1, F5, F2, F3, F5}, kKartKeys, racing(1), 0, true},
+        {"F2 while F1 is due is recorded", {F9, F5, F2, F1}, kKartKeys, racing(2), 1, true},
         {"F7 before any race does nothing, F9 still starts",
          {F7, F9, F7},
-         {1, 5, 10},
-         kGreenFlag,
+         {1, 2, 3, 5, 6, 8, 10},
+         racing(1, true),
          0,
          false},
-        {"F10", {F9, F5, F10}, {}, kRacing, 0, true},
+        {"F10", {F9, F5, F10}, {}, racing(1), 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,7 +121,7 @@ TEST(RaceScreen, F7DuringAPassLeavesF9Disabled) {
     s.at(rel(216)).wake();
     s.run(runRaceFormat);
     EXPECT_EQ(s.keys().state(9), TrapState::Disabled);
-    EXPECT_EQ(enabledKeys(s), (std::set<int>{1, 10}));
+    EXPECT_EQ(enabledKeys(s), kKartKeys);
     EXPECT_EQ(s.state.historyLine, before);
     EXPECT_EQ(s.state.lapCount[1], 3);
 }

@@ -196,7 +196,7 @@ TEST(Statistics, SpeedsAreTheTrueQuotientRoundedHalvesAwayFromZero) {
     };
     for (const Case& c : cases) {
         ReportText r;
-        writeStatisticsBlock(r, "x", LapStatistics{c.lap, c.lap, c.lap, 1}, c.track, -1);
+        writeStatisticsBlock(r, "x", LapStatistics{c.lap, c.lap, c.lap, 1, c.lap, 1}, c.track, -1);
         const std::string line = " lap speed = " + c.speed + " mph\r\n";
         EXPECT_NE(r.bytes().find("Fast" + line), std::string::npos)
             << c.track << " " << c.lap.count() << "\n"
@@ -206,7 +206,7 @@ TEST(Statistics, SpeedsAreTheTrueQuotientRoundedHalvesAwayFromZero) {
     // The average speed comes from the exact average lap: 7 laps in 5:20.0 on 0.7 miles is
     // 55.125 mph (the average lap itself shows cut to 0:45.7).
     ReportText r;
-    writeStatisticsBlock(r, "x", LapStatistics{32000_h, 4500_h, 4700_h, 7}, 0.7, 1);
+    writeStatisticsBlock(r, "x", LapStatistics{32000_h, 4500_h, 4700_h, 7, 32000_h, 7}, 0.7, 1);
     EXPECT_NE(r.bytes().find("   Average laptime =  0:45.7  Average lap speed =  55.13 kph\r\n"),
               std::string::npos)
         << r.bytes();

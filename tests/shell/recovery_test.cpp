@@ -14,6 +14,7 @@
 #include "core/characters.h"
 #include "core/time_text.h"
 #include "journal/journal_fixtures.h"
+#include "session/corrections.h"
 #include "session/session_screen.h"
 #include "shell/program.h"
 #include "shell/session_commands.h"
@@ -142,6 +143,92 @@ TEST(Recovery, ALostSessionComesBackAndReportsAsAnUninterruptedRunWould) {
         CommandLine done = reportSession(dir.folder, lost.id, out / "again.txt");
         EXPECT_EQ(done.exitStatus, 0) << done.text;
         EXPECT_EQ(readFile(out / "again.txt"), expected);
+    }
+}
+
+// Each format with its mistakes corrected at the track: a double press undone, the racer
+// passing the leader, a follower missed and its lap split, a pit lap not counting, a timing
+// point missed and inserted; menu keys and timing keys interleaved.
+Hundredths scriptCorrectedRace(Scenario& s) {
+    s.at(secs(50000)).press('7').answer("0.8").press('1');
+    const Hundredths t = secs(50011.07);
+    s.at(secs(50010)).press(F9).at(t).press(F5);
+    auto at = [&](double after, const KeyText& k) { s.at(t + secs(after)).press(k); };
+    at(61.48, F1), at(63.01, F2), at(63.31, F2), at(63.5, F6), at(64.35, F3);
+    at(122.50, F2), at(123.40, F1), at(125.90, F3);
+    at(184.00, F1), at(185.20, F2);
+    at(245.00, F1), at(246.10, F2), at(247.50, F3), at(248, F8), at(248.5, KeyText("S"));
+    at(249, KeyText("3"));
+    return t + secs(249.5);
+}
+
+Hundredths scriptCorrectedPractice(Scenario& s) {
+    s.at(secs(50000)).press('2').press('1').answer("Blue").press('9');
+    s.at(secs(50009.5)).press(F9);
+    const Hundredths t = secs(50010.5);
+    auto at = [&](double after, const KeyText& k) { s.at(t + secs(after)).press(k); };
+    at(0, F1), at(59.11, F1), at(59.41, F1), at(60, F6), at(118.22, F1), at(213.22, F1);
+    at(213.5, F8), at(213.7, ESC);  // a menu left without a choice
+    at(214, F8), at(214.5, KeyText("N")), at(215, F2), at(215.5, KeyText("1")), at(272.33, F1);
+    return t + secs(272.5);
+}
+
+Hundredths scriptCorrectedSplit(Scenario& s) {
+    s.at(secs(50000)).press('3').press('1').answer("Ann").press('6').answer("3").press('9');
+    const Hundredths t = secs(50001);
+    auto at = [&](double after, const KeyText& k) { s.at(t + secs(after)).press(k); };
+    for (double m : {0.0, 20.17, 40.34, 60.51, 80.68, 121.02}) at(m, F1);
+    at(121.5, F8), at(122, KeyText("I")), at(122.5, KeyText("1"));
+    for (double m : {141.19, 161.36, 181.53}) at(m, F1);
+    return t + secs(181.6);
+}
+
+TEST(Recovery, CorrectionsComeBackWithTheSessionAndInItsReportAndCsv) {
+    struct Case {
+        FormatCase format;
+        std::vector<std::string> inReport;
+        std::vector<std::string> inCsv;
+    };
+    const std::string legend = std::string(kMarksLegend) + "\r\n";
+    const Case cases[] = {
+        {{"race", scriptCorrectedRace},
+         {"  1   1:01.4        0:01.5    1   1:03.0        0:01.3    1   1:04.3  \r\n",
+          "  2   1:01.9       -0:00.9    2   0:59.4        0:03.4    2   1:01.5  \r\n",
+          "  3   1:00.8*", "  4   1:00.8*", legend,
+          "Driver =  Pursuit\r\n  Total track time =  4:07       Completed laps =  4 \r\n"},
+         {"race,Pursuit,3,60.80,", ",estimated\r\n"}},
+        {{"practice", scriptCorrectedPractice},
+         {"  3   1:35.0x", legend,
+          std::string("  Total track time =  4:32       Completed laps =  4 \r\n") +
+              "      Fast laptime =  0:59.1",
+          "      Slow laptime =  0:59.1", "   Average laptime =  0:59.1"},
+         {"practice,Blue,3,95.00,", ",not counting\r\n"}},
+        {{"split", scriptCorrectedSplit},
+         {"  2   2   0:20.1*", "  2   3   0:20.1*", "  2       1:00.5*", legend},
+         {"split,Ann,2,60.51,", "20.17,20.17,20.17,estimated\r\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format.name);
+        const std::string expected = uninterruptedReport(c.format);
+        for (const std::string& piece : c.inReport)
+            EXPECT_NE(expected.find(piece), std::string::npos) << piece << "\n" << expected;
+        StateDir dir;
+        const Hundredths last = lostRun(dir, c.format);
+        const SessionInfo lost = dir.sessions()[0];
+        // The correction keys are journaled as they were taken, like any other key.
+        const std::string journal = dir.journal(lost.id);
+        EXPECT_NE(journal.find(" F8\n"), std::string::npos) << journal;
+        JournaledRun b2{last};
+        b2.s.answer("y").at(last + 10_h).press('8').answer("report.txt");
+        b2.go(dir.folder);
+        EXPECT_EQ(b2.s.fileText("report.txt"), expected);
+        TempFolder out;
+        EXPECT_EQ(reportSession(dir.folder, lost.id, out / "again.txt").exitStatus, 0);
+        EXPECT_EQ(readFile(out / "again.txt"), expected);
+        EXPECT_EQ(exportSessionCsv(dir.folder, lost.id, out / "laps.csv").exitStatus, 0);
+        const std::string csv = readFile(out / "laps.csv");
+        for (const std::string& piece : c.inCsv)
+            EXPECT_NE(csv.find(piece), std::string::npos) << piece << "\n" << csv;
     }
 }
 
@@ -358,14 +445,14 @@ TEST(SessionCommands, ASessionWipedByALaterStartStillReportsFromItsOwnJournal) {
     EXPECT_EQ(readFile(out / "old.txt"), a.fileText("race1.txt"));
     EXPECT_EQ(exportSessionCsv(dir.folder, kept[1].id, out / "old.csv").exitStatus, 0);
     EXPECT_EQ(readFile(out / "old.csv"),
-              "format,kart,lap,lap time (s),crossing,split (s)\r\n"
-              "race,Leader,1,61.43,10:01:02.43,\r\n"
-              "race,Driver,1,62.90,10:01:03.90,1.47\r\n"
-              "race,Pursuit,1,64.01,10:01:05.01,1.11\r\n");
+              "format,kart,lap,lap time (s),crossing,split (s),status\r\n"
+              "race,Leader,1,61.43,10:01:02.43,,pressed\r\n"
+              "race,Driver,1,62.90,10:01:03.90,1.47,pressed\r\n"
+              "race,Pursuit,1,64.01,10:01:05.01,1.11,pressed\r\n");
     EXPECT_EQ(exportSessionCsv(dir.folder, kept[0].id, out / "new.csv").exitStatus, 0);
     EXPECT_EQ(readFile(out / "new.csv"),
-              "format,kart,lap,lap time (s),crossing,split (s)\r\n"
-              "race,Leader,1,69.50,10:02:50.50,\r\n");
+              "format,kart,lap,lap time (s),crossing,split (s),status\r\n"
+              "race,Leader,1,69.50,10:02:50.50,,pressed\r\n");
 
     const std::string listing = listSessions(dir.folder).text;
     EXPECT_EQ(listing,
@@ -386,18 +473,18 @@ TEST(SessionCommands, CsvOfPracticeAndSplitSessionsHasTheirOwnColumns) {
     ASSERT_EQ(exportSessionCsv(dir.folder, dir.sessions()[0].id, out / "p.csv").exitStatus, 0);
     const std::string practice = readFile(out / "p.csv");
     EXPECT_TRUE(
-        practice.starts_with("format,kart,lap,lap time (s),crossing\r\n"
-                             "practice,\"Blue, 12\",1,59.11,13:54:29.61\r\n"
-                             "practice,\"Red \"\"7\"\"\",1,60.03,13:54:30.94\r\n"))
+        practice.starts_with("format,kart,lap,lap time (s),crossing,status\r\n"
+                             "practice,\"Blue, 12\",1,59.11,13:54:29.61,pressed\r\n"
+                             "practice,\"Red \"\"7\"\"\",1,60.03,13:54:30.94,pressed\r\n"))
         << practice;
     ASSERT_EQ(
         exportSessionCsv(splitDir.folder, splitDir.sessions()[0].id, out / "s.csv").exitStatus, 0);
-    EXPECT_EQ(
-        readFile(out / "s.csv"),
-        "format,kart,lap,lap time (s),crossing,interval 1 (s),interval 2 (s),interval 3 (s)\r\n"
-        "split,Ann,1,60.51,13:54:21.54,20.17,20.17,20.17\r\n"
-        "split,Ann,2,60.51,13:55:22.05,20.17,20.17,20.17\r\n"
-        "split,Car 2,1,121.02,13:55:22.59,40.34,40.34,40.34\r\n");
+    EXPECT_EQ(readFile(out / "s.csv"),
+              "format,kart,lap,lap time (s),crossing,interval 1 (s),interval 2 (s),interval 3 "
+              "(s),status\r\n"
+              "split,Ann,1,60.51,13:54:21.54,20.17,20.17,20.17,pressed\r\n"
+              "split,Ann,2,60.51,13:55:22.05,20.17,20.17,20.17,pressed\r\n"
+              "split,Car 2,1,121.02,13:55:22.59,40.34,40.34,40.34,pressed\r\n");
 }
 
 TEST(SessionCommands, ReportTakesTheTrackLengthTypedAfterTheSessionAsKey8Would) {

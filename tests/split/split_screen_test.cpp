@@ -81,7 +81,7 @@ TEST(SplitScreen, WholeScreenWhileTiming) {
     p.put(23, 1, "  2      0:02.0").put(23, 25, "  1      0:50.0");
     p.put(24, 1, kStatusLine).put(24, 18, " 1:40").put(24, 44, "43:20").put(24, 71, "44");
     p.put(25, 1,
-          "1Alpha  2Bravo  3Speeds 4       5       6       7       8       9       10Quit  ");
+          "1Alpha  2Bravo  3Speeds 4       5       6Undo   7       8Fix    9       10Quit  ");
     for (int row = 3; row <= 25; ++row) EXPECT_EQ(s.row(row), p.rows[row]) << "row " << row;
     EXPECT_EQ(s.state.carName[3], "Speedste");
     EXPECT_TRUE(s.reverseAt(25, 2));
@@ -229,7 +229,8 @@ TEST(SplitScreen, ASecondSessionStartsEmpty) {
     }
 }
 
-TEST(SplitScreen, FunctionKeysFourToNineDoNothing) {
+// F6 and F8 correct (their own tests); the other free keys do nothing.
+TEST(SplitScreen, FunctionKeysFourFiveSevenAndNineDoNothing) {
     auto run = [](bool pressThem) {
         auto s = std::make_unique<Scenario>();
         auto ran = std::make_shared<int>(0);
@@ -242,7 +243,7 @@ TEST(SplitScreen, FunctionKeysFourToNineDoNothing) {
         setUp(*s, 2);
         marks(*s, F1, {5.0, 15.0});
         if (pressThem) {
-            for (const KeyText& k : {F4, F5, F6, F7, F8, F9}) s->at(rel(17.0)).press(k);
+            for (const KeyText& k : {F4, F5, F7, F9}) s->at(rel(17.0)).press(k);
         }
         marks(*s, F1, {25.0});
         s->at(rel(27.5)).wake();
@@ -254,10 +255,12 @@ TEST(SplitScreen, FunctionKeysFourToNineDoNothing) {
     auto pressed = run(true);
     EXPECT_EQ(pressed->screen(), quiet->screen());
     EXPECT_EQ(pressed->state.splitLineCount[1], 3);
-    for (int n = 4; n <= 9; ++n) {
+    for (int n : {4, 5, 7, 9}) {
         EXPECT_EQ(pressed->con.keyLabel(n), "") << n;
         EXPECT_EQ(pressed->con.keyboard().state(n), TrapState::Disabled) << n;
     }
+    EXPECT_EQ(pressed->con.keyLabel(6), "Undo");
+    EXPECT_EQ(pressed->con.keyLabel(8), "Fix");
 }
 
 TEST(SplitScreen, F10ReturnsToTheMenuWithTheLinesKept) {

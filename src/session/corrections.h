@@ -1,0 +1,103 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+namespace tvx {
+
+// The record of a timing screen as the operator corrected it. The screen keeps every raw press
+// and every correction as one event, in the order the keys were taken; the corrected record
+// is the fold of those events, made by foldTiming alone, so the screen, the reports, the CSV
+// and a recovered session cannot disagree. Nothing is ever erased: a correction is one more
+// event, and undo is one more event too.
+
+// What a lap is in the corrected record.
+enum class LapStatus {
+    Pressed,      // both its crossings as the operator pressed them
+    Estimated,    // one of its crossings was put in by a correction
+    Moved,        // one of its crossings was moved here from another kart
+    NotCounting,  // kept and shown, left out of fastest, slowest, average and speeds
+};
+// The CSV's words for a status: "pressed", "estimated", "moved", "not counting".
+const char* lapStatusWord(LapStatus status);
+// The mark a text report and the screen put beside a lap: '*' estimated, 'x' not counting,
+// else a blank.
+char lapStatusMark(LapStatus status);
+// The mark the screen puts beside a suspect lap that has no other mark.
+constexpr char kSuspectMark = '?';
+// The line below a report's table when a mark stands in it.
+extern const char* const kMarksLegend;
+
+struct TimingEvent {
+    enum class Kind {
+        Press,        // kart crossed at `at`
+        Undo,         // the last live action (press or correction) is taken back
+        Redo,         // the last action taken back is made again
+        Move,         // crossing `target` belongs to `kart`
+        Split,        // an estimated crossing halfway between `target` and the one before it
+        NotCounting,  // the lap that crossing `target` closes counts, or not (a toggle)
+        Remove,       // crossing `target` is taken out (a short lap that should not be there)
+    };
+    Kind kind = Kind::Press;
+    int kart = 0;
+    Hundredths at{};
+    int target = -1;  // the id of a crossing: the index of the event that made it
+    bool operator==(const TimingEvent&) const = default;
+};
+
+struct Crossing {
+    int id = 0;  // the index of the event that made it
+    int kart = 0;
+    Hundredths at{};
+    bool estimated = false, moved = false, notCounting = false;
+};
+
+// The corrected record: every kart's crossings in the order of their readings.
+struct TimingRecord {
+    std::array<std::vector<Crossing>, 6> karts{};  // index 0 unused
+    // Every crossing of every kart in the order they happened (reading, then event).
+    std::vector<Crossing> inOrder() const;
+    // The crossing that happened last (the latest reading, then the latest event), if any.
+    std::optional<Crossing> latest() const;
+    // The crossing made by event `id`, if it is in the record.
+    std::optional<Crossing> find(int id) const;
+};
+
+// The one fold: the events of a session, in order, to its corrected record.
+TimingRecord foldTiming(const std::vector<TimingEvent>& events);
+
+// A press taken now: one more event, and its crossing added to the record as the fold would
+// add it (at the end of its kart, where a press at the latest reading belongs).
+void appendPress(std::vector<TimingEvent>& events, TimingRecord& record, int kart, Hundredths at);
+
+// One lap of a kart: the stretch of its crossings from index `from` to `to` (`to` - `from`
+// intervals), its time and status.
+struct LapStretch {
+    int from = 0, to = 0;
+    Hundredths time{};
+    LapStatus status = LapStatus::Pressed;
+};
+// The completed laps of a kart's crossings with `intervals` crossings to a lap.
+std::vector<LapStretch> lapsOf(const std::vector<Crossing>& crossings, int intervals);
+// Which of the laps are suspect (see suspectLaps).
+std::vector<bool> suspectOf(const std::vector<LapStretch>& laps);
+
+// The status of the stretch of a kart's crossings from index `from` to index `to` (a lap of
+// one or more intervals): not counting when its last crossing says so, else estimated, moved
+// or pressed by the crossings in it.
+LapStatus stretchStatus(const std::vector<Crossing>& crossings, int from, int to);
+
+// Which laps are suspect: once three laps count, a counting lap under half or over 1.8 times
+// the median of the counting laps. `counting[i]` says whether lap i counts.
+std::vector<bool> suspectLaps(const std::vector<Hundredths>& laps,
+                              const std::vector<bool>& counting);
+// The same in parts, for a screen that keeps its counting laps sorted as they come: twice the
+// median of sorted lap times (nothing below three laps), and whether a lap is suspect by it.
+std::optional<std::int64_t> twiceMedianOfSorted(const std::vector<Hundredths>& sorted);
+bool outsideMedian(Hundredths lap, std::int64_t twiceMedian);
+
+}  // namespace tvx

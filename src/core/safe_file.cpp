@@ -146,16 +146,18 @@ int writeAndRename(const fs::path& target, const fs::path& folder, const std::st
 
 std::optional<std::string> writeFileSafely(const std::string& path, const std::string& bytes) {
     if (path.empty()) return std::string("no file name was given");
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (fs::is_directory(status)) return std::string("that is a folder, not a file");
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        // A device, terminal or pipe is written as it is; it cannot be replaced by renaming.
+        // Judged before the links are followed, as /dev/stdout and /dev/fd/N lead to an open
+        // pipe that no path names.
+        return writeInPlace(path, bytes);
+    }
     fs::path target(path);
     int links = 0;
     if (auto failure = followLinks(target, links)) return failure;
-    std::error_code ec;
-    auto status = fs::status(target, ec);
-    if (fs::is_directory(status)) return std::string("that is a folder, not a file");
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        // A device or pipe is written as it is; it cannot be replaced by renaming.
-        return writeInPlace(target.string(), bytes);
-    }
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     if (!fs::is_directory(folder, ec)) {

@@ -131,7 +131,14 @@ session length counts from the green flag: the time remaining follows the new
 value from then on, and nothing recorded is recalculated. A crossing made
 while the screen was left is not recorded, so that kart's next press completes
 one long lap. After F7, F7 and F9 stay off until F10; on a later visit, F9 in
-place of F7 starts a new race.)",
+place of F7 starts a new race.
+
+Two karts crossing in the other order, the racer before the leader, or the
+follower before the racer: the key of the kart that crossed first is not on
+yet, and its press is ignored. Press the keys in their order as soon as you
+can, F1 for the leader and then F2 at once for the racer. The racer's lap is
+then timed to that late press, a little long, and the next lap is as much
+shorter. The same goes for the follower passing the racer: F2, then F3.)",
      kContinue},
 };
 

@@ -102,10 +102,10 @@ void LapCollector::add(const SessionState& s, const LapEntry& entry) {
 
 std::string lapsCsv(const std::vector<LapRow>& rows, std::string_view format, CalendarDate origin,
                     Hundredths start, int intervals) {
-    std::string out = "format,kart,lap,lap time,crossing";
-    if (isRace(format)) out += ",split";
+    std::string out = "format,kart,lap,lap time (s),crossing";
+    if (isRace(format)) out += ",split (s)";
     if (isSplit(format)) {
-        for (int i = 1; i <= intervals; ++i) out += ",interval " + std::to_string(i);
+        for (int i = 1; i <= intervals; ++i) out += ",interval " + std::to_string(i) + " (s)";
     }
     out += "\r\n";
     const bool withDate = std::any_of(rows.begin(), rows.end(), [&](const LapRow& r) {

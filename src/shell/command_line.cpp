@@ -91,6 +91,11 @@ std::string usageText(std::span<const CommandOption> options) {
         "is journaled there as it is timed, a session a lost run left unfinished is\n"
         "offered back at the next start, and SESSION is an identifier --sessions lists.\n"
         "\n"
+        "--report writes the report key 8 would have saved when the session's journal\n"
+        "ended: a track length typed at the main menu after the session, before the\n"
+        "next one began, gives its speeds. FILE - is standard output; a pipe whose\n"
+        "reader has gone ends with status 1 and no message.\n"
+        "\n"
         "More in 'man torvanex', and in the help pages of the program: key H at the\n"
         "main menu.\n";
     return text;
@@ -174,8 +179,10 @@ std::vector<std::string> commandArguments(int argc, char** argv) {
 int finishCommand(const CommandLine& command) {
     if (command.stream == OutputStream::None) return command.exitStatus;
     std::FILE* stream = command.stream == OutputStream::Out ? stdout : stderr;
-    std::fputs(command.text.c_str(), stream);
+    std::fwrite(command.text.data(), 1, command.text.size(), stream);
     if (std::fflush(stream) != 0 || std::ferror(stream)) {
+        // A reader that went away (a pipe closed by `head`) took what it wanted: nothing to say.
+        if (errno == EPIPE) return 1;
         if (stream == stdout)
             std::fprintf(stderr, "torvanex: cannot write to standard output (%s)\n",
                          std::strerror(errno));

@@ -58,7 +58,8 @@ std::string usageText(std::span<const CommandOption> options = programOptions())
 std::vector<std::string> commandArguments(int argc, char** argv);
 
 // Prints the command's text on its stream; the status to end with (1 when the text could not
-// be written).
+// be written, said on standard error unless the reader of a pipe went away). SIGPIPE must be
+// ignored for that.
 int finishCommand(const CommandLine& command);
 
 // The one-line reason (with its line end) the full screen cannot run when standard input or

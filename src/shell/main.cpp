@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "core/clock_frame.h"
@@ -14,6 +15,9 @@
 int main(int argc, char** argv) {
     // The command line and the standard streams are judged before the terminal is touched.
     tvx::CommandLine command = tvx::parseCommandLine(tvx::commandArguments(argc, argv));
+    // Without the screen, a reader that goes away (`| head`) fails a write with EPIPE, which
+    // finishCommand answers, instead of killing the program.
+    if (command.action != tvx::CommandAction::RunScreens) std::signal(SIGPIPE, SIG_IGN);
     if (tvx::isSessionCommand(command.action)) {
         return tvx::finishCommand(
             tvx::runSessionCommand(command, tvx::stateFolderFromEnvironment()));

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "core/safe_file.h"
 #include "journal/session_laps.h"
@@ -27,6 +29,12 @@ CommandLine failed(const std::string& what, int status = 1) {
     c.text = "torvanex: " + what + "\n";
     c.stream = OutputStream::Err;
     c.exitStatus = status;
+    return c;
+}
+
+CommandLine quietFailure() {
+    CommandLine c;
+    c.exitStatus = 1;
     return c;
 }
 
@@ -82,9 +90,14 @@ std::optional<CommandLine> replayProblem(const ReplayDriver& driver, const std::
     return failed("the session " + id + " cannot be replayed: " + driver.problem());
 }
 
+// `file` "-" is standard output. A reader that went away (a pipe closed by `head`) is no
+// failure to report: the exit status is 1 and nothing is said.
 CommandLine written(const std::string& file, const std::string& bytes) {
-    if (auto failure = writeFileSafely(file, bytes))
+    if (file == "-") return printed(bytes);
+    if (auto failure = writeFileSafely(file, bytes)) {
+        if (*failure == std::strerror(EPIPE)) return quietFailure();
         return failed("Not saved: " + file + ": " + *failure + ".");
+    }
     return CommandLine{};
 }
 

@@ -11,7 +11,8 @@ bool isSessionCommand(CommandAction action);
 
 // --sessions, --report SESSION FILE, --csv SESSION FILE on the sessions kept in `folder`: the
 // text to print, its stream and the exit status (0 done, 1 a failure said in one line on
-// standard error, 2 a SESSION that is no session identifier).
+// standard error, 2 a SESSION that is no session identifier). FILE "-" is standard output; a
+// pipe, terminal or device is written directly; a closed pipe is status 1 without a word.
 CommandLine runSessionCommand(const CommandLine& command, const StateFolder& folder);
 
 // The listing of --sessions, newest first: identifier, format, start, length so far, laps per

@@ -97,7 +97,9 @@ TEST(SafeWrite, ReplacesOnlyWhatTheUserMayWriteAndKeepsItsPermissions) {
         {"another user's report keeps its owner and group",
          [](const fs::path& d) {
              putFile(d / "r.txt", "old\r\n", 0664);
-             if (::geteuid() == 0) (void)::chown((d / "r.txt").c_str(), 65534, 65534);
+             if (::geteuid() == 0) {
+                 EXPECT_EQ(::chown((d / "r.txt").c_str(), 65534, 65534), 0);
+             }
          },
          "r.txt", std::nullopt,
          [&](const fs::path& d) {

@@ -54,6 +54,16 @@ laps=$(tr -d '\r' <"$report" | grep -c 'Completed laps =  2 $')
 # The command line writes the same report from the journal, while the program still runs.
 XDG_STATE_HOME=$E2E_STATE_HOME "$bin" --report "$session" "$out/again.txt" || e2e_fail "--report failed"
 cmp -s "$report" "$out/again.txt" || e2e_fail "--report differs from key 8's report"
+# "-" and /dev/stdout go down a pipe; a reader that has gone ends it with status 1, silently.
+XDG_STATE_HOME=$E2E_STATE_HOME "$bin" --report "$session" - | cmp -s - "$report" ||
+    e2e_fail "--report to - differs from key 8's report"
+header=$(XDG_STATE_HOME=$E2E_STATE_HOME "$bin" --csv "$session" /dev/stdout | head -n 1)
+[ "$header" = $'format,kart,lap,lap time (s),crossing,split (s)\r' ] ||
+    e2e_fail "--csv to /dev/stdout | head: '$header'"
+(sleep 0.3; XDG_STATE_HOME=$E2E_STATE_HOME exec "$bin" --csv "$session" - 2>"$out/err") | true
+status=${PIPESTATUS[0]}
+[ "$status" = 1 ] && [ ! -s "$out/err" ] ||
+    e2e_fail "--csv into a closed pipe: status $status, stderr '$(cat "$out/err")'"
 XDG_STATE_HOME=$E2E_STATE_HOME "$bin" --sessions | grep -q "^$session .*\[in use\]\$" ||
     e2e_fail "--sessions does not show the session in use"
 

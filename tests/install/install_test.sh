@@ -1,5 +1,6 @@
-# cmake --install puts the program into bin/ and its manual page into share/man/man1/, under
-# the prefix given and below DESTDIR, and nothing else; the installed program runs.
+# cmake --install puts the program into bin/, its manual page into share/man/man1/ and its
+# copyright and changelog into share/doc/torvanex/, under the prefix given and below DESTDIR,
+# and nothing else; the installed program runs.
 # Usage: bash install_test.sh path/to/cmake BUILD_DIR VERSION
 set -u
 [ $# -eq 3 ] || { echo "usage: $0 path/to/cmake BUILD_DIR VERSION" >&2; exit 2; }
@@ -9,12 +10,13 @@ trap 'rm -rf -- "$work"' EXIT
 failed=0
 fail() { echo "FAIL: $1" >&2; failed=1; }
 
-# check_tree ROOT PREFIX: ROOT holds exactly the program and the manual page under PREFIX.
+# check_tree ROOT PREFIX: ROOT holds exactly the program, the manual page, the copyright and
+# the changelog under PREFIX.
 check_tree() {
     local root=$1 prefix=${2#/} files
     prefix=${prefix:+$prefix/}
     files=$(cd "$root" && find . ! -type d | sed 's|^\./||' | sort)
-    if ! [[ "$files" =~ ^"${prefix}bin/torvanex"$'\n'"${prefix}share/man/man1/torvanex.1"(\.gz)?$ ]]; then
+    if ! [[ "$files" =~ ^"${prefix}bin/torvanex"$'\n'"${prefix}share/doc/torvanex/changelog"(\.gz)?$'\n'"${prefix}share/doc/torvanex/copyright"$'\n'"${prefix}share/man/man1/torvanex.1"(\.gz)?$ ]]; then
         fail "files installed into $root:"$'\n'"$files"
         return
     fi

@@ -67,6 +67,11 @@ timeout 10 "$bin" --version >/dev/full 2>"$work/err"
 check_status "--version >/dev/full" $? 1
 grep -q "^torvanex: cannot write to standard output" "$work/err" || fail "--version >/dev/full: stderr '$(cat "$work/err")'"
 
+# A reader that has gone (a pipe closed by head) ends the output with status 1 and no word.
+(sleep 0.3; exec "$bin" --help 2>"$work/err") | true
+check_status "--help | (closed)" "${PIPESTATUS[0]}" 1
+check_text "--help | (closed)" stderr "$work/err" ""
+
 # Without a terminal on standard input or output the screen never starts: a line on stderr,
 # status 2, and nothing written to the terminal that is there.
 # untermed NAME COMMAND MESSAGE: COMMAND run on a pseudo-terminal with one stream taken away.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -324,13 +325,13 @@ TEST(SessionCommands, ASessionWipedByALaterStartStillReportsFromItsOwnJournal) {
     EXPECT_EQ(readFile(out / "old.txt"), a.fileText("race1.txt"));
     EXPECT_EQ(exportSessionCsv(dir.folder, kept[1].id, out / "old.csv").exitStatus, 0);
     EXPECT_EQ(readFile(out / "old.csv"),
-              "format,kart,lap,lap time,crossing,split\r\n"
+              "format,kart,lap,lap time (s),crossing,split (s)\r\n"
               "race,Leader,1,61.43,10:01:02.43,\r\n"
               "race,Driver,1,62.90,10:01:03.90,1.47\r\n"
               "race,Pursuit,1,64.01,10:01:05.01,1.11\r\n");
     EXPECT_EQ(exportSessionCsv(dir.folder, kept[0].id, out / "new.csv").exitStatus, 0);
     EXPECT_EQ(readFile(out / "new.csv"),
-              "format,kart,lap,lap time,crossing,split\r\n"
+              "format,kart,lap,lap time (s),crossing,split (s)\r\n"
               "race,Leader,1,69.50,10:02:50.50,\r\n");
 
     const std::string listing = listSessions(dir.folder).text;
@@ -352,17 +353,74 @@ TEST(SessionCommands, CsvOfPracticeAndSplitSessionsHasTheirOwnColumns) {
     ASSERT_EQ(exportSessionCsv(dir.folder, dir.sessions()[0].id, out / "p.csv").exitStatus, 0);
     const std::string practice = readFile(out / "p.csv");
     EXPECT_TRUE(
-        practice.starts_with("format,kart,lap,lap time,crossing\r\n"
+        practice.starts_with("format,kart,lap,lap time (s),crossing\r\n"
                              "practice,\"Blue, 12\",1,59.11,13:54:29.61\r\n"
                              "practice,\"Red \"\"7\"\"\",1,60.03,13:54:30.94\r\n"))
         << practice;
     ASSERT_EQ(
         exportSessionCsv(splitDir.folder, splitDir.sessions()[0].id, out / "s.csv").exitStatus, 0);
-    EXPECT_EQ(readFile(out / "s.csv"),
-              "format,kart,lap,lap time,crossing,interval 1,interval 2,interval 3\r\n"
-              "split,Ann,1,60.51,13:54:21.54,20.17,20.17,20.17\r\n"
-              "split,Ann,2,60.51,13:55:22.05,20.17,20.17,20.17\r\n"
-              "split,Car 2,1,121.02,13:55:22.59,40.34,40.34,40.34\r\n");
+    EXPECT_EQ(
+        readFile(out / "s.csv"),
+        "format,kart,lap,lap time (s),crossing,interval 1 (s),interval 2 (s),interval 3 (s)\r\n"
+        "split,Ann,1,60.51,13:54:21.54,20.17,20.17,20.17\r\n"
+        "split,Ann,2,60.51,13:55:22.05,20.17,20.17,20.17\r\n"
+        "split,Car 2,1,121.02,13:55:22.59,40.34,40.34,40.34\r\n");
+}
+
+TEST(SessionCommands, ReportTakesTheTrackLengthTypedAfterTheSessionAsKey8Would) {
+    // A practice left with F10, then a track length typed at the menu before key 8.
+    auto practiceThenLength = [](Scenario& s) {
+        s.answer("i");
+        const Hundredths last = scriptPractice(s);
+        s.at(last).press(F10).at(last + 10_h).press('7').answer("0.5");
+        return last + 10_h;
+    };
+    Scenario a{secs(49990)};
+    const Hundredths end = practiceThenLength(a);
+    a.at(end + 10_h).press('8').answer("report.txt");
+    a.runMenu(programActions());
+    const std::string key8 = a.fileText("report.txt");
+    ASSERT_NE(key8, uninterruptedReport(kFormats[1]));  // the length changes the speeds
+
+    StateDir dir;
+    JournaledRun lost{secs(49990)};
+    practiceThenLength(lost.s);
+    lost.go(dir.folder);
+    TempFolder out;
+    ASSERT_EQ(reportSession(dir.folder, dir.sessions()[0].id, out / "r.txt").exitStatus, 0);
+    EXPECT_EQ(readFile(out / "r.txt"), key8);
+}
+
+TEST(SessionCommands, DashIsStandardOutputAndAPipeIsWrittenDirectly) {
+    StateDir dir;
+    lostRun(dir, kFormats[0]);
+    const std::string id = dir.sessions()[0].id;
+    TempFolder out;
+    for (auto command : {reportSession, exportSessionCsv}) {
+        ASSERT_EQ(command(dir.folder, id, out / "file").exitStatus, 0);
+        const std::string bytes = readFile(out / "file");
+
+        // "-" is the command's own output, not a file of that name.
+        CommandLine dash = command(dir.folder, id, "-");
+        EXPECT_EQ(dash.exitStatus, 0);
+        EXPECT_EQ(dash.stream, OutputStream::Out);
+        EXPECT_EQ(dash.text, bytes);
+        EXPECT_FALSE(fs::exists("-"));
+
+        // /dev/fd/N, as /dev/stdout, leads to an open pipe that no path names: written into it.
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        CommandLine piped = command(dir.folder, id, "/dev/fd/" + std::to_string(ends[1]));
+        ::close(ends[1]);
+        std::string got;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(ends[0], buf, sizeof buf)) > 0;)
+            got.append(buf, static_cast<std::size_t>(n));
+        ::close(ends[0]);
+        EXPECT_EQ(piped.exitStatus, 0) << piped.text;
+        EXPECT_EQ(piped.stream, OutputStream::None);
+        EXPECT_EQ(got, bytes);
+    }
 }
 
 TEST(SessionCommands, BadSessionNamesAndUnwritableFilesAreOneLineWithTheirStatus) {

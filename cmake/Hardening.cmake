@@ -1,0 +1,46 @@
+# Debian's hardening flags for every build that optimizes: what dpkg-buildflags gives with
+# every hardening feature on (fortify, stack protector, stack clash and control-flow
+# protection, format checks, relro and now), or the same flags where it is not installed.
+# Debian's optimisation and debug flags are left out (the build type chooses those), and so
+# is the sanitizer build, which fortify gets in the way of.
+#
+#   include(cmake/Hardening.cmake)  # before the first target
+
+include_guard(GLOBAL)
+
+option(TORVANEX_HARDEN "Build with Debian's hardening flags (not with the sanitizers, not Debug)" ON)
+
+function(tvx_apply_hardening)
+  if(NOT TORVANEX_HARDEN OR TORVANEX_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+    return()
+  endif()
+  find_program(TVX_DPKG_BUILDFLAGS dpkg-buildflags)
+  set(from_dpkg FALSE)
+  if(TVX_DPKG_BUILDFLAGS)
+    set(from_dpkg TRUE)
+    foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+      execute_process(
+        COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+                ${TVX_DPKG_BUILDFLAGS} --get ${kind}
+        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+        OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+      if(failed)
+        set(from_dpkg FALSE)
+      endif()
+      separate_arguments(value UNIX_COMMAND "${value}")
+      list(FILTER value EXCLUDE REGEX "^-(O.*|g.*)$")
+      set(${kind} ${value})
+    endforeach()
+  endif()
+  if(NOT from_dpkg)
+    set(CPPFLAGS -D_FORTIFY_SOURCE=2)
+    set(CXXFLAGS -fstack-protector-strong -fstack-clash-protection -Wformat
+                 -Werror=format-security)
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i.86")
+      list(APPEND CXXFLAGS -fcf-protection)
+    endif()
+    set(LDFLAGS -Wl,-z,relro -Wl,-z,now)
+  endif()
+  add_compile_options(${CPPFLAGS} ${CXXFLAGS})
+  add_link_options(${LDFLAGS})
+endfunction()

@@ -36,6 +36,9 @@ public:
     CalendarDate startDate() override { return clock_.startDate(); }
     std::optional<KeyText> waitKey(Hundredths until) override;
     void show(const Page& page) override;
+    // From now on a blocking wait also ends, with no key, as soon as `fd` has input to read
+    // (-1: no such descriptor). What reads the descriptor is the caller's.
+    void wakeOnInput(int fd) { extraFd_ = fd; }
 
     // The key codes of the curses library this terminal is built on.
     static CursesKeyCodes keyCodes();
@@ -49,7 +52,8 @@ private:
     void actOnSignals();
     void enterScreen();
     void syncSize();
-    bool waitForInput(int timeoutMs);  // whether input is there to read
+    enum class Woken { Nothing, Input, Extra };
+    Woken waitForInput(int timeoutMs);  // input to read, the extra descriptor, or neither
     void drawAll();
     void drawCell(int row, int column, const Cell& cell);
     void placeCursor();
@@ -65,6 +69,7 @@ private:
         false;  // the curses screen holds shown_ (false while too small or before the first show)
     bool tooSmall_ = false;
     bool hasColours_ = false;
+    int extraFd_ = -1;
 };
 
 }  // namespace tvx

@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "journal/journal_file.h"
@@ -20,6 +21,10 @@ StateFolder stateFolderFromEnvironment();
 
 // The id of a session that started at `reading` in the clock frame of `origin`.
 std::string sessionIdFor(CalendarDate origin, Hundredths reading);
+
+// Whether session `a` started after session `b`: by the time in their ids, then by their
+// number within the same second. The order of the kept sessions, newest first.
+bool sessionIdNewer(std::string_view a, std::string_view b);
 
 // One kept session as the folder holds it.
 struct SessionInfo {

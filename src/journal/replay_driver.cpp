@@ -5,12 +5,22 @@
 namespace tvx {
 
 ReplayDriver::ReplayDriver(const ParsedJournal& journal, const SessionState& startUp)
-    : terminal_(journal.header.origin, journal.header.start, replaySegments(journal)),
+    : ownTerminal_(std::make_unique<ReplayTerminal>(journal.header.origin, journal.header.start,
+                                                    replaySegments(journal))),
+      terminal_(*ownTerminal_),
       console_(terminal_),
       state_(startUp),
       snapshot_(journal.header.snapshot),
       endsInNext_(!journal.events.empty() && journal.events.back().kind == EventKind::Next),
       laps_(journal.header.format) {}
+
+ReplayDriver::ReplayDriver(const JournalHeader& header, const SessionState& startUp,
+                           ReplayFeed& feed)
+    : terminal_(feed),
+      console_(terminal_),
+      state_(startUp),
+      snapshot_(header.snapshot),
+      laps_(header.format) {}
 
 void ReplayDriver::clearKeyboard() {
     // As a new run finds it: no trap, no handler, no key waiting, no label line.

@@ -21,6 +21,8 @@ constexpr CommandOption kProgramOptions[] = {
      "write a kept session's report to FILE"},
     {"csv", 0, "SESSION FILE", CommandAction::ExportCsv,
      "write a kept session's laps to FILE as CSV"},
+    {"follow", 0, "[SESSION]", CommandAction::FollowSession,
+     "show the session being timed, read-only (q leaves)"},
 };
 
 constexpr std::string_view kProgramName = "torvanex";
@@ -161,7 +163,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args,
                               quoted(longForm(*chosen)));
         chosen = o;
         parsed.action = o->action;
-        // The operands are the words that follow the option.
+        // The operands are the words that follow the option; one in brackets only when given.
+        if (o->operands.starts_with('[')) {
+            if (optind < argc && argv[optind][0] != '-')
+                parsed.operands.emplace_back(argv[optind++]);
+            continue;
+        }
         std::size_t count = operandCount(o->operands);
         if (static_cast<std::size_t>(argc - optind) < count)
             return usageError("option " + quoted(longForm(*o)) + " needs " +

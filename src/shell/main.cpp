@@ -8,6 +8,7 @@
 #include "core/curses_terminal.h"
 #include "session/session_state.h"
 #include "shell/command_line.h"
+#include "shell/follow_command.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
 #include "shell/session_commands.h"
@@ -22,7 +23,15 @@ int main(int argc, char** argv) {
         return tvx::finishCommand(
             tvx::runSessionCommand(command, tvx::stateFolderFromEnvironment()));
     }
-    if (command.action != tvx::CommandAction::RunScreens) return tvx::finishCommand(command);
+    const bool follow = command.action == tvx::CommandAction::FollowSession;
+    std::optional<std::string> session;
+    if (follow && !command.operands.empty()) session = command.operands[0];
+    if (follow) {
+        if (auto refusal = tvx::followRefusal(tvx::stateFolderFromEnvironment(), session))
+            return tvx::finishCommand(*refusal);
+    } else if (command.action != tvx::CommandAction::RunScreens) {
+        return tvx::finishCommand(command);
+    }
     if (auto refusal =
             tvx::terminalRefusal(isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0)) {
         std::fputs(refusal->c_str(), stderr);
@@ -34,6 +43,11 @@ int main(int argc, char** argv) {
     if (!terminal) {
         std::fprintf(stderr, "%s\n", problem.c_str());
         return tvx::kUsageExitStatus;
+    }
+    if (follow) {
+        return tvx::runFollow(
+            *terminal, [&terminal](int fd) { terminal->wakeOnInput(fd); },
+            tvx::stateFolderFromEnvironment(), session);
     }
     // A recovered session's clock carries on in its own frame, from the day it began.
     tvx::ClockFrame frame(*terminal);

@@ -1,0 +1,118 @@
+#include "journal/follow_terminal.h"
+
+#include <algorithm>
+
+namespace tvx {
+
+namespace {
+constexpr long kMostPollsInARow = 2'000'000;
+// How long a save waits for its outcome to be journaled after the key that made it.
+constexpr Hundredths kLongestSaveWait{1000};
+}  // namespace
+
+FollowTerminal::FollowTerminal(Terminal& host, JournalTail& tail, FolderWatch& watch)
+    : host_(host),
+      tail_(tail),
+      watch_(watch),
+      now_(tail.header() ? tail.header()->start : Hundredths{}) {}
+
+CalendarDate FollowTerminal::startDate() {
+    return tail_.header() ? tail_.header()->origin : host_.startDate();
+}
+
+void FollowTerminal::readJournal() {
+    watch_.drain();
+    if (!tail_.readMore()) throw std::runtime_error(tail_.problem());
+}
+
+void FollowTerminal::waitOnHost(Hundredths until) {
+    host_.show(page_);
+    for (;;) {
+        std::optional<KeyText> key = host_.waitKey(until);
+        if (!key) return;
+        if (*key == "q" || *key == "Q") {
+            left_ = true;
+            throw FollowLeft();
+        }
+        // Any other key is the operator's business: ignored. The wait goes on.
+        if (host_.clock() >= until) return;
+    }
+}
+
+bool FollowTerminal::settleFront() {
+    auto& events = tail_.events();
+    while (!events.empty()) {
+        const JournalEvent& e = events.front();
+        switch (e.kind) {
+            case EventKind::Key: return true;
+            case EventKind::SaveOk: saves_.push_back({true, {}}); break;
+            case EventKind::SaveFailed: saves_.push_back({false, e.text}); break;
+            case EventKind::Note: break;
+            case EventKind::Resume: segmentEnded_ = true; return true;
+            default: finish_ = e; return true;
+        }
+        events.pop_front();
+    }
+    return false;
+}
+
+std::optional<KeyText> FollowTerminal::waitKey(Hundredths until) {
+    if (until <= now_) {
+        if (++pollsInARow_ > kMostPollsInARow) throw ReplayStalled();
+        return std::nullopt;
+    }
+    if (left_) throw FollowLeft();
+    pollsInARow_ = 0;
+    for (;;) {
+        readJournal();
+        if (settleFront()) {
+            if (finish_) throw ReplayFinished();
+            if (segmentEnded_) {
+                if (exitGiven_) throw ReplayFinished();
+                exitGiven_ = true;
+                return keys::F(10);
+            }
+            JournalEvent e = std::move(tail_.events().front());
+            tail_.events().pop_front();
+            now_ = e.at;
+            return e.key;
+        }
+        // Caught up: the page shows, and the clock runs on the host's until something comes.
+        waitOnHost(until);
+        readJournal();
+        if (settleFront()) continue;
+        now_ = std::max(now_, host_.clock());
+        if (now_ >= until) return std::nullopt;
+    }
+}
+
+bool FollowTerminal::nextSegment() {
+    saves_.clear();
+    exitGiven_ = false;
+    // The menu loop may have ended before the line that says why has been read.
+    while (!settleFront()) {
+        waitOnHost(kForever);
+        readJournal();
+    }
+    if (finish_) return false;
+    if (segmentEnded_) {
+        segmentEnded_ = false;
+        tail_.events().pop_front();
+    }
+    return true;
+}
+
+std::optional<SaveOutcome> FollowTerminal::takeSave() {
+    // Its outcome follows the key that made the save, once the file is written.
+    const Hundredths giveUp = host_.clock() + kLongestSaveWait;
+    while (saves_.empty() && !settleFront() && host_.clock() < giveUp) {
+        waitOnHost(giveUp);
+        readJournal();
+    }
+    if (saves_.empty()) return std::nullopt;
+    SaveOutcome outcome = saves_.front();
+    saves_.pop_front();
+    return outcome;
+}
+
+}  // namespace tvx

@@ -1,0 +1,149 @@
+# --follow beside the real program: the operator's program in one 80x25 tmux session and
+# `torvanex --follow` in another, on the same state folder and on one clock held still by
+# libfaketime (so the running timers read alike in both). After every press the two screens
+# must be equal cell for cell, cursor included: through the menu, a race, back at the menu, a
+# practice session that follows on (the journal's "next"), and the quit, after which the
+# follower waits for a new session. The follower also meets a pane of 80x24 as the program
+# does, ignores every key but q, and q leaves it with the terminal put back.
+# Usage: bash follow_e2e.sh path/to/torvanex
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+[ $# -ge 1 ] || { echo "usage: $0 path/to/torvanex" >&2; exit 2; }
+[ -x "$1" ] || { echo "FAIL: no program at '$1'" >&2; exit 1; }
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+
+WORK=$(mktemp -d -t tvx-follow.XXXXXX)
+cleanup() { e2e_stop; rm -rf -- "$WORK"; }
+trap cleanup EXIT
+
+command -v faketime >/dev/null 2>&1 || { echo "SKIP: faketime is not installed"; exit 0; }
+preload=$(faketime -f "+0" sh -c 'printf %s "$LD_PRELOAD"')
+[ -n "$preload" ] || { echo "SKIP: no libfaketime to preload"; exit 0; }
+
+CLOCK_FILE=$WORK/clock
+set_clock() {
+    printf '2026-12-23 %s\n' "$1" >"$CLOCK_FILE.tmp" && mv "$CLOCK_FILE.tmp" "$CLOCK_FILE" ||
+        e2e_fail "cannot write the clock file"
+}
+set_clock "10:00:00"
+export E2E_STATE_HOME=$WORK/state
+clocked=("$(command -v env)" LD_PRELOAD="$preload" FAKETIME_NO_CACHE=1
+    FAKETIME_TIMESTAMP_FILE="$CLOCK_FILE" TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8)
+
+e2e_start "${clocked[@]}" "$program"
+trap cleanup EXIT  # e2e_start set its own
+OPERATOR=$E2E_TARGET
+
+# The follower: a second session of the same tmux server, on the same state folder.
+{
+    printf '#!/bin/bash\n'
+    printf 'export XDG_STATE_HOME=%q\n' "$E2E_STATE_HOME"
+    printf '%q ' "${clocked[@]}" "$program" --follow
+    printf '\nst=$?\nstty -a >%q 2>&1\necho "$st" >%q.tmp; mv %q.tmp %q\n' \
+        "$WORK/follow.stty" "$WORK/follow.status" "$WORK/follow.status" "$WORK/follow.status"
+    printf 'echo "follower ended, status=$st"\nexec sleep 3600\n'
+} >"$WORK/follow.sh"
+chmod +x "$WORK/follow.sh"
+_e2e_tmux new-session -d -s follow -x 80 -y 25 "$WORK/follow.sh" || e2e_fail "no follower session"
+
+on() { E2E_TARGET=$1; }
+on follow
+e2e_wait_for "No session is being timed now: waiting for one to start."
+on "$OPERATOR"
+
+# Both screens and cursors, equal within the time limit.
+same() {
+    local what=$1 tries=$((E2E_TIMEOUT * 10)) a b
+    while ((tries-- > 0)); do
+        a="$(on "$OPERATOR"; e2e_screen; e2e_cursor)"
+        b="$(on follow; e2e_screen; e2e_cursor)"
+        [ "$a" = "$b" ] && return 0
+        sleep 0.1
+    done
+    on "$OPERATOR"
+    diff <(printf '%s\n' "$a") <(printf '%s\n' "$b") >&2
+    e2e_fail "the follower's screen differs from the operator's $what"
+}
+
+e2e_wait_for "FOR METRIC OR 'i' FOR ENGLISH"
+e2e_type "m"
+e2e_keys Enter
+e2e_wait_for "PRESS KEY TO SELECT"
+e2e_type "1"
+e2e_wait_for "9Initiz 10Quit"
+# Before a session starts there is no journal: the follower still waits.
+on follow
+e2e_wait_for "No session is being timed now"
+on "$OPERATOR"
+e2e_keys F9
+e2e_wait_for "5AlStrt"
+e2e_keys F5
+e2e_wait_gone "AlStrt"
+same "at the start"
+set_clock "10:00:02"
+e2e_wait_for "TIME REMAINING = 44:58"
+same "with the timers running"
+marks=(F1 F2 F3 F1 F2 F3)
+times=(10:01:05 10:01:07 10:01:10 10:02:11 10:02:15 10:02:20)
+for i in "${!marks[@]}"; do
+    set_clock "${times[i]}"
+    e2e_wait_row_matches 24 "ELAPSED TIME = +$((10#${times[i]:3:2})):${times[i]:6:2} "
+    e2e_keys "${marks[i]}"
+    sleep 0.2
+    same "after ${marks[i]} at ${times[i]}"
+done
+
+# A key on the follower does nothing there; a pane too small shows the notice, as the
+# program's own does, and the screen comes back whole.
+on follow
+e2e_keys F1 Escape x
+e2e_resize 80 24
+e2e_wait_row 1 "Enlarge the terminal to 80 x 25 (now 80 x 24)"
+e2e_resize 80 25
+on "$OPERATOR"
+same "after the follower's keys and resize"
+
+e2e_keys F10
+e2e_wait_for "PRESS KEY TO SELECT"
+same "back at the main menu"
+
+# The next session follows on in the follower.
+e2e_type "2"
+e2e_wait_row 22 "  (9)  CONTINUE"
+same "at the practice names (the race's journal goes on to the menu)"
+e2e_type "1"
+e2e_wait_row 10 "  Car One Identifier =?"
+e2e_type "Blue Falcon 12"
+e2e_keys Enter
+e2e_wait_row 4 "    Car One  Blue Falcon 12"
+e2e_type "9"
+e2e_wait_for "9Initiz 10Quit"
+set_clock "10:03:00"
+e2e_keys F9
+e2e_wait_row 25 "1Blue F 2       3       4       5       6       7       8       9       10Quit"
+same "after F9 on the practice screen (a new journal)"
+set_clock "10:04:01"
+e2e_wait_row_matches 24 "ELAPSED TIME = +1:01 "
+e2e_keys F1
+sleep 0.2
+same "after a practice lap"
+e2e_keys F10
+e2e_wait_for "PRESS KEY TO SELECT"
+same "back at the main menu after practice"
+
+e2e_quit
+on follow
+e2e_wait_for "No session is being timed now: waiting for one to start."
+[ -e "$WORK/follow.status" ] && e2e_fail "the follower ended with the session"
+e2e_type "q"
+tries=$((E2E_TIMEOUT * 10))
+while [ ! -e "$WORK/follow.status" ] && ((tries-- > 0)); do sleep 0.1; done
+[ "$(cat "$WORK/follow.status" 2>/dev/null)" = 0 ] || e2e_fail "q did not end the follower with status 0"
+grep -q -- "-icanon" "$WORK/follow.stty" && e2e_fail "the follower left the terminal raw"
+grep -q -- " echo" "$WORK/follow.stty" || e2e_fail "the follower left echo off"
+
+# It wrote nothing: the state folder holds the two journals and nothing else.
+[ "$(ls -A "$E2E_STATE_HOME/torvanex" | wc -l)" = 2 ] ||
+    e2e_fail "the state folder holds $(ls -A "$E2E_STATE_HOME/torvanex")"
+echo "PASS"

@@ -22,10 +22,12 @@ CalendarDate FollowTerminal::startDate() {
 
 void FollowTerminal::readJournal() {
     watch_.drain();
-    if (!tail_.readMore()) throw std::runtime_error(tail_.problem());
+    tail_.readMore();
 }
 
 void FollowTerminal::waitOnHost(Hundredths until) {
+    // What was read before a line that does not read has been played: the replay ends here.
+    if (!tail_.problem().empty()) throw std::runtime_error(tail_.problem());
     host_.show(page_);
     for (;;) {
         std::optional<KeyText> key = host_.waitKey(until);
@@ -105,7 +107,9 @@ bool FollowTerminal::nextSegment() {
 std::optional<SaveOutcome> FollowTerminal::takeSave() {
     // Its outcome follows the key that made the save, once the file is written.
     const Hundredths giveUp = host_.clock() + kLongestSaveWait;
-    while (saves_.empty() && !settleFront() && host_.clock() < giveUp) {
+    for (;;) {
+        const bool more = settleFront();  // a key or marker: no outcome is coming
+        if (!saves_.empty() || more || host_.clock() >= giveUp) break;
         waitOnHost(giveUp);
         readJournal();
     }

@@ -43,9 +43,10 @@ public:
     bool left() const { return left_; }
 
 private:
-    // Reads what the journal gained; throws when it cannot be read further.
+    // Reads what the journal gained.
     void readJournal();
-    // Waits on the host until `until` (host frame) or a change; throws FollowLeft on q.
+    // Waits on the host until `until` (host frame) or a change; throws FollowLeft on q, and
+    // the journal's problem once it cannot be read further.
     void waitOnHost(Hundredths until);
     // Moves the events before the next key, resume or finish out of the way (save outcomes
     // to saves_); whether an event stands at the front then.

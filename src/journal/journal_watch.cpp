@@ -177,6 +177,7 @@ bool JournalTail::takeLines() {
     if (complete == std::string::npos) return true;
     const std::string_view lines = std::string_view(unread_).substr(0, complete + 1);
     std::vector<JournalEvent> read;
+    std::string bad;
     if (!header_) {
         JournalRead whole = parseJournal(lines);
         if (!whole.journal) {
@@ -195,10 +196,20 @@ bool JournalTail::takeLines() {
         lastReading_ = header_->start;
         read = std::move(whole.journal->events);
     } else {
-        // The lines after the header read as the journal made of the header and them.
-        JournalRead more = parseJournal(headerText_ + std::string(lines));
-        if (!more.journal) return fail("a line added to the journal cannot be read: " + more.error);
-        read = std::move(more.journal->events);
+        // Each line after the header reads as the journal made of the header and that line,
+        // up to one that finishes the session.
+        for (std::size_t at = 0, end; (end = lines.find('\n', at)) != std::string_view::npos;
+             at = end + 1) {
+            JournalRead one =
+                parseJournal(headerText_ + std::string(lines.substr(at, end + 1 - at)));
+            if (!one.journal) {
+                // The lines before it are kept, as a journal keeps its valid beginning.
+                bad = "a line added to the journal cannot be read: " + one.error;
+                break;
+            }
+            for (JournalEvent& e : one.journal->events) read.push_back(std::move(e));
+            if (one.journal->finished) break;
+        }
     }
     unread_.erase(0, complete + 1);
     for (JournalEvent& e : read) {
@@ -210,7 +221,7 @@ bool JournalTail::takeLines() {
         events_.push_back(std::move(e));
         if (finished_) break;
     }
-    return true;
+    return bad.empty() ? true : fail(bad);
 }
 
 std::optional<std::string> sessionBeingTimed(const std::string& folder,

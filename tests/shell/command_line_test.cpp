@@ -118,6 +118,7 @@ constexpr CommandOption kWithOperands[] = {
     {"help", 'h', "", CommandAction::ShowHelp, "show this help and exit"},
     {"copy", 0, "FROM TO", CommandAction::RunScreens, "copy FROM to TO"},
     {"list", 0, "", CommandAction::RunScreens, "list them"},
+    {"watch", 0, "[NAME]", CommandAction::RunScreens, "watch NAME or the newest"},
 };
 
 TEST(CommandLine, AnOptionTakesTheWordsThatFollowIt) {
@@ -131,6 +132,8 @@ TEST(CommandLine, AnOptionTakesTheWordsThatFollowIt) {
         {{"--copy", "a", "b", "--list"},
          "torvanex: option '--list' cannot be given with '--copy'\n"},
         {{"--list=1"}, "torvanex: option '--list' takes no value\n"},
+        {{"--watch", "a", "b"}, "torvanex: unexpected argument 'b'\n"},
+        {{"--watch", "--list"}, "torvanex: option '--list' cannot be given with '--watch'\n"},
     };
     for (const auto& [words, text] : errors) {
         SCOPED_TRACE(joined(words));
@@ -140,10 +143,15 @@ TEST(CommandLine, AnOptionTakesTheWordsThatFollowIt) {
         EXPECT_EQ(got.text, text + kHint);
     }
 
+    // A word in brackets may be left out.
+    EXPECT_EQ(parse({"--watch"}, kWithOperands).operands, std::vector<std::string>{});
+    EXPECT_EQ(parse({"--watch", "a"}, kWithOperands).operands, std::vector<std::string>{"a"});
+
     EXPECT_NE(usageText(kWithOperands)
                   .find("  -h, --help          show this help and exit\n"
                         "      --copy FROM TO  copy FROM to TO\n"
-                        "      --list          list them\n"),
+                        "      --list          list them\n"
+                        "      --watch [NAME]  watch NAME or the newest\n"),
               std::string::npos)
         << usageText(kWithOperands);
 }

@@ -7,6 +7,7 @@
 #include "core/characters.h"
 #include "core/output.h"
 #include "core/time_text.h"
+#include "session/html_report.h"
 
 namespace tvx {
 
@@ -82,13 +83,20 @@ std::vector<std::string> saveFailureRows(const std::string& name, const std::str
     return rows;
 }
 
-void saveReport(Context& ctx, const std::function<void(TextSink&)>& write) {
+void saveReport(Context& ctx, const std::function<void(TextSink&)>& write,
+                const std::function<std::string()>& html) {
     Console& con = ctx.con;
     con.moveCursor(10, 1);
     std::string name = con.askText("  TYPE IN THE COMPLETE FILE NAME, 'name.suf'");
-    ReportText report;
-    write(report);
-    const std::optional<std::string> failure = ctx.files.write(name, report.bytes());
+    std::string bytes;
+    if (html && isHtmlName(name)) {
+        bytes = html();
+    } else {
+        ReportText report;
+        write(report);
+        bytes = report.bytes();
+    }
+    const std::optional<std::string> failure = ctx.files.write(name, bytes);
     ctx.events->saved(failure);
     if (failure) {
         // The file and the reason under the question, kept above row 25; every recorded value
@@ -138,9 +146,7 @@ std::optional<LapStatistics> gatherLapStatistics(const SessionState& state, int 
     return st;
 }
 
-void writeStatisticsBlock(TextSink& out, std::string_view driverName, const LapStatistics& st,
-                          double trackLength, int unitsSign) {
-    const char* unit = unitsSign == 1 ? " kph" : " mph";
+StatisticsFigures statisticsFigures(const LapStatistics& st, double trackLength, int unitsSign) {
     // Length per hour, exactly: the track length as entered times the hundredths of an hour
     // times the laps, over their hundredths; so a half-mile lap of 1:04.0 is 28.125 mph and
     // shows 28.13.
@@ -149,24 +155,35 @@ void writeStatisticsBlock(TextSink& out, std::string_view driverName, const LapS
         r.times(static_cast<std::uint64_t>(Hundredths{std::chrono::hours{1}}.count()))
             .times(static_cast<std::uint64_t>(laps));
         r.dividedBy(static_cast<std::uint64_t>(time.count()));
-        return r;
+        return usingText("###.##", r);
     };
-    Hundredths average = st.total / st.count;
+    StatisticsFigures f;
+    f.total = timeText(st.total, 0);
+    f.laps = numberText(st.count);
+    f.fast = timeText(st.fastest, 1);
+    f.fastSpeed = speed(st.fastest, 1);
+    f.slow = timeText(st.slowest, 1);
+    f.slowSpeed = speed(st.slowest, 1);
+    f.average = timeText(st.total / st.count, 1);
+    f.averageSpeed = speed(st.total, st.count);
+    f.unit = unitsSign == 1 ? " kph" : " mph";
+    return f;
+}
+
+void writeStatisticsBlock(TextSink& out, std::string_view driverName, const LapStatistics& st,
+                          double trackLength, int unitsSign) {
+    const StatisticsFigures f = statisticsFigures(st, trackLength, unitsSign);
     writeLine(out, "");
     writeLine(out, "                          Driver = " + std::string(driverName));
-    writeText(out, "  Total track time = " + timeText(st.total, 0));
-    writeText(out, "       Completed laps = ");
-    writeNumber(out, st.count);
+    writeText(out, "  Total track time = " + f.total);
+    writeText(out, "       Completed laps = " + f.laps + " ");
     out.lineEnd();
-    writeText(out, "      Fast laptime = " + timeText(st.fastest, 1));
-    writeUsing(out, std::string("     Fast lap speed = ###.##") + unit, speed(st.fastest, 1));
-    out.lineEnd();
-    writeText(out, "      Slow laptime = " + timeText(st.slowest, 1));
-    writeUsing(out, std::string("     Slow lap speed = ###.##") + unit, speed(st.slowest, 1));
-    out.lineEnd();
-    writeText(out, "   Average laptime = " + timeText(average, 1));
-    writeUsing(out, std::string("  Average lap speed = ###.##") + unit, speed(st.total, st.count));
-    out.lineEnd();
+    writeLine(out,
+              "      Fast laptime = " + f.fast + "     Fast lap speed = " + f.fastSpeed + f.unit);
+    writeLine(out,
+              "      Slow laptime = " + f.slow + "     Slow lap speed = " + f.slowSpeed + f.unit);
+    writeLine(out, "   Average laptime = " + f.average + "  Average lap speed = " + f.averageSpeed +
+                       f.unit);
 }
 
 }  // namespace tvx

@@ -14,9 +14,12 @@ namespace tvx {
 namespace {
 
 constexpr ReportWriter kReportWriters[] = {
-    {"race", [](Context& ctx, TextSink& out) { writeRaceReportText(out, ctx.state); }},
-    {"pract", [](Context& ctx, TextSink& out) { writePracticeReportText(out, ctx.state); }},
-    {"split", [](Context& ctx, TextSink& out) { writeSplitReportText(out, ctx); }},
+    {"race", [](Context& ctx, TextSink& out) { writeRaceReportText(out, ctx.state); },
+     [](Context& ctx) { return htmlReport(ctx, raceHtmlLayout(ctx.state)); }},
+    {"pract", [](Context& ctx, TextSink& out) { writePracticeReportText(out, ctx.state); },
+     [](Context& ctx) { return htmlReport(ctx, practiceHtmlLayout(ctx.state)); }},
+    {"split", [](Context& ctx, TextSink& out) { writeSplitReportText(out, ctx); },
+     [](Context& ctx) { return htmlReport(ctx, splitHtmlLayout(ctx.state)); }},
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "core/text_sink.h"
@@ -15,6 +16,7 @@ MenuActions programActions();
 struct ReportWriter {
     std::string_view modeTag;
     void (*write)(Context& ctx, TextSink& out);
+    std::string (*html)(Context& ctx);  // the report as the HTML page
 };
 // Nothing for a tag that names no format.
 const ReportWriter* reportWriterFor(std::string_view modeTag);

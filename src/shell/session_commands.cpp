@@ -9,6 +9,7 @@
 
 #include "core/safe_file.h"
 #include "journal/session_laps.h"
+#include "session/html_report.h"
 #include "session/report.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
@@ -175,8 +176,10 @@ CommandLine reportSession(const StateFolder& folder, const std::string& id,
     Console con(end);
     SessionState state = replay->reportState();
     Context ctx{state, con};
+    const ReportWriter* writer = reportWriterFor(kept.journal->header.format);
+    if (isHtmlName(file)) return written(file, writer->html(ctx));
     ReportText report;
-    reportWriterFor(kept.journal->header.format)->write(ctx, report);
+    writer->write(ctx, report);
     return written(file, report.bytes());
 }
 

@@ -32,7 +32,7 @@ void FollowTerminal::waitOnHost(Hundredths until) {
     for (;;) {
         std::optional<KeyText> key = host_.waitKey(until);
         if (!key) return;
-        if (*key == "q" || *key == "Q") {
+        if (*key == "q") {
             left_ = true;
             throw FollowLeft();
         }

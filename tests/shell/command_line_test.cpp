@@ -99,7 +99,9 @@ TEST(CommandLine, UsageSaysWhatTheProgramIsAndWhereToReadMore) {
                    "  -V, --version              show the version and exit\n"
                    "      --sessions             list the kept sessions, newest first\n"
                    "      --report SESSION FILE  write a kept session's report to FILE\n"
-                   "      --csv SESSION FILE     write a kept session's laps to FILE as CSV\n"),
+                   "      --csv SESSION FILE     write a kept session's laps to FILE as CSV\n"
+                   "      --follow [SESSION]     show the session being timed, read-only (q "
+                   "leaves)\n"),
         std::string::npos)
         << usage;
     EXPECT_NE(usage.find("current folder"), std::string::npos);

@@ -17,19 +17,11 @@ WORK=$(mktemp -d -t tvx-follow.XXXXXX)
 cleanup() { e2e_stop; rm -rf -- "$WORK"; }
 trap cleanup EXIT
 
-command -v faketime >/dev/null 2>&1 || { echo "SKIP: faketime is not installed"; exit 0; }
-preload=$(faketime -f "+0" sh -c 'printf %s "$LD_PRELOAD"')
-[ -n "$preload" ] || { echo "SKIP: no libfaketime to preload"; exit 0; }
-
-CLOCK_FILE=$WORK/clock
-set_clock() {
-    printf '2026-12-23 %s\n' "$1" >"$CLOCK_FILE.tmp" && mv "$CLOCK_FILE.tmp" "$CLOCK_FILE" ||
-        e2e_fail "cannot write the clock file"
-}
+e2e_held_clock "$WORK"
+set_clock() { e2e_set_clock "$1"; }
 set_clock "10:00:00"
 export E2E_STATE_HOME=$WORK/state
-clocked=("$(command -v env)" LD_PRELOAD="$preload" FAKETIME_NO_CACHE=1
-    FAKETIME_TIMESTAMP_FILE="$CLOCK_FILE" TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8)
+clocked=("${E2E_CLOCKED[@]}" LANG=C.UTF-8 LC_ALL=C.UTF-8)
 
 e2e_start "${clocked[@]}" "$program"
 trap cleanup EXIT  # e2e_start set its own

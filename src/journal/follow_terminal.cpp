@@ -23,11 +23,17 @@ CalendarDate FollowTerminal::startDate() {
 void FollowTerminal::readJournal() {
     watch_.drain();
     tail_.readMore();
+    // A writer that closed its file: a journal that ends unfinished with no instance holding
+    // it any more was lost with its run.
+    if (watch_.takeWriterClosed() && !tail_.finished() && tail_.readMore() && !tail_.finished() &&
+        !heldByRunningInstance(tail_.path()))
+        writerGone_ = true;
 }
 
 void FollowTerminal::waitOnHost(Hundredths until) {
     // What was read before a line that does not read has been played: the replay ends here.
     if (!tail_.problem().empty()) throw std::runtime_error(tail_.problem());
+    if (writerGone_) throw FollowWriterGone();
     host_.show(page_);
     for (;;) {
         std::optional<KeyText> key = host_.waitKey(until);

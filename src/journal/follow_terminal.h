@@ -14,6 +14,11 @@ namespace tvx {
 struct FollowLeft : std::runtime_error {
     FollowLeft() : std::runtime_error("the follower has left") {}
 };
+// Thrown when the instance that wrote the journal has ended without finishing it (a lost run):
+// nothing more comes until a later run brings the session back.
+struct FollowWriterGone : std::runtime_error {
+    FollowWriterGone() : std::runtime_error("the run timing the session has ended") {}
+};
 
 // The replay terminal attached to a real one: it plays a journal's keys to the program as
 // the journal grows, and shows the program's page on `host`. A blocking wait takes the next
@@ -41,6 +46,8 @@ public:
     // What ended the journal (Next, End or Closed), once read; its text is the next id.
     const std::optional<JournalEvent>& finish() const { return finish_; }
     bool left() const { return left_; }
+    // Whether the instance writing the journal ended without finishing it.
+    bool writerGone() const { return writerGone_; }
 
 private:
     // Reads what the journal gained.
@@ -61,6 +68,7 @@ private:
     bool segmentEnded_ = false;  // a resume marker stands at the front
     bool exitGiven_ = false;
     bool left_ = false;
+    bool writerGone_ = false;
     std::optional<JournalEvent> finish_;
     long pollsInARow_ = 0;
 };

@@ -88,6 +88,7 @@ bool FolderWatch::drain() {
                 if ((event.mask & IN_IGNORED) == 0) ::inotify_rm_watch(fd_, watch_);
                 watch_ = -1;
             }
+            if (event.wd == watch_ && (event.mask & IN_CLOSE_WRITE)) writerClosed_ = true;
             if (event.wd == above_ && (event.mask & (IN_IGNORED | IN_DELETE_SELF))) {
                 above_ = -1;
                 aboveFolder_.clear();
@@ -236,7 +237,9 @@ std::optional<std::string> sessionBeingTimed(const std::string& folder,
     std::sort(ids.begin(), ids.end(),
               [](const std::string& a, const std::string& b) { return sessionIdNewer(a, b); });
     for (const std::string& id : ids) {
-        const std::string path = folder + "/" + id + std::string(kSuffix);
+        std::string path = folder + "/";
+        path += id;
+        path += kSuffix;
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         if (!heldByRunningInstance(path)) continue;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "journal/journal_format.h"
 
@@ -28,6 +29,9 @@ public:
     bool watching() const { return watch_ >= 0; }
     // Takes the waiting notifications; true when there were any.
     bool drain();
+    // Whether a file of the folder open for writing was closed since the last call (as when
+    // the instance that wrote a journal ends).
+    bool takeWriterClosed() { return std::exchange(writerClosed_, false); }
     // Watches the folder if it is not watched yet; whether it is now.
     bool retry();
     const std::string& folder() const { return folder_; }
@@ -37,6 +41,7 @@ private:
     int fd_ = -1;
     int watch_ = -1;
     int above_ = -1;  // the watch on the nearest folder above, while the folder is missing
+    bool writerClosed_ = false;
     std::string aboveFolder_;
 };
 

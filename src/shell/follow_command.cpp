@@ -26,7 +26,10 @@ bool waitOnPage(Terminal& host, FolderWatch& watch, const std::string& why,
     con.clearScreen();
     drawBanner(con);
     con.moveCursor(10, 1);
-    con.writeLineFitted(why);
+    for (std::size_t at = 0, end = 0; end != std::string::npos; at = end + 1) {
+        end = why.find('\n', at);
+        con.writeLineFitted(why.substr(at, end == std::string::npos ? end : end - at));
+    }
     con.writeLine();
     con.writeLineFitted("  Sessions are looked for in " + watch.folder());
     con.writeLine();
@@ -97,10 +100,11 @@ int runFollow(Terminal& host, const std::function<void(int fd)>& wakeOn, const S
                                  [&] { return !tail.readMore() || tail.header().has_value(); });
         if (!headed) return 0;
         if (!tail.problem().empty() || !frame.rebase(tail.header()->origin)) {
-            why =
-                "  The session " + *id + " cannot be followed: " +
-                (tail.problem().empty() ? std::string("it began on another day") : tail.problem()) +
-                ".";
+            why = "  The session " + *id + " cannot be followed:\n  " +
+                  (tail.problem().empty()
+                       ? std::string("it began after today or more than 400 days ago")
+                       : tail.problem()) +
+                  ".";
             cannot.insert(*id);
             id.reset();
             continue;
@@ -112,8 +116,16 @@ int runFollow(Terminal& host, const std::function<void(int fd)>& wakeOn, const S
         MenuActions actions = programActions();
         driver.run([&actions](Context& ctx) { runMenuLoop(ctx, actions); });
         if (feed.left()) return 0;
+        if (feed.writerGone()) {
+            // Followed again from its start once a later run brings it back.
+            why = "  The run timing the session " + *id +
+                  " has ended without finishing it:\n  waiting for it to be brought back, or for "
+                  "a new session.";
+            id.reset();
+            continue;
+        }
         if (!driver.problem().empty() && !feed.finish()) {
-            why = "  The session " + *id + " cannot be followed: " + driver.problem() + ".";
+            why = "  The session " + *id + " cannot be followed:\n  " + driver.problem() + ".";
             cannot.insert(*id);
             id.reset();
             continue;

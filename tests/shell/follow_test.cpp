@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "journal/journal_fixtures.h"
 #include "journal/journal_watch.h"
@@ -56,7 +57,8 @@ std::vector<std::string> linesOf(const std::string& text) {
 struct Growing : Terminal {
     struct Line {
         std::string path, text;
-        bool begins = false;  // text is the header of a new journal
+        bool begins = false;        // text is the header of a new journal
+        std::function<void()> act;  // in place of a line: what the operator's side does
     };
     std::vector<Line> lines;
     std::size_t next = 0;
@@ -68,6 +70,13 @@ struct Growing : Terminal {
     std::vector<int> locks;
 
     explicit Growing(Hundredths start) : now(start) {}
+    void line(const std::string& path, const std::string& text) {
+        lines.push_back({path, text, false, {}});
+    }
+    void header(const std::string& path, const std::string& text) {
+        lines.push_back({path, text, true, {}});
+    }
+    void then(std::function<void()> act) { lines.push_back({{}, {}, false, std::move(act)}); }
     ~Growing() override {
         for (int fd : locks) ::close(fd);
     }
@@ -93,6 +102,10 @@ struct Growing : Terminal {
             for (std::size_t i = 0; i < std::size(kCheckpoints); ++i)
                 if (next == checkpointLine[i]) at[i] = shown;
             const Line& l = lines[next++];
+            if (l.act) {
+                l.act();
+                return std::nullopt;
+            }
             if (l.begins) {
                 begin(l.path, l.text);
                 return std::nullopt;
@@ -160,12 +173,12 @@ TEST(Follow, TheFollowerShowsTheOperatorsScreenAndFollowsOnIntoTheNextSession) {
             if (!host.checkpointLine[i] && line.starts_with("key ") && line.ends_with(key))
                 host.checkpointLine[i] = host.lines.size();
         }
-        host.lines.push_back({path, line});
+        host.line(path, line);
     };
     for (const std::string& line : linesOf(race.substr(raceHeader))) {
         // The next session's journal is made before the line that names it.
         if (line.starts_with("next "))
-            host.lines.push_back({practicePath, practice.substr(0, practiceHeader), true});
+            host.header(practicePath, practice.substr(0, practiceHeader));
         add(racePath, line);
     }
     for (const std::string& line : linesOf(practice.substr(practiceHeader)))
@@ -189,6 +202,50 @@ TEST(Follow, TheFollowerShowsTheOperatorsScreenAndFollowsOnIntoTheNextSession) {
     EXPECT_EQ(readFile(racePath), race);
     EXPECT_EQ(readFile(practicePath), practice);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 2);
+}
+
+TEST(Follow, ALostRunIsSaidAndTheSessionIsFollowedAgainOnceItIsBroughtBack) {
+    TempFolder state;
+    const StateFolder folder{state / "torvanex", ""};
+    fs::create_directory(folder.path);
+    const std::string path = folder.path + "/2026-12-23_13-53-30.tvj";
+    const std::string journal = fixtureText("journal/race.tvj");
+    const std::size_t header = formatHeader(parseJournal(journal).journal->header).size();
+    const std::size_t lost = journal.find("key 5019584 F1");  // after two rounds
+
+    Growing host{secs(50000)};
+    host.begin(path, journal.substr(0, header));
+    for (const std::string& line : linesOf(journal.substr(header, lost - header)))
+        host.line(path, line);
+    std::vector<Page> seen;
+    auto look = [&] { host.then([&] { seen.push_back(host.shown); }); };
+    look();  // the race screen
+    // The run is lost: its lock goes with it, and its file is closed.
+    host.then([&] {
+        ::close(host.locks.back());
+        host.locks.pop_back();
+        host.append(path, "");
+    });
+    look();
+    // A later run holds it again, and brings it back.
+    host.then([&] {
+        int fd = ::open(path.c_str(), O_RDONLY);
+        ::flock(fd, LOCK_EX);
+        host.locks.push_back(fd);
+    });
+    host.line(path, "resume");
+    look();
+    EXPECT_EQ(runFollow(
+                  host, [](int) {}, folder, std::nullopt),
+              0);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].rowText(4).substr(0, 9), " LAP  LEA");
+    EXPECT_EQ(seen[0].rowText(6).substr(0, 12), "  2   1:01.5");
+    EXPECT_EQ(seen[1].rowText(10).substr(0, 55),
+              "  The run timing the session 2026-12-23_13-53-30 has en");
+    // As the run that brought it back shows it: the main menu.
+    EXPECT_EQ(seen[2].rowText(13).substr(0, 21), "  PRESS KEY TO SELECT");
+    EXPECT_EQ(readFile(path), journal.substr(0, lost) + "resume\n");
 }
 
 }  // namespace

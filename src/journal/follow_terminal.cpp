@@ -14,7 +14,9 @@ FollowTerminal::FollowTerminal(Terminal& host, JournalTail& tail, FolderWatch& w
     : host_(host),
       tail_(tail),
       watch_(watch),
-      now_(tail.header() ? tail.header()->start : Hundredths{}) {}
+      now_(tail.header() ? tail.header()->start : Hundredths{}),
+      // A session no instance is timing: what it holds is played, and then that is said.
+      writerGone_(!tail.finished() && !heldByRunningInstance(tail.path())) {}
 
 CalendarDate FollowTerminal::startDate() {
     return tail_.header() ? tail_.header()->origin : host_.startDate();
@@ -57,7 +59,12 @@ bool FollowTerminal::settleFront() {
             case EventKind::SaveFailed: saves_.push_back({false, e.text}); break;
             case EventKind::Note: break;
             case EventKind::Resume: segmentEnded_ = true; return true;
-            default: finish_ = e; return true;
+            default:
+                if (e.finishes()) {
+                    finish_ = e;
+                    return true;
+                }
+                break;  // nothing the replay acts on
         }
         events.pop_front();
     }

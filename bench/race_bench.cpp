@@ -45,7 +45,7 @@ struct Race {
         storeStartUpValues(state);
         state.trackLength = 0.8;
         state.unitsSign = -1;
-        startSession(ctx, 0);
+        startSession(ctx, SessionFormat::Race, 0);
         for (int c : {1, 3, 5}) markRaceKart(ctx, c);  // the all start
         for (int n = 1; n <= laps; ++n) {
             term.now += Hundredths{5900 + 13 * (n % 17)};
@@ -63,11 +63,13 @@ struct Race {
 void BM_PollingPassThatScrollsTheTable(benchmark::State& bm) {
     TempFolder folder;
     Race race(1440);
-    RaceScreen screen(race.ctx);
+    TimingScreen screen(race.ctx, SessionFormat::Race, {}, {});
+    const TimingScreen::Pass pass = racePass(race.ctx, screen);
     for (auto _ : bm) {
         race.state.nextRow[1] = 24;             // the leader's latest lap on row 23: scroll
         race.state.lastTickTime -= Seconds{1};  // and the status line due as well
-        benchmark::DoNotOptimize(screen.pollOnce());
+        pass.draw();
+        benchmark::DoNotOptimize(pass.nextDue());
     }
 }
 BENCHMARK(BM_PollingPassThatScrollsTheTable);

@@ -133,6 +133,40 @@ std::string fittedTo(std::string_view text, int n) {
     return out;
 }
 
+std::vector<std::string> wordsOf(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    for (std::size_t blank; (blank = text.find(' ', start)) != std::string_view::npos;
+         start = blank + 1) {
+        words.emplace_back(text.substr(start, blank - start));
+    }
+    words.emplace_back(text.substr(start));
+    return words;
+}
+
+std::vector<std::string> wrapWords(const std::vector<std::string>& words, const std::string& indent,
+                                   std::size_t width) {
+    std::vector<std::string> rows;
+    std::string row = indent;
+    for (std::string_view word : words) {
+        if (row.size() > indent.size() && row.size() + 1 + word.size() > width) {
+            rows.push_back(row);
+            row = indent;
+        }
+        if (row.size() > indent.size()) row += ' ';
+        while (row.size() + word.size() > width) {
+            const std::size_t take = width - row.size();
+            row += word.substr(0, take);
+            word.remove_prefix(take);
+            rows.push_back(row);
+            row = indent;
+        }
+        row += word;
+    }
+    rows.push_back(row);
+    return rows;
+}
+
 std::optional<char32_t> ByteCharacters::feed(unsigned char byte) {
     pending_ += static_cast<char>(byte);
     while (!pending_.empty()) {

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tvx {
 
@@ -29,6 +30,13 @@ int characterCount(std::string_view text);
 std::string firstCharacters(std::string_view text, int n);
 // The text cut to n characters or padded with blanks to n characters.
 std::string fittedTo(std::string_view text, int n);
+
+// The pieces of the text between single blanks.
+std::vector<std::string> wordsOf(std::string_view text);
+// Words over rows of at most `width` bytes (a row of ASCII text: one byte a column),
+// each row begun with `indent`; a word longer than a row is carried on into the next.
+std::vector<std::string> wrapWords(const std::vector<std::string>& words, const std::string& indent,
+                                   std::size_t width);
 
 // Gathers the bytes a terminal sends, one at a time, into characters of the locale's encoding
 // (LC_CTYPE). A byte that starts no character is dropped at once and a character cut short is

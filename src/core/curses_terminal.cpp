@@ -16,13 +16,14 @@
 #include <cstring>
 #include <cwchar>
 
+#include "core/host_screen.h"
+
 namespace tvx {
 
 namespace {
 
 constexpr int kEscapeDelayMs = 25;
 constexpr short kTextPair = 1;
-constexpr const char* kTooSmallNotice = "Enlarge the terminal to 80 x 25";
 constexpr int kLongestWaitMs = 60 * 60 * 1000;  // a longer wait is taken in steps
 
 // xterm sends Alt with a key by setting the key's eighth bit unless told to send Escape and the
@@ -265,6 +266,7 @@ std::optional<KeyText> CursesTerminal::waitKey(Hundredths until) {
         if (!keys_.empty()) {
             KeyText key = std::move(keys_.front());
             keys_.pop_front();
+            if (dropWhileTooSmall(key)) continue;
             return key;
         }
         actOnSignals();
@@ -296,7 +298,7 @@ std::optional<KeyText> CursesTerminal::waitKey(Hundredths until) {
         }
         int timeoutMs = -1;
         if (until < kForever) {
-            std::int64_t left = std::chrono::microseconds{until}.count() - clock_.micros();
+            std::int64_t left = (std::chrono::microseconds{until} - clock_.micros()).count();
             if (left <= 0) return std::nullopt;
             timeoutMs =
                 static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, kLongestWaitMs));
@@ -354,18 +356,33 @@ void CursesTerminal::syncSize() {
     if (is_term_resized(size.ws_row, size.ws_col)) resize_term(size.ws_row, size.ws_col);
 }
 
+// The notice is all a screen too small shows: every key typed on it is dropped, and Esc ends the
+// program. True when the key is dropped.
+bool CursesTerminal::dropWhileTooSmall(const KeyText& key) {
+    if (!tooSmall_) return false;
+    if (key == keys::escape()) throw QuitAtTerminal{};
+    ++keysDropped_;
+    drawNotice();
+    wrefresh(stdscr);
+    return true;
+}
+
 void CursesTerminal::show(const Page& page) {
     if (tooSmall_) {
         shown_ = page;  // drawn whole once the terminal is large enough again
         return;
     }
-    if (!drawn_) {
+    const int leftOut = hostRows_ < kRows ? rowLeftOut(page) : 0;
+    if (!drawn_ || leftOut != leftOut_) {
+        // Another row left out moves the rows below it: all of them are drawn again.
         shown_ = page;
+        leftOut_ = leftOut;
         drawAll();
     } else {
         for (int r = 1; r <= kRows; ++r)
             for (int c = 1; c <= kColumns; ++c)
-                if (!(page.cell(r, c) == shown_.cell(r, c))) drawCell(r, c, page.cell(r, c));
+                if (r != leftOut_ && !(page.cell(r, c) == shown_.cell(r, c)))
+                    drawCell(hostRowOf(r, leftOut_), c, page.cell(r, c));
         shown_ = page;
     }
     placeCursor();
@@ -373,42 +390,53 @@ void CursesTerminal::show(const Page& page) {
 }
 
 void CursesTerminal::drawAll() {
-    for (int r = 1; r <= kRows; ++r)
-        for (int c = 1; c <= kColumns; ++c) drawCell(r, c, shown_.cell(r, c));
+    for (int r = 1; r <= kRows; ++r) {
+        if (r == leftOut_) continue;
+        for (int c = 1; c <= kColumns; ++c) drawCell(hostRowOf(r, leftOut_), c, shown_.cell(r, c));
+    }
     drawn_ = true;
 }
 
-void CursesTerminal::drawCell(int row, int column, const Cell& cell) {
+void CursesTerminal::drawCell(int hostRow, int column, const Cell& cell) {
     wchar_t text[2] = {static_cast<wchar_t>(hostShows(cell.ch) ? cell.ch : U'?'), 0};
     attr_t attr = cell.reverse ? A_REVERSE : (hasColours_ ? A_BOLD : A_NORMAL);
     cchar_t cc;
     setcchar(&cc, text, attr, hasColours_ ? kTextPair : 0, nullptr);
     // The bottom-right cell leaves the curses cursor nowhere to go; the cell is set all the same.
-    mvwadd_wch(stdscr, row - 1, column - 1, &cc);
+    mvwadd_wch(stdscr, hostRow - 1, column - 1, &cc);
 }
 
 void CursesTerminal::placeCursor() {
-    wmove(stdscr, shown_.cursorRow() - 1, shown_.cursorColumn() - 1);
+    wmove(stdscr, hostRowOf(shown_.cursorRow(), leftOut_) - 1, shown_.cursorColumn() - 1);
+}
+
+// In the text colour cell by cell, as the page is drawn: the window's own attributes are left
+// alone, as curses adds them to every cell drawn after. The cursor ends after the last word.
+void CursesTerminal::drawNotice() {
+    werase(stdscr);
+    const std::vector<std::string> lines = tooSmallNotice(hostColumns_, hostRows_, keysDropped_);
+    int row = 0, column = 0;
+    for (const std::string& line : lines) {
+        ++row;
+        column = 0;
+        for (std::size_t pos = 0; pos < line.size() && column < hostColumns_;)
+            drawCell(row, ++column, Cell{nextCharacter(line, pos), false});
+    }
+    wmove(stdscr, std::max(row - 1, 0), std::min(column, std::max(hostColumns_ - 1, 0)));
 }
 
 void CursesTerminal::onResize() {
-    int rows = 0, columns = 0;
-    getmaxyx(stdscr, rows, columns);
+    getmaxyx(stdscr, hostRows_, hostColumns_);
     werase(stdscr);
     drawn_ = false;
-    tooSmall_ = rows < kRows || columns < kColumns;
+    const bool wasTooSmall = tooSmall_;
+    tooSmall_ = hostTooSmall(hostColumns_, hostRows_);
+    if (!tooSmall_ || !wasTooSmall) keysDropped_ = 0;
     clearok(curscr, TRUE);  // what the host shows after a resize is not known: send it all
     if (tooSmall_) {
-        // In the text colour cell by cell, as the page is drawn: the window's own attributes
-        // are left alone, as curses adds them to every cell drawn after.
-        char notice[80];
-        std::snprintf(notice, sizeof notice, "%s (now %d x %d)", kTooSmallNotice, columns, rows);
-        int length = std::min(static_cast<int>(std::strlen(notice)), std::max(columns, 0));
-        for (int i = 0; i < length; ++i)
-            drawCell(1, i + 1,
-                     Cell{static_cast<char32_t>(static_cast<unsigned char>(notice[i])), false});
-        wmove(stdscr, 0, std::min(length, std::max(columns - 1, 0)));
+        drawNotice();
     } else {
+        leftOut_ = hostRows_ < kRows ? rowLeftOut(shown_) : 0;
         drawAll();
         placeCursor();
     }

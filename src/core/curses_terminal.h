@@ -17,6 +17,9 @@ namespace tvx {
 // A SIGTSTP from outside puts the terminal back and stops the program; on SIGCONT (also after an
 // outside SIGSTOP) the terminal is put into the program's own modes again and the page drawn
 // whole. Handlers only note a signal and wake the wait; waitKey acts on it.
+// A screen of exactly 24 rows shows the page without one row (see rowLeftOut); a smaller one
+// shows a notice instead, on which keys are dropped and Esc throws QuitAtTerminal out of
+// waitKey. The program goes on meanwhile: show() keeps the page to draw it once there is room.
 //     std::string problem;
 //     std::unique_ptr<CursesTerminal> terminal = CursesTerminal::open(problem);
 //     if (!terminal) ...  // problem: one line saying why
@@ -55,7 +58,9 @@ private:
     enum class Woken { Nothing, Input, Extra };
     Woken waitForInput(int timeoutMs);  // input to read, the extra descriptor, or neither
     void drawAll();
-    void drawCell(int row, int column, const Cell& cell);
+    void drawCell(int hostRow, int column, const Cell& cell);
+    void drawNotice();
+    bool dropWhileTooSmall(const KeyText& key);
     void placeCursor();
     void onResize();
 
@@ -65,9 +70,12 @@ private:
     ByteCharacters characters_;                 // the bytes of a character read so far
     std::deque<KeyText> keys_;                  // translated keys not yet handed out
     Page shown_;                                // the page as last given to show
-    bool drawn_ =
-        false;  // the curses screen holds shown_ (false while too small or before the first show)
+    // The curses screen holds shown_ (false while too small or before the first show).
+    bool drawn_ = false;
     bool tooSmall_ = false;
+    int hostRows_ = 0, hostColumns_ = 0;
+    int leftOut_ = 0;      // the page row not drawn on a screen of 24 rows, or 0 (host_screen.h)
+    int keysDropped_ = 0;  // since the notice came up
     bool hasColours_ = false;
     int extraFd_ = -1;
 };

@@ -14,8 +14,8 @@ HostClock::HostClock(ElapsedSource elapsed, WallSource wall) : elapsed_(elapsed)
     startDate_ = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-std::int64_t HostClock::micros() const {
-    return startMicros_ + (elapsed_() - startElapsed_) / 1000;
+std::chrono::microseconds HostClock::micros() const {
+    return std::chrono::microseconds{startMicros_ + (elapsed_() - startElapsed_) / 1000};
 }
 
 std::int64_t HostClock::elapsedNanos() {

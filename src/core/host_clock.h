@@ -19,12 +19,11 @@ public:
 
     explicit HostClock(ElapsedSource elapsed = elapsedNanos, WallSource wall = wallTime);
 
-    // Microseconds since the midnight that began the day of construction; no wrap at midnight.
-    std::int64_t micros() const;
+    // The time since the midnight that began the day of construction, to the microsecond; no
+    // wrap at midnight.
+    std::chrono::microseconds micros() const;
     // The same, cut to the hundredths the program counts in.
-    Hundredths hundredths() const {
-        return std::chrono::floor<Hundredths>(std::chrono::microseconds{micros()});
-    }
+    Hundredths hundredths() const { return std::chrono::floor<Hundredths>(micros()); }
     CalendarDate startDate() const { return startDate_; }
 
     // CLOCK_BOOTTIME where the system has it (Linux), else CLOCK_MONOTONIC.

@@ -29,6 +29,10 @@ public:
     virtual void show(const Page& page) = 0;
 };
 
+// Thrown out of waitKey when the user ends the program at the host itself, outside every screen:
+// Esc on the notice of a terminal too small for the page. The program ends as a clean quit.
+struct QuitAtTerminal {};
+
 constexpr Hundredths kForever{INT64_MAX / 4};
 
 }  // namespace tvx

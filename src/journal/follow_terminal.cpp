@@ -38,9 +38,16 @@ void FollowTerminal::waitOnHost(Hundredths until) {
     if (writerGone_) throw FollowWriterGone();
     host_.show(page_);
     for (;;) {
-        std::optional<KeyText> key = host_.waitKey(until);
-        if (!key) return;
-        if (*key == "q") {
+        std::optional<KeyText> key;
+        bool quit = false;
+        try {
+            key = host_.waitKey(until);
+        } catch (const QuitAtTerminal&) {
+            quit =
+                true;  // Esc on the notice of a terminal too small leaves, as it quits the program
+        }
+        if (!quit && !key) return;
+        if (quit || *key == "q") {
             left_ = true;
             throw FollowLeft();
         }

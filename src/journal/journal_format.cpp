@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "journal/journal_text.h"
+#include "journal/session_formats.h"
 
 namespace tvx {
 
@@ -24,8 +25,6 @@ bool isPlainText(std::string_view t) {
         return u < 0x20 || u == 0x7f;
     });
 }
-
-bool isFormat(std::string_view f) { return f == "race" || f == "pract" || f == "split"; }
 
 }  // namespace
 
@@ -227,7 +226,7 @@ JournalRead parseJournal(std::string_view content) {
     if (!origin || !parseDate(*origin)) return failure(lineError(2, "is no origin date"));
     j.header.origin = *parseDate(*origin);
     auto format = headerValue(lines[2], "format");
-    if (!format || !isFormat(*format))
+    if (!format || !sessionFormat(*format))
         return failure(lineError(3, "is no format (race, pract or split)"));
     j.header.format = std::string(*format);
     auto start = headerValue(lines[3], "start");

@@ -70,7 +70,7 @@ std::optional<std::string> formatEvent(const JournalEvent& event);
 
 struct JournalHeader {
     CalendarDate origin;
-    std::string format;  // "race", "pract" or "split"
+    std::string format;  // the name of a format in the formats' table (SessionFormat::name)
     Hundredths start{};
     StateSnapshot snapshot;
 };

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "journal/session_formats.h"
+
 namespace tvx {
 
 namespace {
@@ -161,8 +163,7 @@ std::optional<std::string> JournalStore::nameOf(const std::string& path) const {
 JournalStore::Opened JournalStore::create(const JournalHeader& header) {
     if (!problem_.empty()) return {nullptr, std::nullopt, problem_};
     if (!isValidDate(header.origin) || header.start < Hundredths{} ||
-        header.start > snapshot_limits::kLatestReading ||
-        (header.format != "race" && header.format != "pract" && header.format != "split")) {
+        header.start > snapshot_limits::kLatestReading || sessionFormat(header.format) == nullptr) {
         return {nullptr, std::nullopt,
                 "the session cannot be journaled: its header is out of range"};
     }

@@ -12,7 +12,14 @@ ReplayDriver::ReplayDriver(const ParsedJournal& journal, const SessionState& sta
       state_(startUp),
       snapshot_(journal.header.snapshot),
       endsInNext_(!journal.events.empty() && journal.events.back().kind == EventKind::Next),
-      laps_(journal.header.format) {}
+      format_(sessionFormat(journal.header.format)) {
+    if (format_) laps_.emplace(*format_);
+}
+
+const std::vector<LapRow>& ReplayDriver::laps() const {
+    static const std::vector<LapRow> none;
+    return laps_ ? laps_->rows() : none;
+}
 
 ReplayDriver::ReplayDriver(const JournalHeader& header, const SessionState& startUp,
                            ReplayFeed& feed)
@@ -20,7 +27,9 @@ ReplayDriver::ReplayDriver(const JournalHeader& header, const SessionState& star
       console_(terminal_),
       state_(startUp),
       snapshot_(header.snapshot),
-      laps_(header.format) {}
+      format_(sessionFormat(header.format)) {
+    if (format_) laps_.emplace(*format_);
+}
 
 void ReplayDriver::clearKeyboard() {
     // As a new run finds it: no trap, no handler, no key waiting, no label line.
@@ -34,6 +43,10 @@ void ReplayDriver::clearKeyboard() {
 }
 
 bool ReplayDriver::run(const MenuLoop& menuLoop) {
+    if (!format_) {
+        problem_ = "its format is unknown";
+        return false;
+    }
     if (auto problem = restoreSnapshot(snapshot_, state_)) {
         problem_ = "its settings do not restore: " + *problem;
         return false;
@@ -70,10 +83,10 @@ void ReplayDriver::atMenu(const SessionState& state) {
     if (endsInNext_ && !terminal_.exitGiven()) reportState_ = state;
 }
 
-void ReplayDriver::sessionStarted(Context&) { laps_.sessionStarted(); }
+void ReplayDriver::sessionStarted(Context&) { laps_->sessionStarted(); }
 
 void ReplayDriver::lapRecorded(const SessionState& state, const LapEntry& entry) {
-    laps_.add(state, entry);
+    laps_->add(state, entry);
 }
 
 }  // namespace tvx

@@ -40,8 +40,11 @@ public:
     // else the state at the end.
     const SessionState& reportState() const { return reportState_ ? *reportState_ : state_; }
     const std::string& problem() const { return problem_; }
+    // The session's format, looked up once from its header (nothing for a name that names
+    // none: the replay then has a problem).
+    const SessionFormat* format() const { return format_; }
     // The laps the session's timing screens stored, in the order they were.
-    const std::vector<LapRow>& laps() const { return laps_.rows(); }
+    const std::vector<LapRow>& laps() const;
 
     // The page as the replayed program last drew it.
     const Page& page() const { return console_.page(); }
@@ -64,7 +67,8 @@ private:
     StateSnapshot snapshot_;
     bool endsInNext_ = false;
     std::optional<SessionState> reportState_;
-    LapCollector laps_;
+    const SessionFormat* format_;
+    std::optional<LapCollector> laps_;
     std::string problem_;
 };
 

@@ -9,22 +9,10 @@ namespace tvx {
 
 namespace {
 
-bool isRace(std::string_view f) { return f == "race"; }
-bool isSplit(std::string_view f) { return f == "split"; }
-
-constexpr const char* kRaceKarts[] = {"", "Leader", "", "Driver", "", "Pursuit"};
-
-std::string kartName(const SessionState& s, std::string_view format, int column) {
-    if (isRace(format)) return kRaceKarts[column];
+std::string kartName(const SessionState& s, const SessionFormat& format, int column) {
+    if (!format.kartNames.empty()) return std::string(format.kartNames[column]);
     if (!s.carName[column].empty()) return s.carName[column];
     return "Car " + std::to_string(column);
-}
-
-// The columns a format times karts in.
-std::vector<int> kartColumns(std::string_view format) {
-    if (isRace(format)) return {1, 3, 5};
-    if (isSplit(format)) return {1, 2, 3};
-    return {1, 2, 3, 4, 5};
 }
 
 // Seconds to the hundredth, with a decimal point in every locale.
@@ -67,16 +55,10 @@ std::string field(std::string_view text) {
 
 }  // namespace
 
-std::string formatWord(std::string_view format) {
-    if (format == "pract") return "practice";
-    return std::string(format);
-}
-
-std::vector<KartLaps> kartLaps(const SessionState& s, std::string_view format) {
+std::vector<KartLaps> kartLaps(const SessionState& s, const SessionFormat& format) {
     std::vector<KartLaps> karts;
-    for (int c : kartColumns(format)) {
-        // The split format counts the lap in progress.
-        int laps = isSplit(format) ? std::max(0, s.lapCount[c] - 1) : s.lapCount[c];
+    for (int c : format.kartColumns) {
+        const int laps = std::max(0, s.lapCount[c] - format.lapsInProgress);
         karts.push_back({kartName(s, format, c), laps});
     }
     return karts;
@@ -91,32 +73,35 @@ int totalLaps(const std::vector<KartLaps>& karts) {
 void LapCollector::add(const SessionState& s, const LapEntry& entry) {
     const int c = entry.column;
     if (c < 1 || c >= static_cast<int>(intervals_.size())) return;
+    const bool splits = format_.lapColumns == LapColumns::Split;
     if (entry.kind == LapEntry::Kind::Interval) {
         intervals_[c].push_back(entry.time);
         return;
     }
     rows_.push_back({kartName(s, format_, c), entry.lap, entry.time, entry.crossing,
-                     isRace(format_) ? entry.split : std::nullopt, std::move(intervals_[c])});
+                     splits ? entry.split : std::nullopt, std::move(intervals_[c])});
     intervals_[c].clear();
 }
 
-std::string lapsCsv(const std::vector<LapRow>& rows, std::string_view format, CalendarDate origin,
-                    Hundredths start, int intervals) {
+std::string lapsCsv(const std::vector<LapRow>& rows, const SessionFormat& format,
+                    CalendarDate origin, Hundredths start, int intervals) {
+    const bool splits = format.lapColumns == LapColumns::Split;
+    const bool withIntervals = format.lapColumns == LapColumns::Intervals;
     std::string out = "format,kart,lap,lap time (s),crossing";
-    if (isRace(format)) out += ",split (s)";
-    if (isSplit(format)) {
+    if (splits) out += ",split (s)";
+    if (withIntervals) {
         for (int i = 1; i <= intervals; ++i) out += ",interval " + std::to_string(i) + " (s)";
     }
     out += "\r\n";
     const bool withDate = std::any_of(rows.begin(), rows.end(), [&](const LapRow& r) {
         return dayOf(r.crossing) != dayOf(start);
     });
-    const std::string word = formatWord(format);
+    const std::string word(format.word);
     for (const LapRow& r : rows) {
         out += word + "," + field(r.kart) + "," + std::to_string(r.lap) + "," +
                secondsText(r.lapTime) + "," + crossingText(r.crossing, origin, withDate);
-        if (isRace(format)) out += "," + (r.split ? secondsText(*r.split) : std::string());
-        if (isSplit(format)) {
+        if (splits) out += "," + (r.split ? secondsText(*r.split) : std::string());
+        if (withIntervals) {
             for (int i = 0; i < intervals; ++i) {
                 out += ",";
                 if (static_cast<std::size_t>(i) < r.intervals.size())

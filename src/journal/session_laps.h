@@ -5,15 +5,13 @@
 #include <vector>
 
 #include "core/terminal.h"
+#include "journal/session_formats.h"
 #include "session/session_events.h"
 #include "session/session_state.h"
 
 namespace tvx {
 
-// The laps of a session as its state holds them, by format ("race", "pract" or "split").
-
-// The word a person reads for a format: race, practice, split.
-std::string formatWord(std::string_view format);
+// The laps of a session as its state holds them, by the format's row of operations.
 
 // The karts of a format with their completed laps: race the leader, the driver and the
 // pursuer; practice the five karts and split the three, by identifier ("Car N" when it is
@@ -22,7 +20,7 @@ struct KartLaps {
     std::string name;
     int laps = 0;
 };
-std::vector<KartLaps> kartLaps(const SessionState& state, std::string_view format);
+std::vector<KartLaps> kartLaps(const SessionState& state, const SessionFormat& format);
 int totalLaps(const std::vector<KartLaps>& karts);
 
 // One completed lap of one kart, with its exact times.
@@ -38,14 +36,14 @@ struct LapRow {
 // Gathers the laps of a replayed session from the entries its timing screens store.
 class LapCollector {
 public:
-    explicit LapCollector(std::string format) : format_(std::move(format)) {}
+    explicit LapCollector(const SessionFormat& format) : format_(format) {}
     // A session start: the intervals of a lap in progress are dropped.
     void sessionStarted() { intervals_ = {}; }
     void add(const SessionState& state, const LapEntry& entry);
     const std::vector<LapRow>& rows() const { return rows_; }
 
 private:
-    std::string format_;
+    const SessionFormat& format_;
     SessionState::Columns<std::vector<Hundredths>> intervals_{};  // split: the lap in progress
     std::vector<LapRow> rows_;
 };
@@ -54,7 +52,7 @@ private:
 // the crossing's time of day (with its date, on every row, when a crossing falls on another
 // day than the session's start), and the split (race) or interval times (split format, `intervals`
 // columns).
-std::string lapsCsv(const std::vector<LapRow>& rows, std::string_view format, CalendarDate origin,
-                    Hundredths start, int intervals);
+std::string lapsCsv(const std::vector<LapRow>& rows, const SessionFormat& format,
+                    CalendarDate origin, Hundredths start, int intervals);
 
 }  // namespace tvx

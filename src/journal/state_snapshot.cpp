@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "journal/journal_text.h"
+#include "journal/session_formats.h"
 
 namespace tvx {
 
@@ -14,21 +15,7 @@ using namespace snapshot_limits;
 
 StateSnapshot snapshotOf(const SessionState& s) {
     StateSnapshot p;
-    p.unitsSign = s.unitsSign;
-    p.raceMinutes = s.raceMinutes;
-    p.raceLength = s.raceLength;
-    p.trackLength = s.trackLength;
-    p.modeTag = s.modeTag;
-    p.clockRunning = s.clockRunning;
-    p.carName = s.carName;
-    p.intervalsPerLap = s.intervalsPerLap;
-    p.splitLineCount = s.splitLineCount;
-    p.lapStart = s.lapStart;
-    p.intervalCount = s.intervalCount;
-    p.maxLapsPractice = s.maxLapsPractice;
-    p.maxLapsSplit = s.maxLapsSplit;
-    p.greenFlagTime = s.greenFlagTime;
-    p.raceEndTime = s.raceEndTime;
+    static_cast<KeptFields&>(p) = s;
     return p;
 }
 
@@ -50,8 +37,7 @@ std::optional<std::string> snapshotProblem(const StateSnapshot& snapshot) {
         return "the session length is out of range";
     }
     if (!numberInRange(snapshot.trackLength)) return "the track length is out of range";
-    if (!snapshot.modeTag.empty() && snapshot.modeTag != "race" && snapshot.modeTag != "pract" &&
-        snapshot.modeTag != "split") {
+    if (!snapshot.modeTag.empty() && !sessionFormat(snapshot.modeTag)) {
         return "the format entered last is not race, pract or split";
     }
     if (snapshot.clockRunning != 0 && snapshot.clockRunning != 1)
@@ -97,21 +83,7 @@ std::optional<std::string> snapshotProblem(const StateSnapshot& snapshot) {
 
 std::optional<std::string> restoreSnapshot(const StateSnapshot& snapshot, SessionState& s) {
     if (auto problem = snapshotProblem(snapshot)) return problem;
-    s.unitsSign = snapshot.unitsSign;
-    s.raceMinutes = snapshot.raceMinutes;
-    s.raceLength = snapshot.raceLength;
-    s.trackLength = snapshot.trackLength;
-    s.modeTag = snapshot.modeTag;
-    s.clockRunning = snapshot.clockRunning;
-    s.carName = snapshot.carName;
-    s.intervalsPerLap = snapshot.intervalsPerLap;
-    s.splitLineCount = snapshot.splitLineCount;
-    s.lapStart = snapshot.lapStart;
-    s.intervalCount = snapshot.intervalCount;
-    s.maxLapsPractice = snapshot.maxLapsPractice;
-    s.maxLapsSplit = snapshot.maxLapsSplit;
-    s.greenFlagTime = snapshot.greenFlagTime;
-    s.raceEndTime = snapshot.raceEndTime;
+    static_cast<KeptFields&>(s) = snapshot;
     return std::nullopt;
 }
 
@@ -158,7 +130,7 @@ bool readDouble(const journal::Token& t, double& out) {
 }
 
 template <typename T>
-Field scalar(const char* name, T StateSnapshot::*member) {
+Field scalar(const char* name, T KeptFields::*member) {
     return {name,
             [member](const StateSnapshot& p) {
                 if constexpr (std::is_same_v<T, double>) return journal::doubleText(p.*member);
@@ -173,7 +145,7 @@ Field scalar(const char* name, T StateSnapshot::*member) {
 
 // Elements 1..N of an array field, blank-separated.
 template <typename Array>
-Field columns(const char* name, Array StateSnapshot::*member) {
+Field columns(const char* name, Array KeptFields::*member) {
     return {name,
             [member](const StateSnapshot& p) {
                 std::string out;
@@ -203,31 +175,37 @@ Field columns(const char* name, Array StateSnapshot::*member) {
 
 const std::vector<Field>& fields() {
     static const std::vector<Field> all = {
-        scalar("units", &StateSnapshot::unitsSign),
-        scalar("race-minutes", &StateSnapshot::raceMinutes),
-        scalar("race-seconds", &StateSnapshot::raceLength),
-        scalar("track-length", &StateSnapshot::trackLength),
+        scalar("units", &KeptFields::unitsSign),
+        scalar("race-minutes", &KeptFields::raceMinutes),
+        scalar("race-seconds", &KeptFields::raceLength),
+        scalar("track-length", &KeptFields::trackLength),
         {"mode", [](const StateSnapshot& p) { return journal::quote(p.modeTag); },
          [](const std::vector<journal::Token>& v, StateSnapshot& p) {
              if (v.size() != 1 || !v[0].quoted) return false;
              p.modeTag = v[0].text;
              return true;
          }},
-        scalar("clock-running", &StateSnapshot::clockRunning),
-        columns("car-names", &StateSnapshot::carName),
-        scalar("intervals", &StateSnapshot::intervalsPerLap),
-        columns("split-lines", &StateSnapshot::splitLineCount),
-        columns("lap-start", &StateSnapshot::lapStart),
-        columns("interval-count", &StateSnapshot::intervalCount),
-        scalar("max-laps-practice", &StateSnapshot::maxLapsPractice),
-        scalar("max-laps-split", &StateSnapshot::maxLapsSplit),
-        scalar("green-flag", &StateSnapshot::greenFlagTime),
-        scalar("race-end", &StateSnapshot::raceEndTime),
+        scalar("clock-running", &KeptFields::clockRunning),
+        columns("car-names", &KeptFields::carName),
+        scalar("intervals", &KeptFields::intervalsPerLap),
+        columns("split-lines", &KeptFields::splitLineCount),
+        columns("lap-start", &KeptFields::lapStart),
+        columns("interval-count", &KeptFields::intervalCount),
+        scalar("max-laps-practice", &KeptFields::maxLapsPractice),
+        scalar("max-laps-split", &KeptFields::maxLapsSplit),
+        scalar("green-flag", &KeptFields::greenFlagTime),
+        scalar("race-end", &KeptFields::raceEndTime),
     };
     return all;
 }
 
 }  // namespace
+
+std::vector<std::string_view> keptFieldNames() {
+    std::vector<std::string_view> names;
+    for (const Field& f : fields()) names.emplace_back(f.name);
+    return names;
+}
 
 std::vector<std::string> snapshotLines(const StateSnapshot& snapshot) {
     std::vector<std::string> lines;

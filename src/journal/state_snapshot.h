@@ -9,28 +9,14 @@
 
 namespace tvx {
 
-// The settings and the fields of SessionState that a session start leaves as they were and
-// that a later report or mark still reads: what a replay must restore before it feeds the
+// The kept fields of a state (see KeptFields): what a replay must restore before it feeds the
 // session's keys. Everything else is set by the session start itself or only times redraws.
-struct StateSnapshot {
-    int unitsSign = 0;
-    double raceMinutes = 45;
-    Hundredths raceLength = Minutes{45};
-    double trackLength = 0;
-    std::string modeTag;
-    int clockRunning = 0;
-    SessionState::Columns<std::string> carName{};
-    int intervalsPerLap = 0;
-    std::array<int, 4> splitLineCount{};
-    SessionState::Columns<Hundredths> lapStart{};
-    SessionState::Columns<int> intervalCount{};
-    int maxLapsPractice = 0;
-    int maxLapsSplit = 0;
-    Hundredths greenFlagTime{};
-    Hundredths raceEndTime{};
-
+struct StateSnapshot : KeptFields {
     bool operator==(const StateSnapshot&) const = default;
 };
+
+// The journal's names of the kept fields, in the order a header lists them: one a field.
+std::vector<std::string_view> keptFieldNames();
 
 namespace snapshot_limits {
 constexpr Hundredths kDay = std::chrono::days{1};

@@ -35,7 +35,7 @@ void drawScreen(Context& ctx) {
 void startPracticeSession(Context& ctx) {
     enterTimingKeys(ctx);
     drawScreen(ctx);
-    startSession(ctx, 0);
+    startSession(ctx, FormatId::Practice, 0);
 }
 
 void markPracticeCar(Context& ctx, int k) {
@@ -64,35 +64,34 @@ void runPracticeScreen(Context& ctx) {
     SessionState& s = ctx.state;
     Keyboard& kb = ctx.keys();
     drawScreen(ctx);
-    s.exitRequested = 0;
 
-    auto redrawn = [&ctx](void (*handler)(Context&)) {
+    // The handlers draw what they change; the passes draw the running timers when due.
+    auto handled = [&ctx](void (*handler)(Context&)) {
         return [&ctx, handler] {
             handler(ctx);
-            return HandlerResult::Redraw;
+            return HandlerResult::Handled;
         };
     };
-    std::vector<std::pair<int, TimingScreen::Handler>> handlers{{7, redrawn(resumePracticeSession)},
-                                                                {9, redrawn(startPracticeSession)}};
+    std::vector<std::pair<int, TimingScreen::Handler>> handlers{{7, handled(resumePracticeSession)},
+                                                                {9, handled(startPracticeSession)}};
     for (int k = 1; k <= kKarts; ++k) {
         handlers.push_back({k, [&ctx, k] {
                                 markPracticeCar(ctx, k);
-                                return HandlerResult::Redraw;
+                                return HandlerResult::Handled;
                             }});
     }
     TimingScreen::Labels labels{"", "", "", "", "", "", "", "Cont", "", "Initize", "Quit"};
     for (int k = 1; k <= kKarts; ++k) labels[k] = s.carName[k];
-    TimingScreen screen(ctx, std::move(handlers), labels);
+    TimingScreen screen(ctx, FormatId::Practice, std::move(handlers), labels);
 
-    // Waiting: only F7, F9 and F10 act.
+    // Waiting: only F7 (when a practice can continue), F9 and F10 act.
     for (int k = 1; k <= kKarts; ++k) kb.disableKey(k);
-    kb.enableKey(7);
+    screen.offerContinue();
     kb.enableKey(9);
     kb.enableKey(10);
 
-    runColumnTickLoop(
-        ctx, screen, kKarts, [&ctx] { refreshStatusLine(ctx); },
-        [&ctx](int k) { refreshPracticeTimer(ctx, k); });
+    screen.run(
+        columnTickPass(ctx, screen, kKarts, [&ctx](int k) { refreshPracticeTimer(ctx, k); }));
 }
 
 }  // namespace tvx

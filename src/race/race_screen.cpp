@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "race/race_display.h"
 #include "session/banner.h"
 #include "session/session_screen.h"
+#include "session/timing_screen.h"
 
 namespace tvx {
 
@@ -16,51 +18,18 @@ RaceScratchFile::~RaceScratchFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::vector<int> armedKeyList(int armed) {
-    if (armed == 0) return {7, 9};
-    if (armed > 10) return {armed / 10, armed % 10};
-    return {armed};
-}
-
 namespace {
+
 void drawRaceScreen(Console& con) {
     con.clearScreen();
     drawBanner(con);
     drawRaceLayout(con);
 }
-}  // namespace
-
-RaceScreen::RaceScreen(Context& ctx) : ctx_(ctx) {
-    Keyboard& kb = ctx.keys();
-    drawRaceScreen(ctx.con);
-    scratch_.emplace(ctx.files);
-    ctx.state.raceExitFlag = 0;
-    armedKeys_ = 0;
-
-    auto handler = [this](HandlerResult (RaceScreen::*member)()) {
-        return [this, member] { return (this->*member)(); };
-    };
-    // F4, F6 and F8 do nothing here, so their labels are blank (a car name of another format
-    // would otherwise stay on them).
-    screen_.emplace(ctx,
-                    std::vector<std::pair<int, TimingScreen::Handler>>{
-                        {1, handler(&RaceScreen::leaderCrosses)},
-                        {2, handler(&RaceScreen::racerCrosses)},
-                        {3, handler(&RaceScreen::followerCrosses)},
-                        {5, handler(&RaceScreen::allStart)},
-                        {7, handler(&RaceScreen::resumeRace)},
-                        {9, handler(&RaceScreen::startRace)},
-                    },
-                    TimingScreen::Labels{"", "", "", "", "", "", "", "Cont", "", "Initiz", "Quit"});
-
-    for (int n : {1, 2, 3, 5}) kb.disableKey(n);
-    for (int n : {7, 9, 10}) kb.enableKey(n);
-}
 
 // The fresh layout, the kart labels, and F7 and F9 closed: what F9 and F7 both begin with.
-void RaceScreen::openRotation() {
-    Console& con = ctx_.con;
-    Keyboard& kb = ctx_.keys();
+void openRotation(Context& ctx) {
+    Console& con = ctx.con;
+    Keyboard& kb = ctx.keys();
     drawRaceScreen(con);
     con.setKeyLabel(1, "Leader");
     con.setKeyLabel(2, "Racer");
@@ -71,96 +40,76 @@ void RaceScreen::openRotation() {
     kb.disableKey(7);
 }
 
-HandlerResult RaceScreen::startRace() {
-    openRotation();
-    ctx_.con.setKeyLabel(5, "AlStrt");
-    ctx_.keys().enableKey(1);
-    ctx_.keys().enableKey(5);
-    armedKeys_ = 51;
-    startSession(ctx_, 0);
-    return HandlerResult::Redraw;
+// The handlers mark first: a key change drains input, and a press it brings in may move the
+// clock on before the mark reads it.
+
+// F9: the green flag; F5 and F1 open.
+void startRace(Context& ctx) {
+    startSession(ctx, FormatId::Race, 0);
+    openRotation(ctx);
+    ctx.con.setKeyLabel(5, "AlStrt");
+    ctx.keys().enableKey(1);
+    ctx.keys().enableKey(5);
 }
 
-HandlerResult RaceScreen::allStart() {
-    Keyboard& kb = ctx_.keys();
+// F5: all three lap timers start; F1 stays open.
+void allStart(Context& ctx) {
+    markRaceKart(ctx, 1);
+    markRaceKart(ctx, 3);
+    markRaceKart(ctx, 5);
+    ctx.state.clockRunning = 1;
+    Keyboard& kb = ctx.keys();
     kb.disableKey(5);
-    ctx_.con.setKeyLabel(5, "");
+    ctx.con.setKeyLabel(5, "");
     kb.enableKey(1);
-    armedKeys_ = 1;
-    markRaceKart(ctx_, 1);
-    markRaceKart(ctx_, 3);
-    markRaceKart(ctx_, 5);
-    ctx_.state.clockRunning = 1;
-    return HandlerResult::Redraw;
 }
 
-HandlerResult RaceScreen::leaderCrosses() {
-    Keyboard& kb = ctx_.keys();
+// F1, F2, F3: the kart crosses and the key of the kart behind it opens (the leader's after the
+// follower's).
+void leaderCrosses(Context& ctx) {
+    markRaceKart(ctx, 1);
+    Keyboard& kb = ctx.keys();
     kb.disableKey(1);
     kb.enableKey(2);
     kb.disableKey(5);
-    ctx_.con.setKeyLabel(5, "");
-    armedKeys_ = 2;
-    markRaceKart(ctx_, 1);
-    return HandlerResult::Redraw;
+    ctx.con.setKeyLabel(5, "");
 }
 
-HandlerResult RaceScreen::racerCrosses() {
-    ctx_.keys().disableKey(2);
-    ctx_.keys().enableKey(3);
-    armedKeys_ = 3;
-    markRaceKart(ctx_, 3);
-    return HandlerResult::Redraw;
+void racerCrosses(Context& ctx) {
+    markRaceKart(ctx, 3);
+    ctx.keys().disableKey(2);
+    ctx.keys().enableKey(3);
 }
 
-HandlerResult RaceScreen::followerCrosses() {
-    ctx_.keys().disableKey(3);
-    ctx_.keys().enableKey(1);
-    armedKeys_ = 1;
-    markRaceKart(ctx_, 5);
-    return HandlerResult::Redraw;
+void followerCrosses(Context& ctx) {
+    markRaceKart(ctx, 5);
+    ctx.keys().disableKey(3);
+    ctx.keys().enableKey(1);
 }
 
-HandlerResult RaceScreen::resumeRace() {
-    openRotation();
-    ctx_.keys().enableKey(1);
-    armedKeys_ = 1;
-    redrawRaceHistory(ctx_);
-    return HandlerResult::Redraw;
+// F7: the race left by F10 carries on, its entries drawn again.
+void resumeRace(Context& ctx) {
+    openRotation(ctx);
+    ctx.keys().enableKey(1);
+    redrawRaceHistory(ctx);
 }
 
-Hundredths RaceScreen::pollOnce() {
-    SessionState& s = ctx_.state;
-    Keyboard& kb = ctx_.keys();
-
-    // Hold the armed keys and F10: presses made while the pass draws wait until it ends.
-    std::vector<int> held = armedKeyList(armedKeys_);
-    held.push_back(10);
-    for (int n : held) kb.holdKey(n);
-
-    // The status line once a second, the scroll, the running timers.
-    if (statusDue(s, ctx_.clock())) refreshStatusLine(ctx_);
-    if (s.nextRow[1] == 24) scrollRaceTable(ctx_);
-    drawRunningLapTimers(ctx_);
-    drawRunningSplitTimers(ctx_);
-
-    // Enable again only the keys this pass still holds: a handler run meanwhile may have
-    // disabled one of them (F7 disables F9), and turning it back on would let a stray F9 wipe
-    // the race.
-    for (int n : held) {
-        if (kb.state(n) == TrapState::Held) kb.enableKey(n);
-    }
-
-    // A handler changed what is drawn: the next pass is due at once.
-    if (screen_->takeRedraw()) return ctx_.clock();
-    return nextDue();
+// The status line once a second, and for a race, the scroll and the running timers.
+void drawRacePass(Context& ctx, bool ownSession) {
+    SessionState& s = ctx.state;
+    if (statusDue(s, ctx.clock())) refreshStatusLine(ctx);
+    if (!ownSession) return;
+    if (s.nextRow[1] == 24) scrollRaceTable(ctx);
+    drawRunningLapTimers(ctx);
+    drawRunningSplitTimers(ctx);
 }
 
-Hundredths RaceScreen::nextDue() {
-    const SessionState& s = ctx_.state;
-    const Hundredths now = ctx_.clock();
+Hundredths nextRacePass(Context& ctx, bool ownSession) {
+    const SessionState& s = ctx.state;
+    const Hundredths now = ctx.clock();
     Hundredths next = kForever;
     if (s.clockRunning > 0) next = std::min(next, statusDueAfter(s.lastTickTime));
+    if (!ownSession) return next;
     for (int i : {1, 3, 5}) {
         if (s.timerStart[i] != Hundredths{})
             next = std::min(next, nextSecondOf(s.timerStart[i], now));
@@ -171,20 +120,49 @@ Hundredths RaceScreen::nextDue() {
     return next;
 }
 
-void RaceScreen::run() {
-    for (;;) {
-        Hundredths next = pollOnce();
-        if (screen_->leaving()) break;
-        // Handlers of presses made while waiting run in here; F10 among them ends the loop
-        // before another pass draws.
-        ctx_.con.idleUntil(next);
-        if (screen_->leaving()) break;
-    }
+}  // namespace
+
+TimingScreen::Pass racePass(Context& ctx, const TimingScreen& screen) {
+    // The keys are open while the loop waits: a crossing runs as it comes, and the pass it
+    // wakes draws the timers it changed.
+    return {[&ctx, &screen] { drawRacePass(ctx, screen.ownSession()); },
+            [&ctx, &screen] { return nextRacePass(ctx, screen.ownSession()); },
+            /*holdWhileWaiting=*/false};
 }
 
 void runRaceFormat(Context& ctx) {
-    RaceScreen screen(ctx);
-    screen.run();
-}  // the handlers unbound, the screen left and the scratch file closed here
+    Keyboard& kb = ctx.keys();
+    drawRaceScreen(ctx.con);
+    std::optional<RaceScratchFile> scratch;
+    scratch.emplace(ctx.files);
+
+    // Every handler changes the running timers the passes draw.
+    auto redrawn = [&ctx](void (*handler)(Context&)) {
+        return [&ctx, handler] {
+            handler(ctx);
+            return HandlerResult::Redraw;
+        };
+    };
+    // F4, F6 and F8 do nothing here, so their labels are blank (a car name of another format
+    // would otherwise stay on them).
+    TimingScreen screen(
+        ctx, FormatId::Race,
+        {
+            {1, redrawn(leaderCrosses)},
+            {2, redrawn(racerCrosses)},
+            {3, redrawn(followerCrosses)},
+            {5, redrawn(allStart)},
+            {7, redrawn(resumeRace)},
+            {9, redrawn(startRace)},
+        },
+        TimingScreen::Labels{"", "", "", "", "", "", "", "Cont", "", "Initiz", "Quit"});
+
+    for (int n : {1, 2, 3, 5}) kb.disableKey(n);
+    screen.offerContinue();
+    kb.enableKey(9);
+    kb.enableKey(10);
+
+    screen.run(racePass(ctx, screen));
+}  // the handlers unbound and the screen left, then the scratch file closed
 
 }  // namespace tvx

@@ -1,6 +1,4 @@
 #pragma once
-#include <optional>
-#include <vector>
 
 #include "session/context.h"
 #include "session/timing_screen.h"
@@ -11,6 +9,10 @@ namespace tvx {
 // timers, F1, F2 and F3 mark the leader, racer and follower in turn, F10 leaves, F7 continues a
 // race left by accident. Returns after F10.
 void runRaceFormat(Context& ctx);
+
+// The pass of the race screen's loop: the status line when due and, for a race (not another
+// format's session), the scroll of a full table and the running timers.
+TimingScreen::Pass racePass(Context& ctx, const TimingScreen& screen);
 
 // The empty scratch file "TORVANEX.OT1", created in the current folder and held open while
 // the race screen runs (through the context's file access). When it cannot be created the screen
@@ -26,40 +28,5 @@ public:
 private:
     int fd_ = -1;
 };
-
-// The race screen while it runs: its key handlers, its state and its polling loop. Its timing
-// screen binds the handlers and, when the race screen is gone, unbinds them and leaves.
-class RaceScreen {
-public:
-    // Enters the screen: layout, scratch file, handlers, labels, and F7, F9 and F10 open.
-    explicit RaceScreen(Context& ctx);
-
-    // Runs the polling loop until F10.
-    void run();
-
-    // One pass of the polling loop: holds the armed keys and F10, redraws what is due, scrolls
-    // the table when it is full, and enables the held keys again (their presses run then).
-    // Returns the reading at which the next pass has something to draw.
-    Hundredths pollOnce();
-
-private:
-    void openRotation();
-    HandlerResult startRace();        // F9
-    HandlerResult allStart();         // F5
-    HandlerResult leaderCrosses();    // F1
-    HandlerResult racerCrosses();     // F2
-    HandlerResult followerCrosses();  // F3
-    HandlerResult resumeRace();       // F7
-    Hundredths nextDue();
-
-    Context& ctx_;
-    std::optional<RaceScratchFile> scratch_;
-    // The keys enabled besides F10: 0 = F7 and F9, 51 = F5 and F1, 1, 2 or 3 = that key.
-    int armedKeys_ = 0;
-    std::optional<TimingScreen> screen_;
-};
-
-// The function keys an armedKeys value names, in the order they are enabled.
-std::vector<int> armedKeyList(int armedKeys);
 
 }  // namespace tvx

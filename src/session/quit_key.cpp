@@ -8,7 +8,6 @@ void onQuitKey(Context& ctx) {
     SessionState& s = ctx.state;
     ctx.con.hideKeyLine();
     for (int n : {1, 2, 3, 4, 5, 7, 9, 10}) ctx.keys().disableKey(n);
-    s.raceExitFlag = 10;
     s.exitRequested = 1;
     s.maxLapsPractice = *std::max_element(s.lapCount.begin() + 1, s.lapCount.end());
     s.maxLapsSplit = *std::max_element(s.splitLineCount.begin() + 1, s.splitLineCount.end());

@@ -35,31 +35,6 @@ std::string shortenedPath(const std::string& path, std::size_t room) {
            textOf(characters.substr(characters.size() - tail));
 }
 
-// Words over rows of at most `width` characters, each row begun with `indent`; a word longer
-// than a row is carried on into the next.
-std::vector<std::string> wrapWords(const std::vector<std::string>& words, const std::string& indent,
-                                   std::size_t width) {
-    std::vector<std::string> rows;
-    std::string row = indent;
-    for (std::string_view word : words) {
-        if (row.size() > indent.size() && row.size() + 1 + word.size() > width) {
-            rows.push_back(row);
-            row = indent;
-        }
-        if (row.size() > indent.size()) row += ' ';
-        while (row.size() + word.size() > width) {
-            const std::size_t take = width - row.size();
-            row += word.substr(0, take);
-            word.remove_prefix(take);
-            rows.push_back(row);
-            row = indent;
-        }
-        row += word;
-    }
-    rows.push_back(row);
-    return rows;
-}
-
 }  // namespace
 
 std::vector<std::string> saveFailureRows(const std::string& name, const std::string& reason) {
@@ -71,13 +46,8 @@ std::vector<std::string> saveFailureRows(const std::string& name, const std::str
     if (oneRow.size() <= kWidth) return {oneRow};
     // The path is shortened to its row; the reason and the prompt follow whole, word by word.
     std::vector<std::string> rows{lead + shortenedPath(shown, kWidth - lead.size() - 1) + ":"};
-    std::vector<std::string> words;
-    std::size_t start = 0;
-    for (std::size_t blank; (blank = reason.find(' ', start)) != std::string::npos;
-         start = blank + 1) {
-        words.push_back(reason.substr(start, blank - start));
-    }
-    words.push_back(reason.substr(start) + ".");
+    std::vector<std::string> words = wordsOf(reason);
+    words.back() += ".";
     words.push_back(prompt);
     for (std::string& row : wrapWords(words, "  ", kWidth)) rows.push_back(std::move(row));
     return rows;

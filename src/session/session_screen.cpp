@@ -60,8 +60,9 @@ std::string statusTimeText(Seconds seconds) {
     return timeText(std::min(seconds, std::chrono::floor<Seconds>(kLongestSession)), 0);
 }
 
-void startSession(Context& ctx, int lapCountStart) {
+void startSession(Context& ctx, FormatId format, int lapCountStart) {
     SessionState& s = ctx.state;
+    s.sessionFormat = format;
     s.clockRunning = 1;
     s.greenFlagTime = ctx.clock();
     s.lastTickTime = ctx.clock();
@@ -149,24 +150,19 @@ Hundredths nextColumnTickDue(const SessionState& s, int columns) {
     return next;
 }
 
-void runColumnTickLoop(Context& ctx, const TimingScreen& screen, int columns,
-                       const std::function<void()>& refreshStatus,
-                       const std::function<void(int)>& refreshColumn) {
-    SessionState& s = ctx.state;
-    Keyboard& kb = ctx.keys();
-    kb.holdAllKeys();
-    for (;;) {
-        if (statusDue(s, ctx.clock())) refreshStatus();
-        for (int k = 1; k <= columns; ++k) {
-            if (s.timerStart[k] != Hundredths{} && ctx.clock() >= statusDueAfter(s.lastCarTick[k]))
-                refreshColumn(k);
-        }
-        kb.releaseAllKeys();
-        if (screen.leaving()) break;
-        kb.holdAllKeys();
-        // Returns at once when a press came in while the keys were held again.
-        ctx.con.idleUntil(nextColumnTickDue(s, columns));
-    }
+TimingScreen::Pass columnTickPass(Context& ctx, const TimingScreen& screen, int columns,
+                                  std::function<void(int)> refreshColumn) {
+    auto shown = [&screen, columns] { return screen.ownSession() ? columns : 0; };
+    return {[&ctx, shown, refreshColumn = std::move(refreshColumn)] {
+                const SessionState& s = ctx.state;
+                if (statusDue(s, ctx.clock())) refreshStatusLine(ctx);
+                for (int k = 1; k <= shown(); ++k) {
+                    if (s.timerStart[k] != Hundredths{} &&
+                        ctx.clock() >= statusDueAfter(s.lastCarTick[k]))
+                        refreshColumn(k);
+                }
+            },
+            [&ctx, shown] { return nextColumnTickDue(ctx.state, shown()); }};
 }
 
 Hundredths nextSecondOf(Hundredths start, Hundredths now) {

@@ -5,10 +5,9 @@
 #include <string>
 
 #include "session/context.h"
+#include "session/timing_screen.h"
 
 namespace tvx {
-
-class TimingScreen;
 
 // What the three timing screens share: the session start, the status line on row 24,
 // the laps-remaining figure, the stored lap lines and the timing of their refreshes.
@@ -27,10 +26,10 @@ constexpr Hundredths kLongestSession = Minutes{100000} - Hundredths{1};
 // decimals, held at 99999:59 so that it never leaves its field.
 std::string statusTimeText(Seconds seconds);
 
-// Starts a session: clock running, green flag and end time from the clock, every column's
-// timers, counts, rows and stored lines emptied. `lapCountStart` is 0 (race, practice) or 1
-// (split).
-void startSession(Context& ctx, int lapCountStart);
+// Starts a session of `format`: clock running, green flag and end time from the clock, every
+// column's timers, counts, rows and stored lines emptied. `lapCountStart` is 0 (race, practice)
+// or 1 (split).
+void startSession(Context& ctx, FormatId format, int lapCountStart);
 
 void drawStatusLine(Console& con);  // the labels at row 24, column 1, no line end
 // The first reading at which the once-a-second status refresh is due after `lastTick`
@@ -59,17 +58,11 @@ std::string lapEntryText(int lap, const std::string& timeText);
 // status tick and the tick of every one of columns 1..columns whose timer runs.
 Hundredths nextColumnTickDue(const SessionState& state, int columns);
 
-// The polling loop of a screen with once-a-second column ticks, until a handler leaves the
-// timing screen (F10): every
-// pass draws the status line and the column timers that are due with all keys held, then
-// releases them so the presses made meanwhile run their handlers. The keys stay held while it
-// waits for the next tick, so a press on a tick reading is handled after that tick's redraw,
-// as with a loop that never waits. It sleeps only when no press has been read and left
-// undelivered: one that the last drain before the wait brought in is handled by the very next
-// pass, at once.
-void runColumnTickLoop(Context& ctx, const TimingScreen& screen, int columns,
-                       const std::function<void()>& refreshStatus,
-                       const std::function<void(int)>& refreshColumn);
+// The pass of a screen with once-a-second column ticks: the status line when due, and the
+// timer of every one of columns 1..columns that runs and is due, drawn by `refreshColumn`. Only
+// a session of the screen's own format has its columns drawn.
+TimingScreen::Pass columnTickPass(Context& ctx, const TimingScreen& screen, int columns,
+                                  std::function<void(int)> refreshColumn);
 
 // The next reading at which a running timer begun at `start` shows a new whole second.
 Hundredths nextSecondOf(Hundredths start, Hundredths now);

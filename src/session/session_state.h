@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,36 +8,58 @@
 
 namespace tvx {
 
-// The one record of settings, session clock, exit flags and per-column tables, shared by the
-// three formats. Column i means: race 1 leader, 2 leader-to-racer split, 3 racer,
-// 4 racer-to-follower split, 5 follower; practice kart 1..5; split kart 1..3.
-// Index 0 of every array is unused. Clock readings are the time since the midnight of the day
-// of start-up (0 = not set); every reading and duration is in whole hundredths (Hundredths).
-struct SessionState {
+// The settings and the fields that a session start leaves as they were and that a later report
+// or mark still reads: what a session's journal keeps in its header, so that a replay can
+// restore them before it feeds the session's keys. Each has one line in the journal's list of
+// kept fields (journal/state_snapshot.cpp), and a test fails while one has none.
+// A timing format; the tables hold at most one format's session at a time.
+enum class FormatId { Race, Practice, Split };
+
+struct KeptFields {
     template <typename T>
     using Columns = std::array<T, 6>;
 
-    // --- settings and shell ---
+    int unitsSign = 0;        // 1 metric (km, kph), -1 English (miles, mph); fixed once chosen
     double raceMinutes = 45;  // session length in minutes as entered (any number)
     Hundredths raceLength =
         Minutes{45};         // session length; 0 = no limit (no remaining time, no laps left)
     double trackLength = 0;  // miles (English) or kilometres (metric); 0 = not entered
-    int unitsSign = 0;       // 1 metric (km, kph), -1 English (miles, mph); fixed once chosen
-    std::string modeTag;     // "race", "pract" or "split": format entered last; empty = none
-    int quitConfirmed = 0;   // 1 once the operator confirmed quitting
-
-    // --- session clock and exit flags ---
-    int clockRunning = 0;        // 1 once any session clock was started this run; never reset
-    Hundredths greenFlagTime{};  // reading when the session clock started (the green flag)
-    Hundredths lastTickTime{};   // reading of the last once-a-second status refresh
-    Hundredths raceEndTime{};    // greenFlagTime + raceLength: the end of the session
-    Hundredths firstLapStart{};  // reading at which column 1 began its first timed lap; 0 = not yet
-    std::string elapsedText;     // elapsed whole seconds as last drawn on row 24
-    int exitRequested = 0;       // practice and split loops end when 1 or more
-    int raceExitFlag = 0;        // race loop ends when 1 or more
+    std::string modeTag;     // the format entered last, by its journal name; empty = none
+    int clockRunning = 0;    // 1 once any session clock was started this run; never reset
+    Columns<std::string> carName{};  // identifiers; cut to eight characters when a layout is drawn
+    int intervalsPerLap = 0;         // split: 2..9 once entered; 0 = never entered
+    std::array<int, 4> splitLineCount{};  // split: lines recorded for kart k (its latest line)
+    Columns<Hundredths>
+        lapStart{};  // split: reading at which kart k's current lap began (slots 1..5 reset)
+    Columns<int>
+        intervalCount{};  // split: intervals completed in kart k's current lap, 0..intervalsPerLap
     int maxLapsPractice =
         0;                 // largest lapCount[1..5] at the last exit key: race/practice report rows
     int maxLapsSplit = 0;  // largest splitLineCount[1..3] at the last exit key: split report rows
+    Hundredths greenFlagTime{};  // reading when the session clock started (the green flag)
+    Hundredths raceEndTime{};    // greenFlagTime + raceLength: the end of the session
+
+    bool operator==(const KeptFields&) const = default;
+};
+
+// The one record of settings, session clock, exit flags and per-column tables, shared by the
+// three formats (the kept fields above, and those below). Column i means: race 1 leader, 2
+// leader-to-racer split, 3 racer, 4 racer-to-follower split, 5 follower; practice kart 1..5; split
+// kart 1..3. Index 0 of every array is unused. Clock readings are the time since the midnight of
+// the day of start-up (0 = not set); every reading and duration is in whole hundredths
+// (Hundredths).
+struct SessionState : KeptFields {
+    // --- shell ---
+    int quitConfirmed = 0;  // 1 once the operator confirmed quitting
+
+    // --- session clock and exit flags ---
+    Hundredths lastTickTime{};   // reading of the last once-a-second status refresh
+    Hundredths firstLapStart{};  // reading at which column 1 began its first timed lap; 0 = not yet
+    std::string elapsedText;     // elapsed whole seconds as last drawn on row 24
+    // The format of the session in the tables: set by its start, empty before the first. Not
+    // journaled: a replay runs the session's start again and so sets it again.
+    std::optional<FormatId> sessionFormat;
+    int exitRequested = 0;  // 1 once F10 has left a timing screen, 0 while one runs
 
     // --- per-column tables (race and practice: entries per column; split: see each field) ---
     Columns<int>
@@ -55,18 +78,12 @@ struct SessionState {
         lastCarTick{};  // practice/split: reading of the column's last timer redraw; never reset
     Columns<int> slotColumn{0, 6, 21, 37, 53, 69};  // race/practice: screen column of the time text
     std::array<int, 4> splitColumn{0, 6, 30, 60};   // split: column anchor of kart 1..3
-    Columns<std::string> carName{};  // identifiers; cut to eight characters when a layout is drawn
-
-    // --- split format ---
-    int intervalsPerLap = 0;              // 2..9 once entered; 0 = never entered
-    std::array<int, 4> splitLineCount{};  // lines recorded for kart k (index of its latest line)
-    Columns<Hundredths>
-        lapStart{};  // reading at which kart k's current lap began (slots 1..5 reset)
-    Columns<int>
-        intervalCount{};  // intervals completed in kart k's current lap, 0..intervalsPerLap
 
     // --- scratch ---
     int savedCursorRow = 0;  // cursor row kept while row 24 is written
+
+    // Two states are not compared: the kept fields' comparison would leave the rest out.
+    bool operator==(const SessionState&) const = delete;
 
     // Entry n of column i, or the empty text where nothing is stored.
     const std::string& history(int i, int n) const;

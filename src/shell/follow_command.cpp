@@ -41,7 +41,11 @@ bool waitOnPage(Terminal& host, FolderWatch& watch, const std::string& why,
         host.show(con.page());
         // Without inotify the folder is looked at again every second.
         Hundredths until = watch.fd() >= 0 ? kForever : host.clock() + kRetry;
-        if (auto key = host.waitKey(until); key && *key == "q") return false;
+        try {
+            if (auto key = host.waitKey(until); key && *key == "q") return false;
+        } catch (const QuitAtTerminal&) {
+            return false;  // Esc on the notice of a terminal too small
+        }
     }
 }
 

@@ -72,6 +72,35 @@ void askUnits(Context& ctx, std::string_view notice) {
     }
 }
 
+namespace {
+
+// The actions name each format's two (so that a test can give one on its own); the formats'
+// table says which format is which.
+struct FormatActions {
+    MenuActions::Action MenuActions::*screen;
+    MenuActions::Action MenuActions::*report;
+};
+
+FormatActions actionsOf(FormatId format) {
+    switch (format) {
+        case FormatId::Practice: return {&MenuActions::practice, &MenuActions::practiceReport};
+        case FormatId::Split: return {&MenuActions::split, &MenuActions::splitReport};
+        case FormatId::Race: break;
+    }
+    return {&MenuActions::race, &MenuActions::raceReport};
+}
+
+}  // namespace
+
+MenuActions::Action& MenuActions::screen(FormatId f) { return this->*actionsOf(f).screen; }
+MenuActions::Action& MenuActions::report(FormatId f) { return this->*actionsOf(f).report; }
+const MenuActions::Action& MenuActions::screen(FormatId f) const {
+    return this->*actionsOf(f).screen;
+}
+const MenuActions::Action& MenuActions::report(FormatId f) const {
+    return this->*actionsOf(f).report;
+}
+
 void storeStartUpValues(SessionState& s) {
     s.quitConfirmed = 0;
     s.slotColumn = {0, 6, 21, 37, 53, 69};
@@ -131,29 +160,18 @@ void runMenuLoop(Context& ctx, const MenuActions& actions) {
         char c = key[0];
         switch (c) {
             case '1':
-                if (actions.race) {
-                    s.modeTag = "race";
-                    runMenuActivity(actions.race, ctx);
-                }
-                break;
             case '2':
-                if (actions.practice) {
-                    s.modeTag = "pract";
-                    runMenuActivity(actions.practice, ctx);
-                }
-                break;
             case '3':
-                if (actions.split) {
-                    s.modeTag = "split";
-                    runMenuActivity(actions.split, ctx);
+                if (const SessionFormat* f = formatOfMenuKey(c); f && actions.screen(f->id)) {
+                    s.modeTag = f->name;
+                    runMenuActivity(actions.screen(f->id), ctx);
                 }
                 break;
             case '6': askSessionLength(ctx); break;
             case '7': askTrackLength(ctx); break;
             case '8':
-                if (s.modeTag == "pract") runMenuActivity(actions.practiceReport, ctx);
-                else if (s.modeTag == "race") runMenuActivity(actions.raceReport, ctx);
-                else if (s.modeTag == "split") runMenuActivity(actions.splitReport, ctx);
+                if (const SessionFormat* f = sessionFormat(s.modeTag))
+                    runMenuActivity(actions.report(f->id), ctx);
                 break;
             case 'A':
             case 'a': runMenuActivity(actions.about, ctx); break;

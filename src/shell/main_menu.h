@@ -2,6 +2,7 @@
 #include <functional>
 #include <string_view>
 
+#include "journal/session_formats.h"
 #include "session/banner.h"
 #include "session/context.h"
 
@@ -11,8 +12,14 @@ namespace tvx {
 struct MenuActions {
     using Action = std::function<void(Context&)>;
     Action race, practice, split;                    // keys 1, 2, 3
-    Action raceReport, practiceReport, splitReport;  // key 8, by modeTag
+    Action raceReport, practiceReport, splitReport;  // key 8, by the format entered last
     Action help, about, contact, registering;        // keys H, A, C, R
+
+    // A format's screen and its report.
+    Action& screen(FormatId format);
+    Action& report(FormatId format);
+    const Action& screen(FormatId format) const;
+    const Action& report(FormatId format) const;
 };
 
 void storeStartUpValues(SessionState& state);

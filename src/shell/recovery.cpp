@@ -5,6 +5,7 @@
 
 #include "core/characters.h"
 #include "journal/journal_recorder.h"
+#include "journal/session_formats.h"
 #include "journal/session_laps.h"
 
 namespace tvx {
@@ -96,9 +97,9 @@ bool offerRecovery(Context& ctx, JournalStore& store, JournalRecorder& recorder,
         return false;
     }
 
-    const std::vector<KartLaps> karts = kartLaps(replay->state(), opened.journal->header.format);
+    const std::vector<KartLaps> karts = kartLaps(replay->state(), *replay->format());
     const int laps = totalLaps(karts);
-    const std::string what = "  A " + formatWord(opened.journal->header.format) + " session of " +
+    const std::string what = "  A " + std::string(replay->format()->word) + " session of " +
                              startText(*candidate) + " with " + std::to_string(laps) +
                              (laps == 1 ? " lap" : " laps") + " was not closed.";
     if (!askBringBack(ctx, what, notice)) {
@@ -147,26 +148,35 @@ void runJournaledProgram(Context& ctx, const MenuActions& actions, const StateFo
         }
     }
     std::unique_ptr<JournalRecorder> recorder;
-    bool recovered = false;
-    if (store) {
-        recorder = std::make_unique<JournalRecorder>(*store);
-        setAsideUnreadable(*store, notice);
-        recovered = offerRecovery(ctx, *store, *recorder, frame, actions, notice);
-    }
-    // Attached for the run, and detached however it ends.
-    struct Attached {
-        Context& ctx;
-        ~Attached() {
-            ctx.events = &noSessionEvents();
-            ctx.keys().setObserver(nullptr);
+    try {
+        bool recovered = false;
+        if (store) {
+            recorder = std::make_unique<JournalRecorder>(*store);
+            setAsideUnreadable(*store, notice);
+            recovered = offerRecovery(ctx, *store, *recorder, frame, actions, notice);
         }
-    } attached{ctx};
-    if (recorder) {
-        ctx.events = recorder.get();
-        ctx.keys().setObserver(recorder.get());
+        // Attached for the run, and detached however it ends.
+        struct Attached {
+            Context& ctx;
+            ~Attached() {
+                ctx.events = &noSessionEvents();
+                ctx.keys().setObserver(nullptr);
+            }
+        } attached{ctx};
+        if (recorder) {
+            ctx.events = recorder.get();
+            ctx.keys().setObserver(recorder.get());
+        }
+        if (!recovered) askUnits(ctx, notice);
+        runMenuLoop(ctx, actions);
+    } catch (const QuitAtTerminal&) {
+        // Esc on the notice of a terminal too small ends the program unasked. Laps of the
+        // format entered last (what key 8 would save) keep their session unfinished, to be
+        // offered back at the next start; without any it is finished as by the confirmed quit.
+        const SessionFormat* format = sessionFormat(ctx.state.modeTag);
+        if (recorder && (format == nullptr || totalLaps(kartLaps(ctx.state, *format)) == 0))
+            recorder->quitConfirmed();
     }
-    if (!recovered) askUnits(ctx, notice);
-    runMenuLoop(ctx, actions);
 }
 
 }  // namespace tvx

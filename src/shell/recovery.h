@@ -19,7 +19,8 @@ std::unique_ptr<ReplayDriver> replayJournal(const ParsedJournal& journal,
 // aside (renamed, untouched), said in one line. The newest session a lost run left
 // unfinished is replayed and offered back before the units question: Y takes it up as it
 // stood (the clock carries on in its frame through `frame`, also on a later day) and goes to
-// the main menu; N marks it closed and starts afresh.
+// the main menu; N marks it closed and starts afresh. Esc on the notice of a terminal too small
+// (QuitAtTerminal) also ends it: unfinished where the format entered last holds laps.
 void runJournaledProgram(Context& ctx, const MenuActions& actions, const StateFolder& folder,
                          ClockFrame* frame);
 

@@ -143,11 +143,11 @@ CommandLine listSessions(const StateFolder& folder) {
         if (s.bad) {
             mark = "unreadable: " + s.badReason;
         } else if (JournalRead read = store.load(s.path); read.journal) {
-            format = formatWord(read.journal->header.format);
             length = lengthText(read.journal->lastReading - read.journal->header.start);
             std::unique_ptr<ReplayDriver> replay = replayJournal(*read.journal, programActions());
+            if (replay->format()) format = replay->format()->word;
             if (replay->problem().empty()) {
-                laps = lapsText(kartLaps(replay->reportState(), read.journal->header.format));
+                laps = lapsText(kartLaps(replay->reportState(), *replay->format()));
             } else {
                 mark = "cannot be replayed: " + replay->problem();
             }
@@ -176,10 +176,9 @@ CommandLine reportSession(const StateFolder& folder, const std::string& id,
     Console con(end);
     SessionState state = replay->reportState();
     Context ctx{state, con};
-    const ReportWriter* writer = reportWriterFor(kept.journal->header.format);
-    if (isHtmlName(file)) return written(file, writer->html(ctx));
+    if (isHtmlName(file)) return written(file, replay->format()->htmlReport(ctx));
     ReportText report;
-    writer->write(ctx, report);
+    replay->format()->writeReport(ctx, report);
     return written(file, report.bytes());
 }
 
@@ -190,7 +189,7 @@ CommandLine exportSessionCsv(const StateFolder& folder, const std::string& id,
     const JournalHeader& header = kept.journal->header;
     std::unique_ptr<ReplayDriver> replay = replayJournal(*kept.journal, programActions());
     if (auto failure = replayProblem(*replay, id)) return *failure;
-    return written(file, lapsCsv(replay->laps(), header.format, header.origin, header.start,
+    return written(file, lapsCsv(replay->laps(), *replay->format(), header.origin, header.start,
                                  replay->reportState().intervalsPerLap));
 }
 

@@ -36,7 +36,7 @@ std::string splitLapLine(int lap, const std::string& time) {
 
 void startSplitSession(Context& ctx) {
     SessionState& s = ctx.state;
-    startSession(ctx, 1);
+    startSession(ctx, FormatId::Split, 1);
     for (int i = 1; i <= 5; ++i) {
         s.intervalCount[i] = 0;
         s.lapStart[i] = Hundredths{};
@@ -88,19 +88,18 @@ void runSplitTiming(Context& ctx) {
     con.clearScreen();
     drawBanner(con);
     drawSplitScreen(ctx);
-    s.exitRequested = 0;
 
     std::vector<std::pair<int, TimingScreen::Handler>> handlers;
     TimingScreen::Labels labels{};
     for (int k = 1; k <= kKarts; ++k) {
         handlers.push_back({k, [&ctx, k] {
-                                markSplitKart(ctx, k);
-                                return HandlerResult::Redraw;
+                                markSplitKart(ctx, k);  // draws what it changes
+                                return HandlerResult::Handled;
                             }});
         labels[k] = s.carName[k];
     }
     labels[10] = "Quit";
-    TimingScreen screen(ctx, std::move(handlers), labels);
+    TimingScreen screen(ctx, FormatId::Split, std::move(handlers), labels);
     // F4 to F9 stay untrapped here, whatever an earlier screen left on them.
     for (int n = 4; n <= 9; ++n) kb.disableKey(n);
 
@@ -109,9 +108,7 @@ void runSplitTiming(Context& ctx) {
     for (int k = 1; k <= kKarts; ++k) kb.enableKey(k);
     kb.enableKey(10);
 
-    runColumnTickLoop(
-        ctx, screen, kKarts, [&ctx] { refreshStatusLine(ctx); },
-        [&ctx](int k) { refreshSplitColumn(ctx, k); });
+    screen.run(columnTickPass(ctx, screen, kKarts, [&ctx](int k) { refreshSplitColumn(ctx, k); }));
 }
 
 }  // namespace tvx

@@ -51,30 +51,30 @@ private:
 TEST_F(HostClockTest, StartsAtTheTimeOfDayAndRunsOnElapsedTimeOnly) {
     setWall(10, 0, 0, 250000000);
     HostClock clock(fakeElapsed, fakeWall);
-    EXPECT_EQ(clock.micros(), 36000250000);
+    EXPECT_EQ(clock.micros().count(), 36000250000);
     EXPECT_EQ(clock.startDate().year, 2026);
     EXPECT_EQ(clock.startDate().month, 12);
     EXPECT_EQ(clock.startDate().day, 23);
 
     elapsedNow += kSecond + kSecond / 2;
-    EXPECT_EQ(clock.micros(), 36001750000);
+    EXPECT_EQ(clock.micros().count(), 36001750000);
     // Ten minutes of suspend count in full: the elapsed source runs on through it.
     elapsedNow += 600 * kSecond;
-    EXPECT_EQ(clock.micros(), 36601750000);
+    EXPECT_EQ(clock.micros().count(), 36601750000);
     // The wall clock set back an hour, then forward a day: nothing moves.
     setWall(9, 0, 0, 0);
-    EXPECT_EQ(clock.micros(), 36601750000);
+    EXPECT_EQ(clock.micros().count(), 36601750000);
     setWall(10, 0, 0, 0);
     wallNow.tv_sec += 86400;
-    EXPECT_EQ(clock.micros(), 36601750000);
+    EXPECT_EQ(clock.micros().count(), 36601750000);
 }
 
 TEST_F(HostClockTest, RunsOnPastMidnight) {
     setWall(23, 59, 59, 990000000);
     HostClock clock(fakeElapsed, fakeWall);
-    EXPECT_EQ(clock.micros(), 86399990000);
+    EXPECT_EQ(clock.micros().count(), 86399990000);
     elapsedNow += kSecond / 50;
-    EXPECT_EQ(clock.micros(), 86400010000);
+    EXPECT_EQ(clock.micros().count(), 86400010000);
     EXPECT_EQ(clock.startDate().day, 23);
 }
 

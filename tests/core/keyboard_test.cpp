@@ -88,6 +88,45 @@ TEST(KeyTraps, ReleaseReturnsAllKeysBeforeDeliveringSoADisableSticks) {
     EXPECT_EQ(s.keys().state(7), TrapState::Enabled);
 }
 
+// A press remembered by a held key is forgotten when the key is disabled: enabled again later
+// (F9 once a race is left), the key must not run a press made before it was turned off, and
+// the loop may sleep meanwhile. A press made after that runs as usual.
+TEST(KeyTraps, DisablingAHeldKeyForgetsItsPress) {
+    struct Case {
+        const char* what;
+        void (*hold)(Keyboard&);
+        void (*release)(Keyboard&);
+    };
+    const Case cases[] = {
+        {"held on its own", [](Keyboard& kb) { kb.holdKey(9); }, [](Keyboard&) {}},
+        {"held with all keys", [](Keyboard& kb) { kb.holdAllKeys(); },
+         [](Keyboard& kb) { kb.releaseAllKeys(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scenario s;
+        int runs = 0;
+        s.keys().setKeyHandler(9, [&] { ++runs; });
+        s.keys().enableKey(9);
+        s.run([&](Context& ctx) {
+            Keyboard& kb = ctx.keys();
+            c.hold(kb);
+            s.at(ctx.clock()).press(F9);
+            kb.pump();
+            ASSERT_TRUE(kb.pressUndelivered());
+            kb.disableKey(9);
+            EXPECT_FALSE(kb.pressUndelivered());
+            c.release(kb);
+            EXPECT_EQ(kb.state(9), TrapState::Disabled);
+            kb.enableKey(9);
+            EXPECT_EQ(runs, 0);
+            s.at(ctx.clock()).press(F9);
+            kb.serviceKeyEvents();
+        });
+        EXPECT_EQ(runs, 1);
+    }
+}
+
 TEST(KeyTraps, HeldPressesAreDeliveredInOrderOfArrivalNotByKeyNumber) {
     for (const std::vector<int>& order : {std::vector<int>{3, 1}, {1, 3}, {5, 1, 3}}) {
         Scenario s;

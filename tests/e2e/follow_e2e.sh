@@ -1,9 +1,9 @@
 # --follow beside the real program: the operator's program in one 80x25 tmux session and
 # `torvanex --follow` in another, on the same state folder and on one clock held still by
 # libfaketime (so the running timers read alike in both). After every press the two screens
-# must be equal cell for cell, cursor included: through the menu, a race, back at the menu, a
-# practice session that follows on (the journal's "next"), and the quit, after which the
-# follower waits for a new session. The follower also meets a pane of 80x24 as the program
+# must be equal cell for cell, cursor included: through a race, back at the menu, a practice
+# session that follows on (the journal's "next"), and the quit, after which the follower waits
+# for a new session. The follower also meets a pane of 80x24 and a smaller one as the program
 # does, ignores every key but q, and q leaves it with the terminal put back.
 # Usage: bash follow_e2e.sh path/to/torvanex
 set -u
@@ -86,15 +86,22 @@ for i in "${!marks[@]}"; do
     same "after ${marks[i]} at ${times[i]}"
 done
 
-# A key on the follower does nothing there; a pane too small shows the notice, as the
-# program's own does, and the screen comes back whole.
+# A key on the follower does nothing there. At 80x24 both show the page with the same row left
+# out; a pane smaller still shows the notice, as the program's own does, and the screen comes
+# back whole.
 on follow
 e2e_keys F1 Escape x
 e2e_resize 80 24
-e2e_wait_row 1 "Enlarge the terminal to 80 x 25 (now 80 x 24)"
+on "$OPERATOR"
+e2e_resize 80 24
+same "at 80x24"
+on follow
+e2e_resize 79 24
+e2e_wait_row 1 "Enlarge the terminal to at least 80 x 24 (now 79 x 24)."
 e2e_resize 80 25
 on "$OPERATOR"
-same "after the follower's keys and resize"
+e2e_resize 80 25
+same "after the follower's keys and resizes"
 
 e2e_keys F10
 e2e_wait_for "PRESS KEY TO SELECT"

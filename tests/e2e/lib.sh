@@ -22,8 +22,8 @@ e2e_dir() { printf '%s\n' "$E2E_DIR"; }
 
 _e2e_tmux() { tmux -L "$E2E_SOCKET" "$@"; }
 
-# e2e_start BINARY [ARG...]: start the program in a new 80x25 session, in the empty folder
-# e2e_dir. When the program ends, its exit status is kept (e2e_wait_exit) and so are the
+# e2e_start BINARY [ARG...]: start the program in a new 80x25 session (E2E_SIZE=COLUMNSxROWS
+# for another size, such as 80x24), in the empty folder e2e_dir. When the program ends, its exit status is kept (e2e_wait_exit) and so are the
 # terminal modes it left behind (e2e_stty: stty -a, read on the same pane); the pane stays open
 # showing what is left on the screen.
 e2e_start() {
@@ -32,6 +32,7 @@ e2e_start() {
     command -v tmux >/dev/null 2>&1 || { echo "FAIL: tmux is not installed" >&2; exit 1; }
     [ -x "$binary" ] || { echo "FAIL: no program at '$binary'" >&2; exit 1; }
     binary=$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")
+    local want=${E2E_SIZE:-80x25}
 
     E2E_ROOT=$(mktemp -d -t tvx-e2e.XXXXXX)
     E2E_DIR=$E2E_ROOT/work
@@ -73,11 +74,11 @@ EOF
 
     # TMUX is unset so that the tests also run from inside another tmux.
     (cd "$E2E_DIR" && env -u TMUX tmux -L "$E2E_SOCKET" -f "$E2E_ROOT/tmux.conf" \
-        new-session -d -s "$E2E_TARGET" -x 80 -y 25 "$E2E_ROOT/run.sh") \
+        new-session -d -s "$E2E_TARGET" -x "${want%x*}" -y "${want#*x}" "$E2E_ROOT/run.sh") \
         || e2e_fail "could not start tmux"
     local size
     size=$(_e2e_tmux display-message -p -t "$E2E_TARGET" '#{pane_width}x#{pane_height}')
-    [ "$size" = "80x25" ] || e2e_fail "pane is $size, not 80x25"
+    [ "$size" = "$want" ] || e2e_fail "pane is $size, not $want"
 }
 
 # e2e_keys KEY...: tmux key names (F1, Escape, Enter, C-c, ...); `-l TEXT` sends text as is.

@@ -52,7 +52,7 @@ e2e_wait_row 6 "  Car Three  Дмитрий"
 # The timing screen: headings in their columns, labels of six characters.
 e2e_type "9"
 e2e_wait_row 4 " Lap Jörg Mül   Lap Ελένη       Lap Дмитрий     Lap$(e2e_blanks 13)Lap"
-e2e_wait_row 25 "1Jörg M 2Ελένη  3Дмитри 4       5       6       7Cont   8       9Initiz 10Quit"
+e2e_wait_row 25 "1Jörg M 2Ελένη  3Дмитри 4       5       6       7       8       9Initiz 10Quit"
 e2e_keys F10
 e2e_wait_for "PRESS KEY TO SELECT"
 

@@ -37,10 +37,10 @@ e2e_keys Enter
 e2e_wait_row 6 "  Car Three  Green"
 e2e_type "9"
 
-# Waiting: headings cut to eight characters, F7 and F9 offered.
+# Waiting: headings cut to eight characters, F9 offered (F7 waits for a practice to continue).
 e2e_wait_row 4 " Lap Blue Fal   Lap$(e2e_blanks 13)Lap Green$(e2e_blanks 7)Lap$(e2e_blanks 13)Lap"
 e2e_wait_row 24 "  ELAPSED TIME =          TIME REMAINING =          LAPS REMAINING ="
-e2e_wait_row 25 "1Blue F 2       3Green  4       5       6       7Cont   8       9Initiz 10Quit"
+e2e_wait_row 25 "1Blue F 2       3Green  4       5       6       7       8       9Initiz 10Quit"
 
 e2e_keys F9
 e2e_wait_row 25 "1Blue F 2       3Green  4       5       6       7       8       9       10Quit"

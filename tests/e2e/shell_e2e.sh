@@ -91,18 +91,17 @@ e2e_keys Enter
 e2e_wait_gone "track length in miles"
 check_menu
 
-# A pane smaller than 80x25 shows no page, yet keys go on working: "7" typed meanwhile asks
-# its question. A larger pane shows the page at its top-left corner and nothing else.
+# A pane too small shows no page, and keys typed meanwhile are dropped: "7" asks nothing once
+# the page is back. A larger pane shows the page at its top-left corner and nothing else.
 e2e_resize 60 20
 e2e_wait_gone "PRESS KEY TO SELECT"
 e2e_input_mark
 e2e_type "7"
 e2e_wait_input_read
+e2e_wait_for "dropped (1 so far)."
 e2e_resize 80 25
-e2e_wait_row 10 "   Enter track length in miles?"
-e2e_type "0.8"
-e2e_keys Enter
 check_menu
+e2e_screen | grep -qF "Enter track length" && e2e_fail "a key typed on the notice reached the menu"
 e2e_resize 100 30
 check_menu
 e2e_wait_row 1 "                          Software by VELDO RACING"

@@ -3,7 +3,7 @@
 # and SIGCONT, and an outside SIGTSTP, leave the program in its own modes with the page whole;
 # the modes asked of xterm for Alt are set and put back; signals that end the program put the
 # terminal back first; terminals that cannot place the cursor are refused; a pane of 80x24 is
-# asked for 80x25 and the notice says the size it has.
+# asked for 80x25 and the program runs there.
 # Usage: bash terminal_e2e.sh path/to/torvanex
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -82,7 +82,7 @@ grep -qF $'\e[0;7m' <<<"$race" || e2e_fail "no reverse video on the label line"
 # Too small (the notice says the size it has now), larger, and back: the same cells, the label
 # line still in reverse video alone.
 resize 60 20
-e2e_wait_for "Enlarge the terminal to 80 x 25 (now 60 x 20)"
+e2e_wait_for "Enlarge the terminal to at least 80 x 24 (now 60 x 20)."
 resize 100 30
 e2e_wait_gone "Enlarge the terminal"
 resize 80 25
@@ -158,8 +158,9 @@ for entry in "${refused[@]}"; do
     [ "$(e2e_screen | grep -c .)" = 2 ] || e2e_fail "${entry%%|*}: more on the screen than the message"
 done
 
-# ---- Started in a pane of 80x24: the program asks for 80x25, which tmux ignores; the notice says
-# the size there is. The wrapper holds the program back until the pane is 80x24 and the log runs.
+# ---- Started in a pane of 80x24: the program asks for 80x25 once, which tmux ignores, and runs
+# there (small_terminal_e2e.sh checks its rows). The wrapper holds the program back until the
+# pane is 80x24 and the log runs.
 cat >"$scratch/at-80x24.sh" <<'EOF'
 #!/bin/sh
 while [ "$(stty size)" != "24 80" ]; do sleep 0.05; done
@@ -170,13 +171,12 @@ e2e_stop
 start "$scratch/at-80x24.sh" "$program"
 e2e_log_output "$scratch/small.out"
 resize 80 24
-e2e_wait_row 1 "Enlarge the terminal to 80 x 25 (now 80 x 24)"
+e2e_wait_row 9 "  ENTER 'm' FOR METRIC OR 'i' FOR ENGLISH??"
 [ "$(e2e_pane_size)" = 80x24 ] || e2e_fail "the pane is $(e2e_pane_size)"
 [ "$(occurrences "$scratch/small.out" $'\e[8;25;80t')" = 1 ] || e2e_fail "80x25 not asked for once"
 [ "$(occurrences "$scratch/small.out" "$alt_on")" = 1 ] || e2e_fail "Alt modes not asked for"
-[ "$(e2e_screen | grep -c .)" = 1 ] || e2e_fail "more on the screen than the notice"
 resize 80 25
-e2e_wait_for "FOR METRIC OR 'i' FOR ENGLISH"
+e2e_wait_row 10 "  ENTER 'm' FOR METRIC OR 'i' FOR ENGLISH??"
 e2e_signal USR1
 e2e_wait_exit >/dev/null
 [ "$(last_alt_request "$scratch/small.out")" = r ] || e2e_fail "Alt modes not put back"

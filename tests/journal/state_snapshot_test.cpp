@@ -64,6 +64,50 @@ TEST(StateSnapshot, RoundTripsEveryFieldExactly) {
     }
 }
 
+// The fields of an aggregate: the most initializers it takes (a base counts as one).
+struct AnyValue {
+    template <typename T>
+    operator T() const;  // NOLINT(google-explicit-constructor): only named, never called
+};
+template <typename T, typename... Taken>
+constexpr std::size_t fieldCount() {
+    if constexpr (requires { T{Taken{}..., AnyValue{}}; }) {
+        return fieldCount<T, Taken..., AnyValue>();
+    } else {
+        return sizeof...(Taken);
+    }
+}
+
+TEST(StateSnapshot, EveryFieldOfTheStateIsKeptOrSaidWhyNot) {
+    // Each kept field has its line in the journal's header.
+    EXPECT_EQ(fieldCount<KeptFields>(), keptFieldNames().size());
+    // A new field of SessionState fails here until it is kept (made a KeptFields one) or
+    // listed here with the reason a replay does not need it restored.
+    const struct {
+        const char* field;
+        const char* why;
+    } notKept[] = {
+        {"quitConfirmed", "the run ends with it"},
+        {"lastTickTime", "only times the status refresh"},
+        {"firstLapStart", "set by the session start"},
+        {"elapsedText", "redrawn by the status refresh"},
+        {"exitRequested", "set on entering a timing screen"},
+        {"sessionFormat", "set by the session start"},
+        {"lapCount", "set by the session start"},
+        {"timerStart", "set by the session start"},
+        {"crossTime", "set by the session start"},
+        {"lastTime", "set by the session start"},
+        {"lastTimeText", "set by the session start"},
+        {"historyLine", "set by the session start"},
+        {"nextRow", "set by the session start"},
+        {"lastCarTick", "only times the column redraws"},
+        {"slotColumn", "the layout's, never changed"},
+        {"splitColumn", "the layout's, never changed"},
+        {"savedCursorRow", "scratch of one redraw"},
+    };
+    EXPECT_EQ(fieldCount<SessionState>(), 1 + std::size(notKept));
+}
+
 TEST(StateSnapshot, NumbersAreWrittenTheSameInACommaLocale) {
     // A locale whose decimal mark is a comma, built into a folder of the test's own.
     TempFolder folder;

@@ -70,12 +70,12 @@ TEST(CarIdentifiers, NineContinuesAndTheLayoutCutsToEightCharacters) {
                                   "LAPS REMAINING =         ")
                              .text);
     EXPECT_EQ(s.row(25),
-              "1Blue F 2       3Red    4       5       6       7Cont   8       "
+              "1Blue F 2       3Red    4       5       6       7       8       "
               "9Initiz 10Quit  ");
     EXPECT_TRUE(s.reverseAt(25, 2));
     EXPECT_FALSE(s.reverseAt(25, 10));
     EXPECT_EQ(s.keys().state(1), TrapState::Disabled);
-    EXPECT_NE(s.keys().state(7), TrapState::Disabled);
+    EXPECT_EQ(s.keys().state(7), TrapState::Disabled);  // no practice to continue
     EXPECT_NE(s.keys().state(9), TrapState::Disabled);
 
     // Back at the entry screen later, the identifier is listed as cut.
@@ -102,7 +102,7 @@ TEST(CarIdentifiers, NamesInOtherScriptsKeepEveryColumnAndAreCutByCharacters) {
                             std::string(13, ' '));
     EXPECT_EQ(s.text(4, 49, 3), "Lap");
     EXPECT_EQ(s.row(25),
-              "1Jörg M 2Ελένη  3Дмитри 4résumé 5       6       7Cont   8       "
+              "1Jörg M 2Ελένη  3Дмитри 4résumé 5       6       7       8       "
               "9Initiz 10Quit  ");
 }
 

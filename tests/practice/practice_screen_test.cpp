@@ -225,19 +225,18 @@ TEST(PracticeScreen, StartAfterAnEarlierSessionWipesEveryKart) {
     EXPECT_EQ(s.row(24), statusRow(" 0:04", "44:56", ""));
 }
 
-TEST(PracticeScreen, ContinueWithNoSessionEverStarted) {
+TEST(PracticeScreen, ContinueWithNoSessionEverStartedDoesNothing) {
     Scenario s;
     s.press('9').at(rel(1)).press(F7);
     marks(s, F1, {2, 12.5});
     s.at(rel(20)).wake();
     s.run(runPracticeFormat);
     EXPECT_EQ(s.state.clockRunning, 0);
-    EXPECT_EQ(s.state.history(1, 1), "  1   0:10.5 ");
-    EXPECT_EQ(s.row(5), Row{}.put(1, "  1   0:10.5").text);
-    EXPECT_EQ(s.row(6), Row{}.put(6, " 0:06.0").text);
-    // No session clock: elapsed and remaining stay blank; kart 1's lap still estimates from
-    // an end time of 0.
-    EXPECT_EQ(s.row(24), statusRow("", "", " 0"));
+    EXPECT_EQ(s.state.lapCount[1], 0);
+    EXPECT_EQ(s.state.timerStart[1], Hundredths{});
+    EXPECT_EQ(s.screen(5, 23), std::string(18, '\n'));
+    EXPECT_EQ(s.con.keyLabel(7), "");
+    EXPECT_EQ(s.keys().state(7), TrapState::Disabled);
 }
 
 TEST(PracticeScreen, SessionLengthZeroShowsOnlyTheElapsedTime) {

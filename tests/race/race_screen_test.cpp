@@ -27,7 +27,8 @@ std::vector<std::string> labels(const Scenario& s) {
     return out;
 }
 
-const std::vector<std::string> kBeforeFlag{"", "", "", "", "", "", "Cont", "", "Initiz", "Quit"};
+// Before the green flag: F7 is offered only when there is a race to continue.
+const std::vector<std::string> kBeforeFlag{"", "", "", "", "", "", "", "", "Initiz", "Quit"};
 const std::vector<std::string> kGreenFlag{"Leader", "Racer", "Follower", "", "AlStrt",
                                           "",       "",      "",         "", "Quit"};
 const std::vector<std::string> kRacing{"Leader", "Racer", "Follower", "", "",
@@ -43,8 +44,8 @@ TEST(RaceScreen, KeysAndLabelsOfEveryState) {
         bool leaderTimer;
     };
     const std::vector<Case> cases{
-        {"entry", {}, {7, 9, 10}, kBeforeFlag, 0, false},
-        {"kart keys before F9 do nothing", {F1, F2, F3, F5}, {7, 9, 10}, kBeforeFlag, 0, false},
+        {"entry", {}, {9, 10}, kBeforeFlag, 0, false},
+        {"kart keys before F9 do nothing", {F1, F2, F3, F5, F7}, {9, 10}, kBeforeFlag, 0, false},
         {"F9", {F9}, {1, 5, 10}, kGreenFlag, 0, false},
         {"F9 F5", {F9, F5}, {1, 10}, kRacing, 0, true},
         {"F9 F1", {F9, F1}, {2, 10}, kRacing, 0, true},
@@ -52,8 +53,12 @@ TEST(RaceScreen, KeysAndLabelsOfEveryState) {
         {"F9 F1 F2 F3", {F9, F1, F2, F3}, {1, 10}, kRacing, 0, true},
         {"F5 is gone after the first F1", {F9, F1, F5, F2, F3, F5}, {1, 10}, kRacing, 0, true},
         {"F2 while F1 is expected is not remembered", {F9, F5, F2, F1}, {2, 10}, kRacing, 1, true},
-        {"F7 before any race", {F7}, {1, 10}, kRacing, 0, false},
-        {"F7 and F9 stay off after F7", {F7, F9, F7}, {1, 10}, kRacing, 0, false},
+        {"F7 before any race does nothing, F9 still starts",
+         {F7, F9, F7},
+         {1, 5, 10},
+         kGreenFlag,
+         0,
+         false},
         {"F10", {F9, F5, F10}, {}, kRacing, 0, true},
     };
     for (const Case& c : cases) {
@@ -91,7 +96,7 @@ TEST(RaceScreen, LayoutOnEntry) {
     EXPECT_EQ(s.row(24), std::string(kStatusLine) + "   ");
     EXPECT_EQ(s.screen(5, 23), std::string(18, '\n'));
     EXPECT_EQ(s.text(25, 1, 16), "1       2       ");
-    EXPECT_EQ(s.text(25, 49, 32), "7Cont   8       9Initiz 10Quit  ");
+    EXPECT_EQ(s.text(25, 49, 32), "7       8       9Initiz 10Quit  ");
 }
 
 // A press of F7 made while the pass holds the keys runs as F7 is enabled again; F9, which it

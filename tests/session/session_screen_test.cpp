@@ -85,7 +85,7 @@ TEST(StatusLine, EveryFigureFitsItsFieldAtTheLongestSession) {
     for (const Case& c : cases) {
         Scenario s{T};
         s.state.raceLength = kLongestSession;
-        startSession(s.ctx, 0);
+        startSession(s.ctx, FormatId::Practice, 0);
         drawStatusLine(s.con);
         s.at(c.at).wake();
         s.run([&](Context& ctx) {
@@ -109,7 +109,7 @@ TEST(StatusLine, EveryFigureFitsItsFieldAtTheLongestSession) {
 TEST(StatusLine, FiguresArePaddedSoNoDigitIsLeftBehind) {
     Scenario s{secs(36000)};
     s.state.raceLength = secs(100 * 60);
-    startSession(s.ctx, 0);
+    startSession(s.ctx, FormatId::Practice, 0);
     drawStatusLine(s.con);
     EXPECT_EQ(s.row(24).substr(0, 77), kStatusLine);
     s.run([&](Context& c) {

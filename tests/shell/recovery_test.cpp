@@ -178,6 +178,28 @@ TEST(Recovery, TheQuestionNamesTheFormatStartAndLapsAndTakesOnlyYOrN) {
         << listed.text;
 }
 
+// Esc on the notice of a terminal too small ends the run where its script ends: the session is
+// finished as by the quit question only where it holds no lap, else left to be offered back.
+TEST(Recovery, EscOnTheTooSmallNoticeKeepsASessionWithLapsUnfinished) {
+    struct Case {
+        const char* what;
+        bool lapTimed;
+    };
+    for (const Case& c : {Case{"a lap timed", true}, Case{"no lap timed", false}}) {
+        SCOPED_TRACE(c.what);
+        StateDir dir;
+        JournaledRun run{secs(50000)};
+        run.s.answer("m").press('1').at(secs(50010)).press(F9).at(secs(50011)).press(F5);
+        if (c.lapTimed) run.s.at(secs(50072)).press(F1);
+        run.s.at(secs(50080)).wake();
+        run.s.term.onScriptEnd([] { throw QuitAtTerminal{}; });
+        run.go(dir.folder);
+        ASSERT_EQ(dir.sessions().size(), 1u);
+        EXPECT_EQ(dir.sessions()[0].finished, !c.lapTimed);
+        EXPECT_EQ(dir.journal(dir.sessions()[0].id).ends_with("\nend\n"), !c.lapTimed);
+    }
+}
+
 TEST(Recovery, F7AfterRecoveryCarriesTheSessionOnFromItsOwnStart) {
     struct Case {
         const char* name;

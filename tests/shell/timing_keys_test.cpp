@@ -8,6 +8,7 @@
 
 #include "practice/car_identifiers.h"
 #include "race/race_screen.h"
+#include "session/session_screen.h"
 #include "split/split_setup.h"
 #include "support/scenario.h"
 
@@ -83,6 +84,118 @@ TEST(TimingScreens, APressThatArrivesWhileTheLoopPollsIsHandledAtItsReading) {
                 << screen.name << " poll " << nth;
         }
         EXPECT_GT(nth, 1) << screen.name;  // some poll brought a press in
+    }
+}
+
+// A format as a test reaches its timing screen: the keys that lead there at the current
+// reading, and a short session timed from reading 1 to 14, left with F10 at 20.
+struct Format {
+    const char* name;
+    std::function<void(Context&)> run;
+    std::function<void(Scenario&)> enter;
+    std::function<void(Scenario&)> session;
+    bool continues;  // has F7 (the split screen starts a session of its own as it opens)
+};
+
+const Format kRace{"race", runRaceFormat, [](Scenario&) {},
+                   [](Scenario& s) {
+                       // A whole rotation: F1 is the next key however F7 carries it on.
+                       s.at(rel(1)).press(F9).at(rel(2)).press(F5);
+                       s.at(rel(12)).press(F1).at(rel(13)).press(F2).at(rel(14)).press(F3);
+                   },
+                   true};
+const Format kPractice{"practice", runPracticeFormat, [](Scenario& s) { s.press('9'); },
+                       [](Scenario& s) {
+                           s.at(rel(1)).press(F9).at(rel(2)).press(F1).at(rel(3)).press(F2);
+                           s.at(rel(12.5)).press(F1);
+                       },
+                       true};
+const Format kSplit{"split", runSplitFormat,
+                    [](Scenario& s) { s.press('6').answer("2").press('9'); },
+                    [](Scenario& s) {
+                        for (double t : {2.0, 3.0, 12.5}) s.at(rel(t)).press(F1);
+                    },
+                    false};
+
+void timeSession(Scenario& s, const Format& f) {
+    f.enter(s);
+    f.session(s);
+    s.at(rel(20)).press(F10);
+    s.run(f.run);
+}
+
+// The session tables hold another format's session: a timing screen entered after it (at 30,
+// looked at from 35.5) shows none of that session's karts, though row 24's elapsed time counts
+// on; it offers no F7, and F7 with a kart key there leave the other session as it was.
+TEST(TimingScreens, AnotherFormatsSessionIsNeitherShownNorContinued) {
+    struct Case {
+        const Format& before;
+        const Format& screen;
+    };
+    const Case cases[] = {{kPractice, kRace},  {kSplit, kRace}, {kRace, kPractice},
+                          {kSplit, kPractice}, {kRace, kSplit}, {kPractice, kSplit}};
+    for (const Case& c : cases) {
+        for (bool pressF7 : {false, true}) {
+            SCOPED_TRACE(std::string(c.screen.name) + " after " + c.before.name +
+                         (pressF7 ? ", F7 pressed" : ""));
+            auto visit = [&](Scenario& s) {
+                s.at(rel(30));
+                c.screen.enter(s);
+                if (pressF7) s.at(rel(31)).press(F7).at(rel(32)).press(F1);
+                s.at(rel(35.5)).wake();
+                s.run(c.screen.run);
+            };
+            Scenario fresh{rel(0)};  // the same screen with no session before it
+            visit(fresh);
+
+            Scenario s{rel(0)};
+            timeSession(s, c.before);
+            const SessionState kept = s.state;
+            ASSERT_GT(kept.lapCount[1], 0);
+            visit(s);
+
+            EXPECT_EQ(s.screen(1, 23), fresh.screen(1, 23));
+            EXPECT_EQ(s.row(25), fresh.row(25));
+            EXPECT_EQ(s.keys().state(7), TrapState::Disabled);
+            const Seconds elapsed = std::chrono::floor<Seconds>(rel(35.5) - s.state.greenFlagTime);
+            EXPECT_EQ(s.text(24, 18, 5), statusTimeText(elapsed));
+            if (c.screen.continues) {
+                EXPECT_EQ(s.state.greenFlagTime, kept.greenFlagTime);
+                EXPECT_EQ(s.state.lapCount, kept.lapCount);
+                EXPECT_EQ(s.state.timerStart, kept.timerStart);
+                EXPECT_EQ(s.state.historyLine, kept.historyLine);
+            }
+        }
+    }
+}
+
+// A visit to another format's screen, left without a session, leaves a session to continue:
+// F7 on its own screen carries it on and the next mark completes a lap.
+TEST(TimingScreens, F7ContinuesTheOwnFormatAfterAnotherScreenWasVisited) {
+    struct Case {
+        const Format& session;
+        const Format& visited;
+    };
+    for (const Case& c : {Case{kPractice, kRace}, Case{kRace, kPractice}}) {
+        SCOPED_TRACE(std::string(c.session.name) + " after a visit to " + c.visited.name);
+        Scenario s{rel(0)};
+        timeSession(s, c.session);
+        const int laps = s.state.lapCount[1];
+        s.at(rel(25));
+        c.visited.enter(s);
+        s.at(rel(26)).press(F10);
+        s.run(c.visited.run);
+
+        s.at(rel(30));
+        c.session.enter(s);
+        s.at(rel(30.5)).wake();
+        s.run(c.session.run);
+        EXPECT_EQ(s.con.keyLabel(7), "Cont");
+        s.at(rel(31));
+        c.session.enter(s);  // entered again: the last run ended as the script did
+        s.at(rel(31.5)).press(F7).at(rel(40)).press(F1).at(rel(41)).wake();
+        s.run(c.session.run);
+        EXPECT_EQ(s.state.lapCount[1], laps + 1);
     }
 }
 

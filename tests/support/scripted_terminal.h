@@ -42,7 +42,11 @@ public:
     Hundredths clock() override { return now_; }
     CalendarDate startDate() override { return date_; }
     std::optional<KeyText> waitKey(Hundredths until) override;
-    void show(const Page&) override {}
+    void show(const Page& page) override {
+        if (shown_) shown_(page);
+    }
+    // Called with every page the program shows.
+    void onShow(std::function<void(const Page&)> call) { shown_ = std::move(call); }
 
     int waits() const { return waits_; }  // waits that let the clock move on
 
@@ -57,6 +61,7 @@ private:
     int pollsSinceWait_ = 0;
     int slowPollArrivals_ = 0;
     std::function<void()> scriptEnd_;
+    std::function<void(const Page&)> shown_;
 };
 
 }  // namespace tvx::test

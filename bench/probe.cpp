@@ -847,13 +847,13 @@ int main(int argc, char** argv) {
                         opt.gapMs);
             report("", alone);
         } else {
-            // Blocks without and with a follower in turn, so a drift of the machine falls on
+            // Eight blocks without and with a follower in turn, so a drift of the machine falls on
             // both alike. The follower's output is read all the time by a thread of its own,
             // each read with its moment, so that its terminal never fills.
             Latency without, with;
             std::vector<double> followerDelays;
             int followerMissed = 0;
-            for (int block = 0; block < 4; ++block) {
+            for (int block = 0; block < 8; ++block) {
                 if (block % 2 == 0) {
                     measure(without);
                     continue;

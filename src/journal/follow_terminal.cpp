@@ -43,8 +43,8 @@ void FollowTerminal::waitOnHost(Hundredths until) {
         try {
             key = host_.waitKey(until);
         } catch (const QuitAtTerminal&) {
-            quit =
-                true;  // Esc on the notice of a terminal too small leaves, as it quits the program
+            // Esc on the notice of a terminal too small leaves, as it quits the program.
+            quit = true;
         }
         if (!quit && !key) return;
         if (quit || *key == "q") {

@@ -30,6 +30,7 @@ OPERATOR=$E2E_TARGET
 # The follower: a second session of the same tmux server, on the same state folder.
 {
     printf '#!/bin/bash\n'
+    printf 'cd %q || exit 97\n' "$WORK/follower"
     printf 'export XDG_STATE_HOME=%q\n' "$E2E_STATE_HOME"
     printf '%q ' "${clocked[@]}" "$program" --follow
     printf '\nst=$?\nstty -a >%q 2>&1\necho "$st" >%q.tmp; mv %q.tmp %q\n' \
@@ -37,6 +38,7 @@ OPERATOR=$E2E_TARGET
     printf 'echo "follower ended, status=$st"\nexec sleep 3600\n'
 } >"$WORK/follow.sh"
 chmod +x "$WORK/follow.sh"
+mkdir "$WORK/follower"
 _e2e_tmux new-session -d -s follow -x 80 -y 25 "$WORK/follow.sh" || e2e_fail "no follower session"
 
 on() { E2E_TARGET=$1; }
@@ -106,6 +108,11 @@ same "after the follower's keys and resizes"
 e2e_keys F10
 e2e_wait_for "PRESS KEY TO SELECT"
 same "back at the main menu"
+# Key 8 with a name ending in .html: the operator's program writes the page; the follower
+# shows the same screen and writes nothing.
+report=$(e2e_save race.html)
+head -c 15 "$report" | grep -qx '<!DOCTYPE html>' || e2e_fail "race.html is no HTML page"
+same "after saving the HTML report"
 
 # The next session follows on in the follower.
 e2e_type "2"
@@ -142,7 +149,9 @@ while [ ! -e "$WORK/follow.status" ] && ((tries-- > 0)); do sleep 0.1; done
 grep -q -- "-icanon" "$WORK/follow.stty" && e2e_fail "the follower left the terminal raw"
 grep -q -- " echo" "$WORK/follow.stty" || e2e_fail "the follower left echo off"
 
-# It wrote nothing: the state folder holds the two journals and nothing else.
+# It wrote nothing: the state folder holds the two journals and nothing else, and its own
+# folder stays empty.
+[ -z "$(ls -A "$WORK/follower")" ] || e2e_fail "the follower wrote $(ls -A "$WORK/follower")"
 [ "$(ls -A "$E2E_STATE_HOME/torvanex" | wc -l)" = 2 ] ||
     e2e_fail "the state folder holds $(ls -A "$E2E_STATE_HOME/torvanex")"
 echo "PASS"

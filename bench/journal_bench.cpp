@@ -24,7 +24,8 @@ void BM_AppendKeyEvent(benchmark::State& bm) {
     test::TempFolder folder;
     auto file = scratchJournal(folder);
     Hundredths at = 5221400_h;
-    for (auto _ : bm) file->appendEvent(JournalEvent::keyAt(at += 37_h, keys::F(1)));
+    for ([[maybe_unused]] auto _ : bm)
+        file->appendEvent(JournalEvent::keyAt(at += 37_h, keys::F(1)));
     file->waitSynced(std::chrono::seconds(10));
 }
 BENCHMARK(BM_AppendKeyEvent)->Unit(benchmark::kMicrosecond);
@@ -34,7 +35,7 @@ void BM_AppendAndWaitForTheFlush(benchmark::State& bm) {
     test::TempFolder folder;
     auto file = scratchJournal(folder);
     Hundredths at = 5221400_h;
-    for (auto _ : bm) {
+    for ([[maybe_unused]] auto _ : bm) {
         file->appendEvent(JournalEvent::keyAt(at += 37_h, keys::F(1)));
         if (!file->waitSynced(std::chrono::seconds(10))) bm.SkipWithError("no flush within 10 s");
     }
@@ -61,7 +62,7 @@ std::string dayJournal() {
 void BM_ParseOf24HourJournal(benchmark::State& bm) {
     const std::string text = dayJournal();
     std::size_t events = 0;
-    for (auto _ : bm) {
+    for ([[maybe_unused]] auto _ : bm) {
         JournalRead read = parseJournal(text);
         if (!read.journal) bm.SkipWithError(read.error.c_str());
         else events = read.journal->events.size();
@@ -77,7 +78,7 @@ void BM_LoadOf24HourJournalFromTheFolder(benchmark::State& bm) {
     JournalStore store(folder / "torvanex");
     const std::string path = folder / "torvanex/2026-12-23_10-00-00.tvj";
     test::writeFile(path, dayJournal());
-    for (auto _ : bm) {
+    for ([[maybe_unused]] auto _ : bm) {
         JournalRead read = store.load(path);
         if (!read.journal) bm.SkipWithError(read.error.c_str());
         benchmark::DoNotOptimize(read);

@@ -84,9 +84,8 @@ public:
         return cells_[row - 1].substr(column - 1, length);
     }
     bool contains(std::string_view s) const {
-        for (const std::string& r : cells_)
-            if (r.find(s) != std::string::npos) return true;
-        return false;
+        return std::ranges::any_of(
+            cells_, [&](const std::string& r) { return r.find(s) != std::string::npos; });
     }
     long unknownSequences() const { return unknown_; }
     std::string dump() const {

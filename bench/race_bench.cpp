@@ -45,7 +45,7 @@ struct Race {
         storeStartUpValues(state);
         state.trackLength = 0.8;
         state.unitsSign = -1;
-        startSession(ctx, SessionFormat::Race, 0);
+        startSession(ctx, FormatId::Race, 0);
         for (int c : {1, 3, 5}) markRaceKart(ctx, c);  // the all start
         for (int n = 1; n <= laps; ++n) {
             term.now += Hundredths{5900 + 13 * (n % 17)};
@@ -63,9 +63,9 @@ struct Race {
 void BM_PollingPassThatScrollsTheTable(benchmark::State& bm) {
     TempFolder folder;
     Race race(1440);
-    TimingScreen screen(race.ctx, SessionFormat::Race, {}, {});
+    TimingScreen screen(race.ctx, FormatId::Race, {}, {});
     const TimingScreen::Pass pass = racePass(race.ctx, screen);
-    for (auto _ : bm) {
+    for ([[maybe_unused]] auto _ : bm) {
         race.state.nextRow[1] = 24;             // the leader's latest lap on row 23: scroll
         race.state.lastTickTime -= Seconds{1};  // and the status line due as well
         pass.draw();
@@ -79,7 +79,7 @@ constexpr int kDayLaps = 1450;  // a 24-hour race at about a minute a lap
 void BM_ReportOf24HourRaceInMemory(benchmark::State& bm) {
     Race race(kDayLaps);
     std::size_t bytes = 0;
-    for (auto _ : bm) {
+    for ([[maybe_unused]] auto _ : bm) {
         ReportText out;
         writeRaceReportText(out, race.state);
         bytes = out.bytes().size();
@@ -92,7 +92,7 @@ BENCHMARK(BM_ReportOf24HourRaceInMemory)->Unit(benchmark::kMillisecond);
 void BM_ReportOf24HourRaceToFile(benchmark::State& bm) {
     TempFolder folder;
     Race race(kDayLaps);
-    for (auto _ : bm) {
+    for ([[maybe_unused]] auto _ : bm) {
         ReportText out;
         writeRaceReportText(out, race.state);
         auto failure = writeFileSafely("race24h.txt", out.bytes());

@@ -56,7 +56,7 @@ const DayJournal& day() {
 
 void BM_StartUpThatRecoversA24HourSession(benchmark::State& bm) {
     const DayJournal& d = day();
-    for (auto _ : bm) {
+    for ([[maybe_unused]] auto _ : bm) {
         bm.PauseTiming();
         writeFile(d.path, d.text);  // unfinished again, as the lost run left it
         Scenario s{secs(120000)};
@@ -83,7 +83,7 @@ void BM_ReplayOfA24HourSession(benchmark::State& bm) {
         bm.SkipWithError(read.error.c_str());
         return;
     }
-    for (auto _ : bm) {
+    for ([[maybe_unused]] auto _ : bm) {
         auto replay = replayJournal(*read.journal, programActions());
         if (!replay->problem().empty()) bm.SkipWithError(replay->problem().c_str());
         benchmark::DoNotOptimize(replay->state().lapCount);

@@ -13,15 +13,15 @@
 #include <stdlib.h>
 #include <time.h>
 
-typedef int (*poll_fn)(struct pollfd *, nfds_t, int);
+typedef int (*poll_fn)(struct pollfd*, nfds_t, int);
 
 static poll_fn real_poll;
 static long delay_us = -1;
 
-int poll(struct pollfd *fds, nfds_t count, int timeout) {
+int poll(struct pollfd* fds, nfds_t count, int timeout) {
     if (!real_poll) real_poll = (poll_fn)dlsym(RTLD_NEXT, "poll");
     if (delay_us < 0) {
-        const char *text = getenv("TVX_SLOW_POLL_US");
+        const char* text = getenv("TVX_SLOW_POLL_US");
         delay_us = text ? atol(text) : 500;
         if (delay_us < 0) delay_us = 0;
     }

@@ -2,7 +2,7 @@
 # every hardening feature on (fortify, stack protector, stack clash and control-flow
 # protection, format checks, relro and now), or the same flags where it is not installed.
 # Debian's optimisation and debug flags are left out (the build type chooses those), and so
-# is the sanitizer build, which fortify gets in the way of.
+# are the sanitizer and fuzz builds, which fortify gets in the way of.
 #
 #   include(cmake/Hardening.cmake)  # before the first target
 
@@ -11,7 +11,8 @@ include_guard(GLOBAL)
 option(TORVANEX_HARDEN "Build with Debian's hardening flags (not with the sanitizers, not Debug)" ON)
 
 function(tvx_apply_hardening)
-  if(NOT TORVANEX_HARDEN OR TORVANEX_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+  if(NOT TORVANEX_HARDEN OR TORVANEX_SANITIZE OR TORVANEX_FUZZ OR
+     CMAKE_BUILD_TYPE STREQUAL "Debug")
     return()
   endif()
   find_program(TVX_DPKG_BUILDFLAGS dpkg-buildflags)

@@ -54,6 +54,11 @@ function(tvx_supported_warnings out)
   if(TORVANEX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     list(APPEND flags -Wno-maybe-uninitialized)
   endif()
+  # Clang's -Wconversion also warns of every change of sign, which GCC's leaves to
+  # -Wsign-conversion; the code is kept to GCC's set.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    list(APPEND flags -Wno-sign-conversion)
+  endif()
   if(TORVANEX_WERROR)
     list(APPEND flags -Werror)
   endif()

@@ -22,7 +22,10 @@ constexpr CommandOption kProgramOptions[] = {
     {"csv", 0, "SESSION FILE", CommandAction::ExportCsv,
      "write a kept session's laps to FILE as CSV"},
     {"follow", 0, "[SESSION]", CommandAction::FollowSession,
-     "show the session being timed, read-only (q leaves)"},
+     "show the session being timed, read-only"},
+    {"serve", 0, "", CommandAction::Serve, "serve the live timing page over HTTP"},
+    {"listen", 0, "ADDRESS[:PORT]", CommandAction::SetListen,
+     "with --serve: where (127.0.0.1:8470)"},
 };
 
 constexpr std::string_view kProgramName = "torvanex";
@@ -104,6 +107,11 @@ std::string usageText(std::span<const CommandOption> options) {
         "session is timed: the session being timed now (it waits while there is none),\n"
         "or SESSION and the sessions after it. Nothing is written; q leaves.\n"
         "\n"
+        "--serve shows the session being timed, and the kept sessions, as a web page\n"
+        "for the team's phones and browsers, updated as each lap is timed; it only\n"
+        "reads the journals. It listens on 127.0.0.1 port 8470 unless --listen gives\n"
+        "another address (0.0.0.0 for every network of this machine) or port.\n"
+        "\n"
         "More in 'man torvanex', and in the help pages of the program: key H at the\n"
         "main menu.\n";
     return text;
@@ -156,6 +164,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& args,
         const CommandOption* o = rowOf(value);
         if (o == nullptr)
             return usageError("unknown option " + quoted(argv[optind - 1]));  // not from the table
+        if (o->action == CommandAction::SetListen) {
+            // A setting of --serve, not an action of its own.
+            if (parsed.listen) return usageError("option '--listen' is given twice");
+            if (optind >= argc)
+                return usageError("option '--listen' needs " + std::string(o->operands));
+            parsed.listen = argv[optind++];
+            continue;
+        }
         if (answersAtOnce(o->action)) {
             parsed.action = o->action;
             parsed.text = o->action == CommandAction::ShowHelp
@@ -182,6 +198,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args,
         for (std::size_t k = 0; k < count; ++k) parsed.operands.emplace_back(argv[optind++]);
     }
     if (optind < argc) return usageError("unexpected argument " + quoted(argv[optind]));
+    if (parsed.listen && parsed.action != CommandAction::Serve)
+        return usageError("option '--listen' goes with '--serve'");
     return parsed;
 }
 

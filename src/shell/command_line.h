@@ -17,6 +17,8 @@ enum class CommandAction {
     ReportSession,  // a kept session's report written to a file
     ExportCsv,      // a kept session's laps written to a file as CSV
     FollowSession,  // the operator's screen, read-only, replayed from the journal as it grows
+    Serve,          // the live page over HTTP until a signal
+    SetListen,      // not an action: where --serve listens (its operand)
 };
 
 // One option of the command line; the parser and the usage text are both made from a table
@@ -37,6 +39,7 @@ enum class OutputStream { None, Out, Err };
 struct CommandLine {
     CommandAction action = CommandAction::RunScreens;
     std::vector<std::string> operands;  // the words the chosen option took after it
+    std::optional<std::string> listen;  // --listen's operand, with --serve
     std::string text;                   // what to print, with its line ends
     OutputStream stream = OutputStream::None;
     int exitStatus = 0;  // the status after printing text

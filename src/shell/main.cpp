@@ -6,6 +6,7 @@
 #include "core/clock_frame.h"
 #include "core/console.h"
 #include "core/curses_terminal.h"
+#include "live/serve.h"
 #include "session/session_state.h"
 #include "shell/command_line.h"
 #include "shell/follow_command.h"
@@ -22,6 +23,17 @@ int main(int argc, char** argv) {
     if (tvx::isSessionCommand(command.action)) {
         return tvx::finishCommand(
             tvx::runSessionCommand(command, tvx::stateFolderFromEnvironment()));
+    }
+    if (command.action == tvx::CommandAction::Serve) {
+        const tvx::StateFolder folder = tvx::stateFolderFromEnvironment();
+        if (!folder.problem.empty()) {
+            std::fprintf(stderr, "torvanex: %s\n", folder.problem.c_str());
+            return 1;
+        }
+        return tvx::runServe({folder.path, command.listen, {}},
+                             [](const tvx::ParsedJournal& journal) {
+                                 return tvx::replayJournal(journal, tvx::programActions());
+                             });
     }
     const bool follow = command.action == tvx::CommandAction::FollowSession;
     std::optional<std::string> session;

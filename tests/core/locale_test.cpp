@@ -38,7 +38,7 @@ protected:
     void SetUp() override {
         if (!built_) GTEST_SKIP() << "localedef could not build de_DE.UTF-8";
         setenv("LOCPATH", folder_.c_str(), 1);
-        if (!std::setlocale(LC_ALL, "de_DE.UTF-8") ||
+        if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr ||
             std::string(localeconv()->decimal_point) != ",")
             GTEST_SKIP() << "the de_DE.UTF-8 locale could not be set";
     }

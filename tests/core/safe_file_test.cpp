@@ -22,7 +22,7 @@ TEST(SafeWrite, ReplacesAnOldFileOnlyWhenTheNewOneIsComplete) {
     EXPECT_EQ(s.fileText("race.txt"), "second\r\n");
     // Nothing but the report is left in the folder.
     int files = 0;
-    for (auto& e : std::filesystem::directory_iterator(s.dir())) {
+    for (const auto& e : std::filesystem::directory_iterator(s.dir())) {
         (void)e;
         ++files;
     }
@@ -190,7 +190,7 @@ TEST(SafeWrite, ReplacesOnlyWhatTheUserMayWriteAndKeepsItsPermissions) {
         c.prepare(s.dir());
         EXPECT_EQ(writeFileSafely((s.dir() / c.name).string(), kNew), c.failure);
         c.check(s.dir());
-        for (auto& e : fs::recursive_directory_iterator(s.dir())) {
+        for (const auto& e : fs::recursive_directory_iterator(s.dir())) {
             EXPECT_EQ(e.path().string().find(".tvx-tmp"), std::string::npos)
                 << e.path() << " left behind";
         }

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 int modeOf(const std::string& path) {
     struct stat st {};
     ::lstat(path.c_str(), &st);
-    return st.st_mode & 07777;
+    return static_cast<int>(st.st_mode & 07777);
 }
 
 std::vector<std::string> idsOf(const std::vector<SessionInfo>& sessions) {
@@ -32,10 +32,10 @@ struct JournalStoreTest : testing::Test {
     JournalStore store{folder};
 
     // A session started at `start` and left as a crash leaves it: unlocked, unfinished.
-    std::string crashed(Hundredths start, std::vector<JournalEvent> events = {}) {
+    std::string crashed(Hundredths start, const std::vector<JournalEvent>& events = {}) {
         auto opened = store.create(raceHeader(start));
         EXPECT_TRUE(opened.file) << opened.problem;
-        for (auto& e : events) opened.file->appendEvent(e);
+        for (const auto& e : events) opened.file->appendEvent(e);
         return opened.file->path();
     }
 };

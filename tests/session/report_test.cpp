@@ -104,7 +104,7 @@ TEST(SaveReport, AFileNameWithLettersBeyondASCIIIsSavedUnderThatName) {
         [&](Context& c) { saveReport(c, [](TextSink& out) { writeLine(out, "Driver = Jörg"); }); });
     EXPECT_EQ(s.fileText("résumé.txt"), "Driver = Jörg\r\n");
     int files = 0;
-    for (auto& e : std::filesystem::directory_iterator(s.dir())) {
+    for (const auto& e : std::filesystem::directory_iterator(s.dir())) {
         EXPECT_EQ(e.path().filename().string(), "résumé.txt");
         ++files;
     }

@@ -95,7 +95,7 @@ TEST(StatusLine, EveryFigureFitsItsFieldAtTheLongestSession) {
         });
         std::string expected = kStatusLine;
         expected.resize(80, ' ');
-        auto put = [&](int column, std::string text) {
+        auto put = [&](int column, const std::string& text) {
             expected.replace(column - 1, text.size(), text);
         };
         put(kElapsedColumn, c.elapsed);

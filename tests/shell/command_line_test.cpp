@@ -94,14 +94,16 @@ TEST(CommandLine, EachCommandLineGetsItsStreamStatusAndText) {
 TEST(CommandLine, UsageSaysWhatTheProgramIsAndWhereToReadMore) {
     std::string usage = usageText();
     EXPECT_EQ(usage.substr(0, usage.find('\n')), "Usage: torvanex [OPTION]");
-    EXPECT_NE(usage.find("  -h, --help                 show this help and exit\n"
-                         "  -V, --version              show the version and exit\n"
-                         "      --sessions             list the kept sessions, newest first\n"
-                         "      --report SESSION FILE  write a kept session's report to FILE\n"
-                         "      --csv SESSION FILE     write a kept session's laps to FILE as CSV\n"
-                         "      --follow [SESSION]     show the session being timed, read-only (q "
-                         "leaves)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        usage.find("  -h, --help                   show this help and exit\n"
+                   "  -V, --version                show the version and exit\n"
+                   "      --sessions               list the kept sessions, newest first\n"
+                   "      --report SESSION FILE    write a kept session's report to FILE\n"
+                   "      --csv SESSION FILE       write a kept session's laps to FILE as CSV\n"
+                   "      --follow [SESSION]       show the session being timed, read-only\n"
+                   "      --serve                  serve the live timing page over HTTP\n"
+                   "      --listen ADDRESS[:PORT]  with --serve: where (127.0.0.1:8470)\n"),
+        std::string::npos)
         << usage;
     EXPECT_NE(usage.find("current folder"), std::string::npos);
     EXPECT_NE(usage.find("$XDG_STATE_HOME/torvanex (by default ~/.local/state/torvanex)"),

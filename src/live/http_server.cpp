@@ -1,0 +1,275 @@
+#include "live/http_server.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+#include "live/page_assets.h"
+
+namespace tvx {
+
+struct HttpServer::Stream {
+    HttpServer* server = nullptr;
+    MHD_Connection* connection = nullptr;
+    unsigned long long sent = 0;  // the event last sent
+    bool hasSent = false;
+    bool suspended = false;
+    bool keepAliveDue = false;
+    std::string pending;  // text not yet handed to the library
+    std::size_t offset = 0;
+};
+
+namespace {
+
+constexpr std::string_view kApiSessions = "/api/sessions";
+constexpr std::string_view kSessionsPrefix = "/api/sessions/";
+
+MHD_Result answer(MHD_Connection* connection, unsigned status, std::string_view type,
+                  std::string_view body, bool persistent = false) {
+    MHD_Response* response = MHD_create_response_from_buffer(
+        body.size(), const_cast<char*>(body.data()),
+        persistent ? MHD_RESPMEM_PERSISTENT : MHD_RESPMEM_MUST_COPY);
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, std::string(type).c_str());
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    // The page's own script, style and API only: nothing from elsewhere.
+    MHD_add_response_header(response, "Content-Security-Policy",
+                            "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'");
+    if (status == MHD_HTTP_METHOD_NOT_ALLOWED)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
+    const MHD_Result queued = MHD_queue_response(connection, status, response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+MHD_Result problem(MHD_Connection* connection, unsigned status, std::string_view what) {
+    const std::string body = nlohmann::json{{"error", what}}.dump();
+    return answer(connection, status, "application/json", body);
+}
+
+MHD_Result json(MHD_Connection* connection, const std::string& body) {
+    return answer(connection, MHD_HTTP_OK, "application/json", body);
+}
+
+// The event last received, as the browser sends it on reconnecting; nothing when absent or
+// not a number.
+std::optional<unsigned long long> lastEventId(MHD_Connection* connection) {
+    const char* text = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Last-Event-ID");
+    if (!text) return std::nullopt;
+    const std::string_view word(text);
+    unsigned long long id = 0;
+    auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), id);
+    if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
+    return id;
+}
+
+ssize_t readStream(void* cls, std::uint64_t, char* buffer, std::size_t max) {
+    auto* stream = static_cast<HttpServer::Stream*>(cls);
+    HttpServer& server = *stream->server;
+    std::lock_guard lock(server.streamsMutex());
+    if (server.stopping()) return MHD_CONTENT_READER_END_OF_STREAM;
+    if (stream->offset >= stream->pending.size()) {
+        stream->pending.clear();
+        stream->offset = 0;
+        std::shared_ptr<const Published> now = server.feed().current();
+        if (now && (!stream->hasSent || now->event != stream->sent)) {
+            // A client that missed events (or reconnects with an older or unknown number)
+            // gets the session as it stands: each event holds all of it.
+            stream->pending = now->eventText;
+            stream->sent = now->event;
+            stream->hasSent = true;
+        } else if (stream->keepAliveDue) {
+            stream->pending = ":\n\n";
+        }
+        stream->keepAliveDue = false;
+        if (stream->pending.empty()) {
+            stream->suspended = true;
+            MHD_suspend_connection(stream->connection);
+            return 0;
+        }
+    }
+    const std::size_t n = std::min(max, stream->pending.size() - stream->offset);
+    std::copy_n(stream->pending.data() + stream->offset, n, buffer);
+    stream->offset += n;
+    return static_cast<ssize_t>(n);
+}
+
+void freeStream(void* cls) {
+    auto* stream = static_cast<HttpServer::Stream*>(cls);
+    stream->server->removeStream(stream);
+    delete stream;
+}
+
+MHD_Result openStream(HttpServer& server, MHD_Connection* connection) {
+    auto* stream = new HttpServer::Stream;
+    stream->server = &server;
+    stream->connection = connection;
+    if (auto id = lastEventId(connection)) {
+        stream->sent = *id;
+        stream->hasSent = true;
+    }
+    MHD_Response* response =
+        MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 4096, readStream, stream, freeStream);
+    if (!response) {
+        delete stream;
+        return MHD_NO;
+    }
+    server.addStream(stream);
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/event-stream");
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    // The idle limit holds for a stream too, but a stream that reads is never idle: it is
+    // suspended (which stops its clock) while there is nothing to send, and it gets a comment
+    // more often than the limit. One whose client stops reading is cut like any other.
+    const MHD_Result queued = MHD_queue_response(connection, MHD_HTTP_OK, response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+MHD_Result route(HttpServer& server, MHD_Connection* connection, std::string_view url, bool head) {
+    for (const PageAsset& asset : pageAssets())
+        if (url == asset.path)
+            return answer(connection, MHD_HTTP_OK, asset.contentType, asset.bytes, true);
+    std::shared_ptr<const Published> now = server.feed().current();
+    if (!now) return problem(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "not ready");
+    if (url == kApiSessions) return json(connection, now->sessions);
+    if (url == "/api/live") return json(connection, liveBody(*now).value_or("null"));
+    if (url == "/api/live/events") {
+        if (head) return answer(connection, MHD_HTTP_OK, "text/event-stream", "");
+        return openStream(server, connection);
+    }
+    if (url.starts_with(kSessionsPrefix)) {
+        // An id is only ever looked up in the listing.
+        if (auto body = sessionBody(*now, std::string(url.substr(kSessionsPrefix.size()))))
+            return json(connection, *body);
+        return problem(connection, MHD_HTTP_NOT_FOUND, "no such session");
+    }
+    return problem(connection, MHD_HTTP_NOT_FOUND, "not found");
+}
+
+MHD_Result onRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                     const char*, const char*, std::size_t*, void**) {
+    auto& server = *static_cast<HttpServer*>(cls);
+    const std::string_view m(method);
+    const bool head = m == MHD_HTTP_METHOD_HEAD;
+    if (m != MHD_HTTP_METHOD_GET && !head)
+        return problem(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "only GET and HEAD");
+    return route(server, connection, url, head);
+}
+
+// The address as a socket address, for a numeric IPv4 or IPv6 address only.
+std::optional<sockaddr_storage> socketAddress(const std::string& address, unsigned port,
+                                              socklen_t& length) {
+    sockaddr_storage storage{};
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+    if (::inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<std::uint16_t>(port));
+        length = sizeof(sockaddr_in);
+        return storage;
+    }
+    if (::inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<std::uint16_t>(port));
+        length = sizeof(sockaddr_in6);
+        return storage;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+HttpServer::HttpServer(const LiveFeed& feed, ServerLimits limits) : feed_(feed), limits_(limits) {}
+
+HttpServer::~HttpServer() { stop(); }
+
+std::optional<std::string> HttpServer::start(const std::string& address, unsigned port) {
+    socklen_t length = 0;
+    auto where = socketAddress(address, port, length);
+    if (!where) return "'" + address + "' is not a numeric IPv4 or IPv6 address";
+    const int fd = ::socket(where->ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return std::string("cannot open a socket: ") + std::strerror(errno);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (where->ss_family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+    const std::string shown = where->ss_family == AF_INET6
+                                  ? "[" + address + "]:" + std::to_string(port)
+                                  : address + ":" + std::to_string(port);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&*where), length) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EADDRINUSE) return "cannot listen on " + shown + ": the port is in use";
+        return "cannot listen on " + shown + ": " + std::strerror(error);
+    }
+    if (::listen(fd, 64) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return "cannot listen on " + shown + ": " + std::strerror(error);
+    }
+    sockaddr_storage bound{};
+    socklen_t boundLength = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLength);
+    port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                              : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+
+    const unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME |
+                           (where->ss_family == AF_INET6 ? MHD_USE_IPv6 : 0);
+    daemon_ = MHD_start_daemon(
+        flags, 0, nullptr, nullptr, &onRequest, this, MHD_OPTION_LISTEN_SOCKET, fd,
+        MHD_OPTION_CONNECTION_LIMIT, limits_.connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        limits_.perAddress, MHD_OPTION_CONNECTION_TIMEOUT, limits_.idleSeconds,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits_.connectionMemory, MHD_OPTION_END);
+    if (!daemon_) {
+        ::close(fd);
+        return "cannot start the server on " + shown;
+    }
+    return std::nullopt;
+}
+
+void HttpServer::addStream(Stream* stream) {
+    std::lock_guard lock(mutex_);
+    streams_.insert(stream);
+}
+
+void HttpServer::removeStream(Stream* stream) {
+    std::lock_guard lock(mutex_);
+    streams_.erase(stream);
+}
+
+void HttpServer::wakeStreams(bool keepAlive) {
+    std::lock_guard lock(mutex_);
+    for (Stream* s : streams_) {
+        if (keepAlive) s->keepAliveDue = true;
+        if (s->suspended) {
+            s->suspended = false;
+            MHD_resume_connection(s->connection);
+        }
+    }
+}
+
+void HttpServer::published() { wakeStreams(false); }
+
+void HttpServer::keepAlive() { wakeStreams(true); }
+
+void HttpServer::stop() {
+    if (!daemon_) return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    // The library must not be stopped with a connection suspended.
+    wakeStreams(false);
+    MHD_stop_daemon(daemon_);
+    daemon_ = nullptr;
+}
+
+}  // namespace tvx

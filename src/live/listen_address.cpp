@@ -1,0 +1,81 @@
+#include "live/listen_address.h"
+
+#include <arpa/inet.h>
+
+#include <charconv>
+
+namespace tvx {
+
+namespace {
+
+bool isIpv4(const std::string& text) {
+    in_addr a{};
+    return ::inet_pton(AF_INET, text.c_str(), &a) == 1;
+}
+
+bool isIpv6(const std::string& text) {
+    in6_addr a{};
+    return ::inet_pton(AF_INET6, text.c_str(), &a) == 1;
+}
+
+ListenAddress refused(std::string_view text, const std::string& why) {
+    ListenAddress l;
+    l.problem = "'" + std::string(text) + "' is no listening address: " + why;
+    return l;
+}
+
+}  // namespace
+
+ListenAddress parseListenAddress(std::string_view text) {
+    std::string host;
+    std::string_view portText;
+    bool hasPort = false;
+    if (text.starts_with('[')) {
+        const std::size_t close = text.find(']');
+        if (close == std::string_view::npos) return refused(text, "its '[' is not closed");
+        host = std::string(text.substr(1, close - 1));
+        std::string_view rest = text.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest[0] != ':') return refused(text, "a port follows the address after ':'");
+            portText = rest.substr(1);
+            hasPort = true;
+        }
+        if (!isIpv6(host)) return refused(text, "the part in brackets is no IPv6 address");
+    } else {
+        const std::size_t colon = text.rfind(':');
+        if (colon != std::string_view::npos && text.find(':') == colon) {
+            host = std::string(text.substr(0, colon));
+            portText = text.substr(colon + 1);
+            hasPort = true;
+        } else {
+            host = std::string(text);
+        }
+        if (host.empty()) host = std::string(kDefaultListenAddress);
+        if (isIpv6(host)) {
+            // A bare IPv6 address, without a port.
+        } else if (!isIpv4(host)) {
+            return refused(text,
+                           "give a numeric IPv4 address (e.g. 0.0.0.0) or an IPv6 address "
+                           "in brackets");
+        }
+    }
+    ListenAddress l;
+    l.address = host;
+    if (hasPort) {
+        unsigned port = 0;
+        auto [end, error] =
+            std::from_chars(portText.data(), portText.data() + portText.size(), port);
+        if (portText.empty() || error != std::errc() || end != portText.data() + portText.size() ||
+            port > 65535)
+            return refused(text, "the port is a number from 0 to 65535");
+        l.port = port;
+    }
+    return l;
+}
+
+std::string pageUrl(const std::string& address, unsigned port) {
+    const bool v6 = address.find(':') != std::string::npos;
+    return "http://" + (v6 ? "[" + address + "]" : address) + ":" + std::to_string(port) + "/";
+}
+
+}  // namespace tvx

@@ -1,0 +1,200 @@
+'use strict';
+// The live page: the session as /api/live gives it, then each server-sent event, which holds
+// the whole session. Times arrive as whole hundredths of a second.
+
+const chartLaps = 20;
+let shown = null;    // the session on the page
+let receivedAt = 0;  // when it arrived, by this page's clock
+let liveView = true; // the session being timed now, or a kept one
+
+const $ = (id) => document.getElementById(id);
+
+function el(tag, className, text) {
+  const e = document.createElement(tag);
+  if (className) e.className = className;
+  if (text !== undefined) e.textContent = text;
+  return e;
+}
+
+// A lap time as the timing screen shows it: minutes, seconds and the tenth (cut, not rounded).
+function lapText(h) {
+  if (h === null || h === undefined) return '\u2013';
+  const minutes = Math.floor(h / 6000);
+  const rest = h - minutes * 6000;
+  const seconds = Math.floor(rest / 100);
+  return minutes + ':' + String(seconds).padStart(2, '0') + '.' + Math.floor((rest % 100) / 10);
+}
+
+// Whole seconds as minutes and seconds, as the status line shows them.
+function clockText(seconds) {
+  const s = Math.max(0, seconds);
+  return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0');
+}
+
+function gapText(h) {
+  return (h < 0 ? '-' : '+') + (Math.abs(h) / 100).toFixed(2);
+}
+
+function figure(label, value, className) {
+  const d = el('div');
+  d.append(el('span', 'label', label), el('span', 'figure' + (className ? ' ' + className : ''), value));
+  return d;
+}
+
+// The last laps as a line, the best of them marked.
+function chart(laps, bestLap) {
+  const ns = 'http://www.w3.org/2000/svg';
+  const last = laps.slice(-chartLaps);
+  const svg = document.createElementNS(ns, 'svg');
+  svg.setAttribute('viewBox', '0 0 300 80');
+  svg.setAttribute('role', 'img');
+  svg.setAttribute('aria-label', 'lap times of the last ' + last.length + ' laps');
+  if (last.length === 0) return svg;
+  const times = last.map((l) => l.time);
+  const low = Math.min(...times), high = Math.max(...times);
+  const span = Math.max(high - low, 1);
+  const x = (i) => (last.length === 1 ? 150 : 10 + (i * 280) / (last.length - 1));
+  const y = (t) => 10 + ((t - low) * 60) / span;  // slower laps lower down
+  const line = document.createElementNS(ns, 'polyline');
+  line.setAttribute('points', last.map((l, i) => x(i) + ',' + y(l.time)).join(' '));
+  line.setAttribute('fill', 'none');
+  line.setAttribute('stroke', 'currentColor');
+  line.setAttribute('stroke-width', '3');
+  svg.append(line);
+  last.forEach((l, i) => {
+    const dot = document.createElementNS(ns, 'circle');
+    const best = l.lap === bestLap;
+    dot.setAttribute('cx', x(i));
+    dot.setAttribute('cy', y(l.time));
+    dot.setAttribute('r', best ? 7 : 3.5);
+    if (best) dot.setAttribute('class', 'best');
+    else dot.setAttribute('fill', 'currentColor');
+    svg.append(dot);
+  });
+  return svg;
+}
+
+function kartCard(kart, format) {
+  const card = el('article', 'kart' + (kart.role === 'driver' ? ' own' : ''));
+  card.append(el('h3', '', kart.name + (kart.role === 'driver' ? ' (own)' : '')));
+  card.append(el('div', 'last', kart.last ? lapText(kart.last.time) : '\u2013'));
+  const row = el('div', 'row');
+  row.append(figure('Laps', String(kart.count)));
+  row.append(figure('Best \u2605', kart.best ? lapText(kart.best.time) + ' (' + kart.best.lap + ')' : '\u2013', 'best'));
+  row.append(figure('Average', kart.average ? lapText(kart.average.time) : '\u2013'));
+  if (format === 'race' && kart.role !== 'leader')
+    row.append(figure('Gap ahead', kart.last && kart.last.split !== undefined ? gapText(kart.last.split) : '\u2013'));
+  if (format === 'split' && kart.laps.length && kart.laps[kart.laps.length - 1].intervals)
+    row.append(figure('Splits', kart.laps[kart.laps.length - 1].intervals.map(lapText).join(' ')));
+  card.append(row);
+  card.append(chart(kart.laps, kart.bestLap));
+  return card;
+}
+
+// The status line's figures, ticking while the session is being timed.
+function showStatus() {
+  const s = shown;
+  const status = $('status');
+  if (!s || s.clock.greenFlag === null) {
+    status.hidden = true;
+    return;
+  }
+  status.hidden = false;
+  const c = s.clock;
+  const now = c.running ? c.now + Math.floor((performance.now() - receivedAt) / 10) : c.last;
+  const elapsed = Math.floor((now - c.greenFlag) / 100);
+  $('elapsed').textContent = clockText(elapsed);
+  $('remaining').textContent = c.length === null ? '\u2013' : clockText(Math.floor(c.length / 100) - elapsed);
+  $('lapsLeft').textContent = s.lapsRemaining === null ? '\u2013' : s.lapsRemaining.trim();
+}
+
+// What the session is: being timed, finished, or left by a run that stopped; and its problem.
+function showState(session) {
+  const state = $('state');
+  const words = { timing: 'Being timed now', finished: 'Finished', unfinished: 'Not finished (the timing program stopped)' };
+  state.textContent = words[session.state] || session.state;
+  state.className = session.problem ? 'state problem' : 'state';
+  if (session.problem) state.textContent += ' \u2014 ' + session.problem;
+}
+
+function show(session) {
+  shown = session;
+  receivedAt = performance.now();
+  const karts = $('karts');
+  karts.replaceChildren();
+  const state = $('state');
+  state.className = 'state';
+  if (!session) {
+    $('title').textContent = 'TORVANEX';
+    state.textContent = 'No session is kept yet.';
+    showStatus();
+    return;
+  }
+  $('title').textContent = session.formatWord + ' ' + session.started.replace('T', ' ');
+  showState(session);
+  for (const kart of session.karts) karts.append(kartCard(kart, session.format));
+  showStatus();
+}
+
+async function getJson(path) {
+  const response = await fetch(path, { cache: 'no-store' });
+  if (!response.ok) throw new Error(path + ': ' + response.status);
+  return response.json();
+}
+
+let listedAt = 0;
+async function showSessions() {
+  listedAt = performance.now();
+  try {
+    const list = await getJson('/api/sessions');
+    const ul = $('sessions');
+    ul.replaceChildren();
+    for (const s of list.sessions) {
+      const li = el('li');
+      const a = el('a', '', s.started.replace('T', ' ') + ' ' + s.format);
+      a.href = '#' + s.id;
+      const laps = s.karts.map((k) => k.laps).reduce((a, b) => a + b, 0);
+      li.append(a, document.createTextNode(' \u2014 ' + laps + ' laps, ' + s.state));
+      ul.append(li);
+    }
+  } catch (e) { /* the list stays as it was */ }
+}
+
+let events = null;
+function follow() {
+  if (events) return;
+  events = new EventSource('/api/live/events');
+  events.addEventListener('session', (e) => {
+    if (!liveView) return;
+    const data = JSON.parse(e.data);
+    const before = shown;
+    show(data.session);
+    // The list of sessions again when the live one changes or every 10 seconds, not per lap.
+    const now = performance.now();
+    if (!before || !data.session || before.id !== data.session.id ||
+        before.state !== data.session.state || now - listedAt > 10000) showSessions();
+  });
+  // Back after a break: the server sends what was missed, or nothing when nothing was.
+  events.onopen = () => { if (liveView && shown) showState(shown); };
+  events.onerror = () => { $('state').textContent = 'Reconnecting\u2026'; };
+}
+
+async function route() {
+  const id = decodeURIComponent(location.hash.slice(1));
+  liveView = id === '';
+  try {
+    if (liveView) {
+      show((await getJson('/api/live')).session);
+      follow();
+    } else {
+      show(await getJson('/api/sessions/' + encodeURIComponent(id)));
+    }
+  } catch (e) {
+    $('state').textContent = 'Not available: ' + e.message;
+  }
+  showSessions();
+}
+
+window.addEventListener('hashchange', route);
+setInterval(showStatus, 250);
+route();

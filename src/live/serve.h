@@ -1,0 +1,42 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "live/http_server.h"
+#include "live/session_source.h"
+
+namespace tvx {
+
+struct ServeOptions {
+    std::string folder;                 // the state folder
+    std::optional<std::string> listen;  // ADDRESS[:PORT] of --listen
+    ServerLimits limits;
+};
+
+// The live views' server as one piece: the folder followed, the answers and the HTTP server.
+class LiveService {
+public:
+    LiveService(const std::string& folder, const SessionSource::Replay& replay,
+                ServerLimits limits);
+    // Follows the folder and listens; the problem, if any.
+    std::optional<std::string> start(const std::string& address, unsigned port);
+    unsigned port() const { return server_.port(); }
+    // Serves until `stopFd` is readable (a signal descriptor, an event descriptor).
+    void run(int stopFd);
+    const LiveFeed& feed() const { return feed_; }
+
+private:
+    SessionSource source_;
+    LiveFeed feed_;
+    HttpServer server_;
+    ServerLimits limits_;
+};
+
+// torvanex --serve: follows the journals of the state folder and serves the live page until
+// SIGINT or SIGTERM. Prints the page's address as its first line on standard output (and a
+// QR code of it when that is a terminal). The exit status: 0 after a signal, 1 when it cannot
+// start (an address that cannot be bound, a folder that cannot be followed), said in one line
+// on standard error.
+int runServe(const ServeOptions& options, const SessionSource::Replay& replay);
+
+}  // namespace tvx

@@ -1,0 +1,120 @@
+#include "live/session_source.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "journal/journal_format.h"
+#include "journal/journal_store.h"
+#include "journal/replay_driver.h"
+#include "journal/session_formats.h"
+#include "journal/session_laps.h"
+#include "session/session_screen.h"
+#include "session/session_state.h"
+
+namespace tvx {
+
+namespace {
+
+constexpr std::string_view kJournalSuffix = ".tvj";
+
+// Laps remaining as each format's screen measures them from column 1: the race and practice
+// from the running lap's start, the split format from the last completed lap.
+std::optional<std::string> lapsRemainingOf(const SessionState& s, const SessionFormat& format) {
+    if (s.raceLength == Hundredths{}) return std::nullopt;
+    return format.lapColumns == LapColumns::Intervals
+               ? lapsRemainingText(s.raceEndTime, s.lapStart[1], s.firstLapStart, s.lapCount[1] - 1)
+               : lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart, s.lapCount[1]);
+}
+
+}  // namespace
+
+struct SessionSource::Store {
+    explicit Store(const std::string& folder) : store(folder) {}
+    JournalStore store;
+};
+
+SessionSource::SessionSource(std::string folder, Replay replay)
+    : folder_(std::move(folder)), replay_(std::move(replay)) {
+    store_ = std::make_unique<Store>(folder_);
+    problem_ = store_->store.problem();
+}
+
+SessionSource::~SessionSource() = default;
+
+bool SessionSource::isJournalName(const std::string& name) {
+    return name.size() > kJournalSuffix.size() && name.ends_with(kJournalSuffix) &&
+           isSessionId(std::string_view(name).substr(0, name.size() - kJournalSuffix.size()));
+}
+
+std::vector<LiveListing> SessionSource::list() const {
+    std::vector<LiveListing> out;
+    for (const SessionInfo& s : store_->store.list()) {
+        LiveListing l;
+        l.id = s.id;
+        l.format = s.format;
+        l.year = s.date.year;
+        l.month = s.date.month;
+        l.day = s.date.day;
+        l.hour = s.hour;
+        l.minute = s.minute;
+        l.second = s.second;
+        l.finished = s.finished;
+        l.inUse = s.locked;
+        if (s.bad) l.problem = "unreadable: " + s.badReason;
+        struct stat st {};
+        if (::stat(s.path.c_str(), &st) == 0) l.bytes = st.st_size;
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+LiveSession SessionSource::load(const LiveListing& listing) const {
+    LiveSession out;
+    out.listing = listing;
+    out.listing.problem.clear();  // read afresh below
+    const std::string path = folder_ + "/" + listing.id + std::string(kJournalSuffix);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) out.listing.bytes = st.st_size;
+    JournalRead read = store_->store.load(path);
+    if (!read.journal) {
+        out.problem = "unreadable: " + read.error;
+        return out;
+    }
+    const ParsedJournal& journal = *read.journal;
+    out.listing.format = journal.header.format;
+    out.listing.finished = journal.finished;
+    out.originYear = journal.header.origin.year;
+    out.originMonth = journal.header.origin.month;
+    out.originDay = journal.header.origin.day;
+    out.start = journal.header.start;
+    out.lastReading = journal.lastReading;
+    out.tornTail = journal.tornTail;
+
+    std::unique_ptr<ReplayDriver> replay = replay_(journal);
+    if (!replay->problem().empty() || !replay->format()) {
+        out.problem = "cannot be replayed: " + replay->problem();
+        return out;
+    }
+    const SessionFormat& format = *replay->format();
+    const SessionState& s = replay->reportState();
+    out.formatWord = std::string(format.word);
+    out.clockStarted = s.clockRunning != 0 && s.greenFlagTime != Hundredths{};
+    out.greenFlag = s.greenFlagTime;
+    out.length = s.raceLength;
+    out.end = s.raceEndTime;
+    out.lapsRemaining = lapsRemainingOf(s, format);
+    out.intervalsPerLap = s.intervalsPerLap;
+
+    for (const KartLaps& k : kartLaps(s, format)) out.karts.push_back(LiveKart{k.name, {}});
+    for (const LapRow& row : replay->laps()) {
+        auto kart = std::find_if(out.karts.begin(), out.karts.end(),
+                                 [&row](const LiveKart& k) { return k.name == row.kart; });
+        if (kart == out.karts.end())
+            kart = out.karts.insert(out.karts.end(), LiveKart{row.kart, {}});
+        kart->laps.push_back(LiveLap{row.lap, row.lapTime, row.crossing, row.split, row.intervals});
+    }
+    return out;
+}
+
+}  // namespace tvx

@@ -1,0 +1,88 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+namespace tvx {
+
+class ReplayDriver;
+struct ParsedJournal;
+
+// What the live views know of one kept session, rebuilt from its journal: the only place
+// of the live views that reads the journal.
+
+// One completed lap of a kart.
+struct LiveLap {
+    int lap = 0;
+    Hundredths time{};
+    Hundredths crossing{};              // the clock reading of the crossing that closed it
+    std::optional<Hundredths> split;    // race: behind the kart ahead
+    std::vector<Hundredths> intervals;  // split format: the lap's intervals
+};
+
+struct LiveKart {
+    std::string name;
+    std::vector<LiveLap> laps;
+};
+
+// A kept session as its listing shows it, before it is replayed.
+struct LiveListing {
+    std::string id;
+    std::string format;  // "race", "pract", "split"; empty when the journal is unreadable
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;  // its start
+    bool finished = false;
+    bool inUse = false;  // held by a running timing program
+    std::string problem;
+    long long bytes = -1;  // the journal's size when listed, to notice a change
+};
+
+struct LiveSession {
+    LiveListing listing;
+    std::string formatWord;  // race, practice, split
+    // The clock frame: readings are hundredths since the midnight of this date.
+    int originYear = 0, originMonth = 0, originDay = 0;
+    Hundredths start{}, lastReading{};
+    bool clockStarted = false;                 // the session clock was started (the green flag)
+    bool onTimingScreen = false;               // at its last key the timing screen was up
+    Hundredths greenFlag{}, length{}, end{};   // length 0: no limit
+    std::optional<std::string> lapsRemaining;  // as row 24 shows it, when it shows one
+    int intervalsPerLap = 0;
+    std::vector<LiveKart> karts;
+    bool tornTail = false;
+    std::string problem;  // why it cannot be replayed; empty when it was
+};
+
+// The kept sessions of a state folder, read through the journal's own store and rebuilt by
+// replaying their journals through the program's screens (`replay`, handed in by the shell).
+class SessionSource {
+public:
+    using Replay = std::function<std::unique_ptr<ReplayDriver>(const ParsedJournal&)>;
+
+    SessionSource(std::string folder, Replay replay);
+    ~SessionSource();
+    SessionSource(const SessionSource&) = delete;
+    SessionSource& operator=(const SessionSource&) = delete;
+
+    const std::string& folder() const { return folder_; }
+    // Why the folder cannot be read; empty when it can.
+    const std::string& problem() const { return problem_; }
+    // The kept sessions, newest first.
+    std::vector<LiveListing> list() const;
+    // The session of a listing entry, replayed; its journal is read afresh.
+    LiveSession load(const LiveListing& listing) const;
+    // Whether a file name of the folder is a journal's.
+    static bool isJournalName(const std::string& name);
+
+private:
+    struct Store;
+    std::string folder_;
+    std::string problem_;
+    Replay replay_;
+    std::unique_ptr<Store> store_;
+};
+
+}  // namespace tvx

@@ -1,0 +1,95 @@
+# The live page in a real browser: headless Chromium holds the page of a running --serve
+# open while the timing program in tmux times a race; the page is read through the DevTools
+# protocol until the leader's first lap shows, with the lap time the operator's screen shows,
+# and the time from the press to the page is printed. Skipped (status 77) without Chromium.
+# Everything listens on and connects to 127.0.0.1 only; every wait is bounded.
+# Usage: bash browser_e2e.sh path/to/torvanex
+set -u
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../e2e/lib.sh"
+[ $# -ge 1 ] || { echo "usage: $0 path/to/torvanex" >&2; exit 2; }
+
+browser=$(command -v chromium || command -v chromium-browser || true)
+if [ -z "$browser" ]; then
+    echo "SKIP: no Chromium on PATH (Debian's package chromium); the page is not tried in a browser"
+    exit 77
+fi
+command -v python3 >/dev/null 2>&1 || { echo "SKIP: no python3 for the DevTools client"; exit 77; }
+
+live=$(mktemp -d -t tvx-live.XXXXXX)
+export E2E_STATE_HOME=$live/state
+serve_pid="" browser_pid="" reader_pid=""
+finish() {
+    local p
+    for p in $reader_pid $browser_pid $serve_pid; do kill "$p" 2>/dev/null; done
+    for p in $reader_pid $browser_pid $serve_pid; do wait "$p" 2>/dev/null; done
+    e2e_stop
+    rm -rf -- "$live"
+}
+e2e_start "$1"
+trap finish EXIT
+
+# read_page TEXT [SECONDS]: run the DevTools reader in the background until TEXT shows;
+# its output goes to $live/reader.out.
+read_page() {
+    python3 "$here/devtools_read.py" "$live/browser" "$1" "${2:-20}" >"$live/reader.out" 2>&1 &
+    reader_pid=$!
+    local tries=200
+    until grep -q '^ready' "$live/reader.out" 2>/dev/null; do
+        kill -0 "$reader_pid" 2>/dev/null || e2e_fail "DevTools reader: $(cat "$live/reader.out")"
+        (( tries-- > 0 )) || e2e_fail "the DevTools reader did not connect"
+        sleep 0.05
+    done
+}
+# page_shown: waits for the reader and sets shown to the time the text showed; fails with what
+# the page read when it never did.
+page_shown() {
+    wait "$reader_pid"
+    local st=$?
+    reader_pid=""
+    [ "$st" = 0 ] || e2e_fail "$(cat "$live/reader.out")"
+    shown=$(sed -n 2p "$live/reader.out")
+}
+
+XDG_STATE_HOME=$E2E_STATE_HOME "$1" --serve --listen 127.0.0.1:0 >"$live/serve.out" 2>"$live/serve.err" &
+serve_pid=$!
+for _ in $(seq 50); do [ -s "$live/serve.out" ] && break; sleep 0.1; done
+url=$(head -n 1 "$live/serve.out")
+[[ $url =~ ^http://127\.0\.0\.1:[0-9]+/$ ]] || e2e_fail "--serve printed '$url': $(cat "$live/serve.err")"
+
+flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
+       --disable-component-update --disable-sync --user-data-dir="$live/browser"
+       --remote-debugging-address=127.0.0.1 --remote-debugging-port=0)
+[ "$(id -u)" = 0 ] && flags+=(--no-sandbox)
+"$browser" "${flags[@]}" "$url" >"$live/browser.log" 2>&1 &
+browser_pid=$!
+
+e2e_wait_for "FOR METRIC OR 'i' FOR ENGLISH"
+e2e_type "i"
+e2e_keys Enter
+e2e_wait_for "PRESS KEY TO SELECT"
+e2e_type "1"
+e2e_wait_for "9Initiz 10Quit"
+e2e_keys F9
+# The session's journal is made at the green flag: the page follows it.
+read_page "Being timed now"
+page_shown
+e2e_keys F5
+e2e_wait_gone "AlStrt"
+e2e_wait_timer 5 6
+
+read_page $'LAPS\n1'
+start=$(date +%s.%N)
+e2e_keys F1
+page_shown
+e2e_wait_row_starts 5 "  1   0:0"
+ms=$(awk -v a="$start" -v b="$shown" 'BEGIN { printf "%d", (b - a) * 1000 }')
+echo "press in tmux to the lap in the page: $ms ms"
+(( ms < 2000 )) || e2e_fail "the lap took $ms ms to show"
+
+# The lap time the page shows is the one on the operator's screen.
+lap=$(e2e_row 5 | cut -c 6-12 | tr -d ' ')
+[[ $lap =~ ^[0-9]+:[0-9]{2}\.[0-9]$ ]] || e2e_fail "no lap time on row 5: '$(e2e_row 5)'"
+read_page "$lap" 5
+page_shown
+echo "browser_e2e: the page showed lap 1 of the leader, $lap"

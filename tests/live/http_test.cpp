@@ -1,0 +1,265 @@
+// The live server over HTTP on 127.0.0.1: its answers, what it refuses, its limits, and a
+// journal followed while it is written, torn and damaged.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "live/live_fixtures.h"
+#include "support/hundredths.h"
+
+namespace tvx::test {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+constexpr Hundredths kStart{3600000};  // 10:00:00.00
+
+// Readings of the laps' F1 presses: laps of 61.37, 60.93 (the best) and 62.05 s.
+const Hundredths kRounds[] = {kStart + 100_h + 6137_h, kStart + 100_h + 12230_h,
+                              kStart + 100_h + 18435_h};
+
+json jsonOf(const Reply& r) { return json::parse(r.body, nullptr, false); }
+
+// A state folder with one finished race and one being timed, and the server on it.
+struct LiveTest : ::testing::Test {
+    TempFolder temp;
+    std::string folder = temp / "torvanex";
+    std::optional<TimedRace> kept, timing;
+    std::unique_ptr<RunningService> server;
+
+    void startServer(ServerLimits limits = {}) {
+        server = std::make_unique<RunningService>(folder, limits);
+        ASSERT_EQ(server->problem(), "");
+    }
+    void keepFinishedRace() {
+        kept.emplace(folder, kStart - Hundredths{360000});
+        for (Hundredths at : kRounds) kept->round(at - Hundredths{360000});
+        kept->finish();
+    }
+    json live() { return jsonOf(request(server->port(), "GET", "/api/live")); }
+};
+
+TEST_F(LiveTest, EndpointsServeTheKeptSessionsNewestFirstAndTheOneBeingTimed) {
+    keepFinishedRace();
+    timing.emplace(folder, kStart);
+    timing->round(kRounds[0]);
+    startServer();
+    const unsigned port = server->port();
+
+    const Reply page = request(port, "GET", "/");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(page.body.find("/page.js"), std::string::npos);
+    for (const char* asset : {"/page.js", "/page.css"})
+        EXPECT_EQ(request(port, "GET", asset).status, 200) << asset;
+    const Reply head = request(port, "HEAD", "/");
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.body, "");
+
+    const json sessions = jsonOf(request(port, "GET", "/api/sessions"))["sessions"];
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[0]["id"], "2026-12-23_10-00-00");
+    EXPECT_EQ(sessions[0]["state"], "timing");
+    EXPECT_EQ(sessions[1]["id"], "2026-12-23_09-00-00");
+    EXPECT_EQ(sessions[1]["state"], "finished");
+    EXPECT_EQ(sessions[1]["karts"][0], json({{"name", "Leader"}, {"laps", 3}}));
+
+    // Every lap of the kept race, with its best marked and the driver's gap to the leader.
+    const json race = jsonOf(request(port, "GET", "/api/sessions/2026-12-23_09-00-00"));
+    const json& leader = race["karts"][0];
+    EXPECT_EQ(leader["role"], "leader");
+    ASSERT_EQ(leader["laps"].size(), 3u);
+    EXPECT_EQ(leader["laps"][0]["time"], 6137);
+    EXPECT_EQ(leader["laps"][1]["time"], 6093);
+    EXPECT_EQ(leader["laps"][1]["text"], "1:00.9");
+    EXPECT_EQ(leader["bestLap"], 2);
+    EXPECT_EQ(leader["best"]["time"], 6093);
+    EXPECT_EQ(leader["average"]["time"], (6137 + 6093 + 6205) / 3);
+    EXPECT_EQ(race["karts"][1]["role"], "driver");
+    EXPECT_EQ(race["karts"][1]["last"]["split"], 153);
+    EXPECT_EQ(race["clock"]["running"], false);
+
+    // The live one: the newest, being timed, its clock running as on the operator's screen.
+    const json now = live();
+    EXPECT_EQ(now["session"]["id"], "2026-12-23_10-00-00");
+    EXPECT_EQ(now["session"]["karts"][0]["count"], 1);
+    EXPECT_EQ(now["session"]["clock"]["running"], true);
+    EXPECT_EQ(now["session"]["clock"]["greenFlag"], kStart.count());  // F9 starts the clock
+    EXPECT_EQ(now["session"]["clock"]["length"], 270000);
+    // INT((end - 10:01:02.37) / 61.37) + 1, the leader's one lap from F5 at 10:00:01.00.
+    EXPECT_EQ(now["session"]["lapsRemaining"], "43");
+}
+
+TEST_F(LiveTest, OnlyGetAndHeadOfThePageAndTheListedSessionsAreAnswered) {
+    keepFinishedRace();
+    std::ofstream(folder + "/notes.txt") << "not served\n";
+    startServer();
+    struct Case {
+        const char* method;
+        const char* path;
+        int status;
+    };
+    const Case cases[] = {
+        {"POST", "/", 405},
+        {"PUT", "/api/live", 405},
+        {"DELETE", "/api/sessions/2026-12-23_09-00-00", 405},
+        {"GET", "/../../etc/passwd", 404},
+        {"GET", "/%2e%2e/%2e%2e/etc/passwd", 404},
+        {"GET", "/notes.txt", 404},
+        {"GET", "/api/sessions/2026-12-23_09-00-00.tvj", 404},
+        {"GET", "/api/sessions/../notes", 404},
+        {"GET", "/api/sessions/2026-12-23_09-00-01", 404},  // the form of an id, not listed
+        {"GET", "/api/sessions/2026-12-23_09-00-00", 200},
+        {"GET", "/page.js/", 404},
+        {"GET", "/index.html", 404},
+    };
+    for (const Case& c : cases) {
+        const Reply r = request(server->port(), c.method, c.path);
+        EXPECT_EQ(r.status, c.status) << c.method << " " << c.path;
+        if (c.status == 405) {
+            EXPECT_EQ(r.header("Allow"), "GET, HEAD") << c.path;
+        }
+    }
+    // A POST with a body is refused too, and its body is never read as anything.
+    const Reply post = request(server->port(), "POST", "/api/live",
+                               "Content-Length: 5\r\nContent-Type: text/plain\r\n\r\nhello");
+    EXPECT_EQ(post.status, 405);
+}
+
+TEST_F(LiveTest, OversizedHeadersAreRefusedAndTheServerAnswersOthers) {
+    ServerLimits limits;
+    limits.connectionMemory = 8192;
+    startServer(limits);
+    const Reply big = request(server->port(), "GET", "/api/live",
+                              "X-Filler: " + std::string(20000, 'a') + "\r\n");
+    EXPECT_EQ(big.status, 431);  // Request Header Fields Too Large
+    EXPECT_EQ(request(server->port(), "GET", "/api/live").status, 200);
+}
+
+TEST_F(LiveTest, ConnectionsBeyondTheLimitsAreClosedAndTheServerRecovers) {
+    ServerLimits limits;
+    limits.perAddress = 4;
+    limits.connections = 8;
+    startServer(limits);
+    {
+        // A client address holding its share of idle connections gets no more.
+        std::vector<std::unique_ptr<Client>> held;
+        for (int i = 0; i < 4; ++i) {
+            held.push_back(std::make_unique<Client>(server->port()));
+            held.back()->send("GET /api/live HTTP/1.1\r\n");  // a request never finished
+        }
+        Client refused(server->port());
+        refused.send("GET /api/live HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_EQ(refused.reply(2000ms).status, 0);
+    }
+    // Those gone, it is answered again.
+    Reply again;
+    for (int tries = 0; tries < 50 && again.status != 200; ++tries) {
+        again = request(server->port(), "GET", "/api/live");
+        if (again.status != 200) std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(again.status, 200);
+}
+
+TEST_F(LiveTest, AStalledClientIsCutButAnEventStreamIsKeptAlive) {
+    ServerLimits limits;
+    limits.idleSeconds = 2;
+    limits.keepAliveSeconds = 1;
+    startServer(limits);
+    Client stalled(server->port());
+    stalled.send("GET /api/live HTTP/1.1\r\nHost: x\r\n");  // and then nothing
+    Client stream(server->port());
+    stream.send("GET /api/live/events HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(stream.readUntil("\n\n", 2000ms));
+    EXPECT_TRUE(stalled.closedWithin(5000ms));
+    // Open for twice the idle limit and more, the stream still gets its comments.
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    int comments = 0;
+    while (std::chrono::steady_clock::now() < until && comments < 10) {
+        stream.received.clear();
+        if (!stream.readUntil(":\n\n", 3000ms)) break;
+        ++comments;
+    }
+    EXPECT_GE(comments, 4);
+    EXPECT_FALSE(stream.closedWithin(10ms));
+    EXPECT_EQ(request(server->port(), "GET", "/api/live").status, 200);
+}
+
+// The number of the event in a stream's text, after `from`.
+unsigned long long eventId(const std::string& text, std::size_t from = 0) {
+    const std::size_t at = text.find("id: ", from);
+    return at == std::string::npos ? 0 : std::stoull(text.substr(at + 4));
+}
+
+TEST_F(LiveTest, EachJournaledPressReachesTheEventStreamsAtOnce) {
+    timing.emplace(folder, kStart);
+    startServer();
+    Client a(server->port()), b(server->port());
+    for (Client* c : {&a, &b}) c->send("GET /api/live/events HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(a.readUntil("\n\n", 2000ms));
+    ASSERT_TRUE(b.readUntil("\n\n", 2000ms));
+    EXPECT_NE(a.received.find("Content-Type: text/event-stream"), std::string::npos);
+    const unsigned long long first = eventId(a.received);
+    a.received.clear();
+    b.received.clear();
+
+    const auto pressed = std::chrono::steady_clock::now();
+    timing->round(kRounds[0]);
+    ASSERT_TRUE(a.readUntil("\"count\":1", 2000ms));
+    const auto took = std::chrono::steady_clock::now() - pressed;
+    ASSERT_TRUE(b.readUntil("\"count\":1", 2000ms));
+    EXPECT_LT(took, 500ms);  // measured in bench/; here only a bound a loaded machine keeps
+    std::printf("press to event: %.1f ms\n",
+                std::chrono::duration<double, std::milli>(took).count());
+    // Let the other presses of the round arrive, then take the latest number.
+    std::this_thread::sleep_for(200ms);
+    const unsigned long long latest = live()["event"];
+    EXPECT_GT(latest, first);
+
+    // Reconnecting with the latest number gets nothing until the next change; with an older
+    // one, the session as it stands at once.
+    Client current(server->port()), behind(server->port());
+    current.send("GET /api/live/events HTTP/1.1\r\nHost: x\r\nLast-Event-ID: " +
+                 std::to_string(latest) + "\r\n\r\n");
+    behind.send("GET /api/live/events HTTP/1.1\r\nHost: x\r\nLast-Event-ID: " +
+                std::to_string(first) + "\r\n\r\n");
+    ASSERT_TRUE(behind.readUntil("\"count\":1", 2000ms));
+    EXPECT_EQ(eventId(behind.received), latest);
+    EXPECT_FALSE(current.readUntil("id: ", 300ms));
+    timing->round(kRounds[1]);
+    ASSERT_TRUE(current.readUntil("\"count\":2", 2000ms));
+    EXPECT_GT(eventId(current.received), latest);
+}
+
+TEST_F(LiveTest, ATornOrDamagedJournalKeepsWhatReadsAndTheServerGoesOn) {
+    timing.emplace(folder, kStart);
+    timing->round(kRounds[0]);
+    startServer();
+    Client stream(server->port());
+    stream.send("GET /api/live/events HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(stream.readUntil("\"count\":1", 2000ms));
+    const std::string path = timing->path();
+
+    // A line being written (no line end yet): the laps before it stand, marked torn.
+    std::ofstream(path, std::ios::app) << "key 99";
+    ASSERT_TRUE(stream.readUntil("\"tornTail\":true", 2000ms));
+    EXPECT_EQ(live()["session"]["karts"][0]["count"], 1);
+
+    // A damaged line: the session says so and nothing else stops.
+    std::ofstream(path, std::ios::app) << "99 garbage\n";
+    ASSERT_TRUE(stream.readUntil("unreadable", 2000ms));
+    EXPECT_NE(live()["session"]["problem"], nullptr);
+    EXPECT_EQ(request(server->port(), "GET", "/api/sessions").status, 200);
+
+    // The next session is followed as it begins.
+    TimedRace next(folder, kStart + 100000_h);
+    next.round(kStart + 100000_h + 6000_h);
+    ASSERT_TRUE(stream.readUntil("2026-12-23_10-16-40", 2000ms));
+    EXPECT_EQ(live()["session"]["id"], "2026-12-23_10-16-40");
+}
+
+}  // namespace
+}  // namespace tvx::test

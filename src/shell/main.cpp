@@ -1,5 +1,8 @@
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
@@ -57,6 +60,11 @@ int main(int argc, char** argv) {
         return tvx::kUsageExitStatus;
     }
     if (follow) {
+        // The follower yields to the timing program when the machine is busy: ten steps of
+        // niceness below the priority it was started with (a failure to change it is harmless).
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, 0);
+        if (errno == 0) setpriority(PRIO_PROCESS, 0, std::min(nice + 10, 19));
         return tvx::runFollow(
             *terminal, [&terminal](int fd) { terminal->wakeOnInput(fd); },
             tvx::stateFolderFromEnvironment(), session);

@@ -45,6 +45,11 @@ on() { E2E_TARGET=$1; }
 on follow
 e2e_wait_for "No session is being timed now: waiting for one to start."
 on "$OPERATOR"
+# It yields to the timing program: ten steps of niceness below it.
+follower=$(pgrep -n -f -- "$program --follow") || e2e_fail "no follower process"
+mine=$(ps -o ni= -p $$ | tr -d ' ')
+[ "$(ps -o ni= -p "$follower" | tr -d ' ')" = "$(( mine + 10 > 19 ? 19 : mine + 10 ))" ] ||
+    e2e_fail "the follower runs at niceness $(ps -o ni= -p "$follower")"
 
 # Both screens and cursors, equal within the time limit.
 same() {

@@ -99,44 +99,57 @@ bool FolderWatch::drain() {
     return any;
 }
 
-bool heldByRunningInstance(const std::string& path) {
+namespace {
+
+// A file as the kernel's table of locks names it: device major and minor in hexadecimal and
+// the inode, without leading zeros ("08:01:123" and "8:1:123" name the same file).
+std::string lockKey(const std::string& text) {
+    std::string out, part;
+    std::istringstream in(text);
+    while (std::getline(in, part, ':')) {
+        part.erase(0, std::min(part.find_first_not_of('0'), part.size() - 1));
+        out += part + ":";
+    }
+    return out;
+}
+
+std::string lockKeyOf(const struct stat& st) {
+    std::ostringstream key;
+    key << std::hex << major(st.st_dev) << ":" << minor(st.st_dev) << ":" << std::dec << st.st_ino;
+    return lockKey(key.str());
+}
+
+// The files a writer's exclusive lock holds, from /proc/locks ("1: FLOCK  ADVISORY  WRITE
+// 4321 08:01:1234567 0 EOF"; a waiter's line has "->" after the number). Nothing where the
+// table cannot be read.
+std::optional<std::set<std::string>> writeLockedFiles() {
+    std::ifstream locks("/proc/locks");
+    if (!locks) return std::nullopt;
+    std::set<std::string> held;
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.size() >= 6 && w[1] == "FLOCK" && w[3] == "WRITE") held.insert(lockKey(w[5]));
+    }
+    return held;
+}
+
+bool held(const std::string& path, const std::optional<std::set<std::string>>& locked) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return false;
-    // /proc/locks: "1: FLOCK  ADVISORY  WRITE 4321 08:01:1234567 0 EOF", the device's major
-    // and minor number in hexadecimal; a waiter's line has "->" after the number.
-    std::ifstream locks("/proc/locks");
-    if (locks) {
-        std::ostringstream mine;
-        mine << std::hex << major(st.st_dev) << ":" << minor(st.st_dev) << ":" << std::dec
-             << st.st_ino;
-        auto digitsOf = [](const std::string& text) {
-            // "08:01:123" and "8:1:123" name the same file.
-            std::string out, part;
-            std::istringstream in(text);
-            while (std::getline(in, part, ':')) {
-                part.erase(0, std::min(part.find_first_not_of('0'), part.size() - 1));
-                out += part + ":";
-            }
-            return out;
-        };
-        const std::string wanted = digitsOf(mine.str());
-        std::string line;
-        while (std::getline(locks, line)) {
-            std::istringstream words(line);
-            std::vector<std::string> w;
-            for (std::string word; words >> word;) w.push_back(word);
-            if (w.size() < 6 || w[1] != "FLOCK" || w[3] != "WRITE") continue;
-            if (digitsOf(w[5]) == wanted) return true;
-        }
-        return false;
-    }
+    if (locked) return locked->contains(lockKeyOf(st));
     // Without the table, a shared lock that cannot be had says so; it is let go at once.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
-    bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    bool taken = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
-    return held;
+    return taken;
 }
+
+}  // namespace
+
+bool heldByRunningInstance(const std::string& path) { return held(path, writeLockedFiles()); }
 
 JournalTail::JournalTail(std::string path) : path_(std::move(path)) {
     fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -236,13 +249,14 @@ std::optional<std::string> sessionBeingTimed(const std::string& folder,
     ::closedir(dir);
     std::sort(ids.begin(), ids.end(),
               [](const std::string& a, const std::string& b) { return sessionIdNewer(a, b); });
+    const auto locked = writeLockedFiles();  // read once for the whole folder
     for (const std::string& id : ids) {
         std::string path = folder + "/";
         path += id;
         path += kSuffix;
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (!heldByRunningInstance(path)) continue;
+        if (!held(path, locked)) continue;
         JournalTail tail(path);
         tail.readMore();
         // One being written may not have its header yet: it is the one all the same.

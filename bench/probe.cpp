@@ -4,8 +4,11 @@
 //   resident memory (optionally after filling every column with many laps),
 //   on each of the three timing screens, the time from a press written at a random moment
 //   (whatever the program's loop is doing then) to the screen showing what it recorded.
+//   with --follower, the key latency with and without `torvanex --follow` running beside the
+//   program, in alternating blocks, and the follower's own latency to its screen.
 // Usage: torvanex_probe path/to/torvanex [--idle=SECONDS] [--presses=N] [--gap=MS] [--laps=N]
-//        [--random-presses=N] [--random-gap=MS] [--seed=N] [--preload=LIBRARY]
+//        [--random-presses=N] [--random-gap=MS] [--seed=N] [--preload=LIBRARY] [--journal]
+//        [--follower]
 // This is a measurement, not a test: it prints figures and fails only if the program does not
 // answer as expected.
 
@@ -18,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -52,8 +56,9 @@ struct Options {
     int randomPresses = 2000;  // on each timing screen
     double randomGapMs = 30;
     unsigned seed = 1;
-    std::string preload;   // a library preloaded into the program, e.g. the slow-poll shim
-    bool journal = false;  // sessions journaled in a state folder of the probe's own
+    std::string preload;    // a library preloaded into the program, e.g. the slow-poll shim
+    bool journal = false;   // sessions journaled in a state folder of the probe's own
+    bool follower = false;  // key latency also with `torvanex --follow` running beside
 };
 
 [[noreturn]] void die(const std::string& what) {
@@ -345,8 +350,8 @@ private:
 // The program on the master side of a pseudo-terminal.
 class Child {
 public:
-    Child(const std::string& program, const std::filesystem::path& dir,
-          const std::string& preload) {
+    Child(const std::string& program, const std::filesystem::path& dir, const std::string& preload,
+          const char* option = nullptr) {
         winsize ws{};
         ws.ws_row = 25;
         ws.ws_col = 80;
@@ -358,7 +363,7 @@ public:
             unsetenv("COLUMNS");
             if (!preload.empty()) setenv("LD_PRELOAD", preload.c_str(), 1);
             if (chdir(dir.c_str()) != 0) _exit(126);
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            execl(program.c_str(), program.c_str(), option, static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -545,7 +550,8 @@ void drainUntilFraction(Child& child, double fraction) {
 
 const char* const kUsage =
     "usage: torvanex_probe path/to/torvanex [--idle=S] [--presses=N] [--gap=MS] [--laps=N] "
-    "[--random-presses=N] [--random-gap=MS] [--seed=N] [--preload=LIBRARY] [--journal]";
+    "[--random-presses=N] [--random-gap=MS] [--seed=N] [--preload=LIBRARY] [--journal] "
+    "[--follower]";
 
 // A timing screen measured with presses at random moments: how to open it and start its
 // session, and where each press shows what it recorded.
@@ -701,6 +707,7 @@ Options parse(int argc, char** argv) {
         else if (name == "--seed=") o.seed = static_cast<unsigned>(std::strtoul(v, nullptr, 10));
         else if (name == "--preload=") o.preload = v;
         else if (a == "--journal") o.journal = true;
+        else if (a == "--follower") o.journal = o.follower = true;
         else if (!a.empty() && a[0] != '-' && o.program.empty()) o.program = a;
         else die(kUsage);
     }
@@ -782,45 +789,118 @@ int main(int argc, char** argv) {
 
         // (b) Latency: F1..F3 (each press completes a lap and draws it), written at the
         // tenths .1 .3 .5 .7 .9 of the wall clock's second when the gap is 200 ms.
-        std::vector<double> first, last;
+        struct Latency {
+            std::vector<double> first, last;
+            std::vector<Clock::time_point> sent;
+            int missed = 0;
+        };
         const std::string_view keys[] = {kF1, kF2, kF3};
-        int missed = 0;
-        for (int i = 0; i < opt.presses; ++i) {
-            if (opt.gapMs == 200) drainUntilFraction(child, 0.1 + 0.2 * (i % 5));
-            else child.drainFor(std::chrono::milliseconds(opt.gapMs));
-            size_t before = child.totalBytes();
-            auto sent = Clock::now();
-            child.send(keys[i % 3]);
-            auto limit = sent + 100ms;
-            Clock::time_point firstAt{}, lastAt{};
-            // The first bytes, then the rest of the update until 20 ms of quiet.
-            while (Clock::now() < limit) {
-                auto wait = firstAt == Clock::time_point{}
-                                ? std::chrono::duration_cast<std::chrono::microseconds>(
-                                      limit - Clock::now())
-                                : std::chrono::microseconds(20000);
-                if (child.readFor(wait) == 0) {
-                    if (firstAt != Clock::time_point{}) break;
+        int pressed = 0;
+        auto measure = [&](Latency& figures) {
+            for (int i = 0; i < opt.presses; ++i, ++pressed) {
+                if (opt.gapMs == 200) drainUntilFraction(child, 0.1 + 0.2 * (pressed % 5));
+                else child.drainFor(std::chrono::milliseconds(opt.gapMs));
+                size_t before = child.totalBytes();
+                auto sent = Clock::now();
+                child.send(keys[pressed % 3]);
+                figures.sent.push_back(sent);
+                auto limit = sent + 100ms;
+                Clock::time_point firstAt{}, lastAt{};
+                // The first bytes, then the rest of the update until 20 ms of quiet.
+                while (Clock::now() < limit) {
+                    auto wait = firstAt == Clock::time_point{}
+                                    ? std::chrono::duration_cast<std::chrono::microseconds>(
+                                          limit - Clock::now())
+                                    : std::chrono::microseconds(20000);
+                    if (child.readFor(wait) == 0) {
+                        if (firstAt != Clock::time_point{}) break;
+                        continue;
+                    }
+                    lastAt = Clock::now();
+                    if (firstAt == Clock::time_point{}) firstAt = lastAt;
+                }
+                if (child.totalBytes() == before) {
+                    ++figures.missed;
                     continue;
                 }
-                lastAt = Clock::now();
-                if (firstAt == Clock::time_point{}) firstAt = lastAt;
+                figures.first.push_back(
+                    std::chrono::duration<double, std::milli>(firstAt - sent).count());
+                figures.last.push_back(
+                    std::chrono::duration<double, std::milli>(lastAt - sent).count());
             }
-            if (child.totalBytes() == before) {
-                ++missed;
-                continue;
+        };
+        auto report = [&](const char* what, const Latency& f) {
+            std::printf(
+                "  %sfirst bytes    median %.3f ms, 95th percentile %.3f ms, max %.3f ms"
+                "   goal: median under 2 ms\n",
+                what, median(f.first), percentile(f.first, 0.95), percentile(f.first, 1.0));
+            std::printf("  %swhole update   median %.3f ms, 95th percentile %.3f ms\n", what,
+                        median(f.last), percentile(f.last, 0.95));
+            if (f.missed)
+                std::printf("  %s%d presses drew nothing within 100 ms\n", what, f.missed);
+        };
+        if (!opt.follower) {
+            Latency alone;
+            measure(alone);
+            std::printf("F-key to changed cells, %zu presses %d ms apart:\n", alone.first.size(),
+                        opt.gapMs);
+            report("", alone);
+        } else {
+            // Eight blocks without and with a follower in turn, so a drift of the machine falls on
+            // both alike. The follower's output is read all the time by a thread of its own,
+            // each read with its moment, so that its terminal never fills.
+            Latency without, with;
+            std::vector<double> followerDelays;
+            int followerMissed = 0;
+            for (int block = 0; block < 8; ++block) {
+                if (block % 2 == 0) {
+                    measure(without);
+                    continue;
+                }
+                Child follower(opt.program, dir, opt.preload, "--follow");
+                follower.waitScreen("10Quit");
+                follower.drainFor(500ms);
+                std::vector<Clock::time_point> reads;
+                std::atomic<bool> stop{false};
+                std::thread reader([&] {
+                    while (!stop) {
+                        if (follower.readFor(20ms) > 0) reads.push_back(Clock::now());
+                    }
+                });
+                const std::size_t from = with.sent.size();
+                measure(with);
+                child.drainFor(200ms);
+                stop = true;
+                reader.join();
+                // The follower's answer to a press: its first output after it, before the next.
+                for (std::size_t i = from; i < with.sent.size(); ++i) {
+                    auto next =
+                        i + 1 < with.sent.size() ? with.sent[i + 1] : Clock::time_point::max();
+                    auto at = std::upper_bound(reads.begin(), reads.end(), with.sent[i]);
+                    if (at == reads.end() || *at >= next) {
+                        ++followerMissed;
+                        continue;
+                    }
+                    followerDelays.push_back(
+                        std::chrono::duration<double, std::milli>(*at - with.sent[i]).count());
+                }
+                follower.send("q");
+                if (follower.waitExit(5s) == -1) die("the follower did not leave on q");
             }
-            first.push_back(std::chrono::duration<double, std::milli>(firstAt - sent).count());
-            last.push_back(std::chrono::duration<double, std::milli>(lastAt - sent).count());
+            std::printf(
+                "F-key to changed cells, side by side: %zu presses without and %zu with "
+                "`torvanex --follow` beside, %d ms apart, in alternating blocks of %d:\n",
+                without.first.size(), with.first.size(), opt.gapMs, opt.presses);
+            report("without follower  ", without);
+            report("with follower     ", with);
+            std::printf(
+                "  the follower's own screen: from the press to its first bytes   median %.3f "
+                "ms, 95th percentile %.3f ms, max %.3f ms%s\n",
+                median(followerDelays), percentile(followerDelays, 0.95),
+                percentile(followerDelays, 1.0),
+                followerMissed ? (" (" + std::to_string(followerMissed) + " not seen)").c_str()
+                               : "");
         }
-        std::printf("F-key to changed cells, %zu presses %d ms apart:\n", first.size(), opt.gapMs);
-        std::printf(
-            "  first bytes    median %.3f ms, 95th percentile %.3f ms, max %.3f ms"
-            "   goal: median under 2 ms\n",
-            median(first), percentile(first, 0.95), percentile(first, 1.0));
-        std::printf("  whole update   median %.3f ms, 95th percentile %.3f ms\n", median(last),
-                    percentile(last, 0.95));
-        if (missed) std::printf("  %d presses drew nothing within 100 ms\n", missed);
 
         // (c) Memory.
         std::printf("resident memory:\n");

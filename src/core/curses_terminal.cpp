@@ -289,7 +289,7 @@ std::optional<KeyText> CursesTerminal::waitKey(Hundredths until) {
         }
         if (characters_.midCharacter()) {
             // The rest of a character comes with it, if at all; one that never comes is refused.
-            if (!waitForInput(kEscapeDelayMs)) characters_.clear();
+            if (waitForInput(kEscapeDelayMs) != Woken::Input) characters_.clear();
             continue;
         }
         if (decoder_.midSequence()) {
@@ -303,17 +303,19 @@ std::optional<KeyText> CursesTerminal::waitKey(Hundredths until) {
             timeoutMs =
                 static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, kLongestWaitMs));
         }
-        waitForInput(timeoutMs);
+        if (waitForInput(timeoutMs) == Woken::Extra) return std::nullopt;
     }
 }
 
 // Until the host sends input, a signal is noted or the time is up. A host that has hung up
 // ends the program as SIGHUP would.
-bool CursesTerminal::waitForInput(int timeoutMs) {
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-    if (poll(fds, 2, timeoutMs) <= 0) return false;
+CursesTerminal::Woken CursesTerminal::waitForInput(int timeoutMs) {
+    pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {wakeRead, POLLIN, 0}, {extraFd_, POLLIN, 0}};
+    if (poll(fds, extraFd_ >= 0 ? 3 : 2, timeoutMs) <= 0) return Woken::Nothing;
     if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) onEndingSignal(SIGHUP);
-    return (fds[0].revents & POLLIN) != 0;
+    if (fds[0].revents & POLLIN) return Woken::Input;
+    if (extraFd_ >= 0 && (fds[2].revents & (POLLIN | POLLERR | POLLHUP))) return Woken::Extra;
+    return Woken::Nothing;
 }
 
 void CursesTerminal::actOnSignals() {

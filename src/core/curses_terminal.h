@@ -39,6 +39,9 @@ public:
     CalendarDate startDate() override { return clock_.startDate(); }
     std::optional<KeyText> waitKey(Hundredths until) override;
     void show(const Page& page) override;
+    // From now on a blocking wait also ends, with no key, as soon as `fd` has input to read
+    // (-1: no such descriptor). What reads the descriptor is the caller's.
+    void wakeOnInput(int fd) { extraFd_ = fd; }
 
     // The key codes of the curses library this terminal is built on.
     static CursesKeyCodes keyCodes();
@@ -52,7 +55,8 @@ private:
     void actOnSignals();
     void enterScreen();
     void syncSize();
-    bool waitForInput(int timeoutMs);  // whether input is there to read
+    enum class Woken { Nothing, Input, Extra };
+    Woken waitForInput(int timeoutMs);  // input to read, the extra descriptor, or neither
     void drawAll();
     void drawCell(int hostRow, int column, const Cell& cell);
     void drawNotice();
@@ -73,6 +77,7 @@ private:
     int leftOut_ = 0;      // the page row not drawn on a screen of 24 rows, or 0 (host_screen.h)
     int keysDropped_ = 0;  // since the notice came up
     bool hasColours_ = false;
+    int extraFd_ = -1;
 };
 
 }  // namespace tvx

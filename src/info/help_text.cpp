@@ -58,12 +58,22 @@ screens the function keys do the work, and the bottom line of the screen names
 the keys in use. If your terminal keeps a function key for itself, hold Alt
 and press a digit instead: Alt+1 acts as F1, Alt+2 as F2 and so on, up to
 Alt+0 for F10. Escape at the main menu asks "Really want to quit (Y/N)?": Y
-and Enter end the program, any other answer returns to the menu.
-
-Every session is also written to disk as it is timed. If the program ends by
+and Enter end the program, any other answer returns to the menu.)",
+     kNext},
+    {R"(Every session is also written to disk as it is timed. If the program ends by
 accident (a closed window, a crash, a flat battery), the next start offers the
 session back: answer Y and it is there as it was. Old sessions stay on disk;
-torvanex --sessions lists them, and --report and --csv write their data.)",
+torvanex --sessions lists them, and --report and --csv write their data.
+
+Key 8 and --report write a web page in place of the text when the file name
+ends in .html: every lap of each kart with the fastest marked, the figures of
+the text report and a chart of the lap times, in one file that any browser
+shows and prints on A4.
+
+Someone else can watch the timing in a second terminal (another window, or
+over ssh): torvanex --follow shows the screen of the operator as it is timed,
+read-only, and q leaves it. It follows the session being timed now, and waits
+for one while none is.)",
      kContinue},
 };
 

@@ -154,6 +154,12 @@ std::string sessionIdFor(CalendarDate origin, Hundredths reading) {
     return buf;
 }
 
+bool sessionIdNewer(std::string_view a, std::string_view b) {
+    std::string_view ta = a.substr(0, 19), tb = b.substr(0, 19);
+    if (ta != tb) return ta > tb;
+    return sameSecondNumber(a) > sameSecondNumber(b);
+}
+
 JournalStore::JournalStore(std::string folder) : folder_(std::move(folder)) {
     while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
     if (Status opened = open(); !opened) problem_ = opened.error();
@@ -526,10 +532,7 @@ std::vector<SessionInfo> JournalStore::list(bool summaries) const {
         sessions.push_back(std::move(info));
     }
     std::sort(sessions.begin(), sessions.end(), [](const SessionInfo& a, const SessionInfo& b) {
-        std::string_view ta = std::string_view(a.id).substr(0, 19),
-                         tb = std::string_view(b.id).substr(0, 19);
-        if (ta != tb) return ta > tb;
-        return sameSecondNumber(a.id) > sameSecondNumber(b.id);
+        return sessionIdNewer(a.id, b.id);
     });
     return sessions;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <string_view>
 #include <vector>
 
 #include "core/error.h"
@@ -23,6 +24,10 @@ StateFolder stateFolderFromEnvironment();
 
 // The id of a session that started at `reading` in the clock frame of `origin`.
 std::string sessionIdFor(CalendarDate origin, Hundredths reading);
+
+// Whether session `a` started after session `b`: by the time in their ids, then by their
+// number within the same second. The order of the kept sessions, newest first.
+bool sessionIdNewer(std::string_view a, std::string_view b);
 
 // One kept session as the folder holds it. A finished journal is known by its last line
 // alone (with its summary, when it has one); only one that can be unfinished is read whole.

@@ -5,7 +5,9 @@
 namespace tvx {
 
 ReplayDriver::ReplayDriver(const ParsedJournal& journal, const SessionState& startUp)
-    : terminal_(journal.header.origin, journal.header.start, replaySegments(journal)),
+    : ownTerminal_(std::make_unique<ReplayTerminal>(journal.header.origin, journal.header.start,
+                                                    replaySegments(journal))),
+      terminal_(*ownTerminal_),
       console_(terminal_),
       state_(startUp),
       snapshot_(journal.header.snapshot),
@@ -17,6 +19,16 @@ ReplayDriver::ReplayDriver(const ParsedJournal& journal, const SessionState& sta
 const std::vector<LapRow>& ReplayDriver::laps() const {
     static const std::vector<LapRow> none;
     return laps_ ? laps_->rows() : none;
+}
+
+ReplayDriver::ReplayDriver(const JournalHeader& header, const SessionState& startUp,
+                           ReplayFeed& feed)
+    : terminal_(feed),
+      console_(terminal_),
+      state_(startUp),
+      snapshot_(header.snapshot),
+      format_(sessionFormat(header.format)) {
+    if (format_) laps_.emplace(*format_);
 }
 
 void ReplayDriver::clearKeyboard() {

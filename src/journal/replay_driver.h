@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,9 @@ public:
     using MenuLoop = std::function<void(Context&)>;
 
     ReplayDriver(const ParsedJournal& journal, const SessionState& startUp);
+    // The same with the keys from `feed` (one that follows a journal as it grows): the
+    // settings come from `header`.
+    ReplayDriver(const JournalHeader& header, const SessionState& startUp, ReplayFeed& feed);
 
     // Plays the whole journal; false, with problem() set, when it cannot be replayed (its
     // settings do not restore, the program would not wait for keys, or anything else goes
@@ -44,6 +48,9 @@ public:
     // The laps the session's timing screens stored, in the order they were.
     const std::vector<LapRow>& laps() const;
 
+    // The page as the replayed program last drew it.
+    const Page& page() const { return console_.page(); }
+
     // What the program tells while it is replayed.
     void atMenu(const SessionState& state) override;
     void sessionStarted(Context& ctx) override;
@@ -55,7 +62,8 @@ private:
     // success (also when none is recorded), else the reason.
     std::optional<std::string> recordedSaveFailure();
 
-    ReplayTerminal terminal_;
+    std::unique_ptr<ReplayTerminal> ownTerminal_;
+    ReplayFeed& terminal_;
     Console console_;
     SessionState state_;
     StateSnapshot snapshot_;

@@ -39,13 +39,26 @@ struct ReplaySegment {
 };
 std::vector<ReplaySegment> replaySegments(const ParsedJournal& journal);
 
+// What a replay plays: a terminal that gives the program a journal's keys, stretch by stretch
+// (see ReplayTerminal), and the save outcomes the journal recorded.
+class ReplayFeed : public Terminal {
+public:
+    // On to the next segment after a ReplayFinished; false when this was the last.
+    virtual bool nextSegment() = 0;
+    // Whether this segment's keys are used up and F10 has been given.
+    virtual bool exitGiven() const = 0;
+    // The next save outcome of this segment, in order: how the save that the program makes
+    // now turned out when it was made. Nothing when the journal holds no more.
+    virtual std::optional<SaveOutcome> takeSave() = 0;
+};
+
 // A terminal that plays a journal's keys to the program: the clock stands at the reading of
 // the last key given (at first, the session start). A wait until a reading at or before the
 // clock is a poll and gets nothing; any other wait gets the next key, whatever its reading,
 // so each blocking wait takes exactly one key. At the end of a segment it gives F10 once
 // (at the last reading), and the next blocking wait throws ReplayFinished; the driver then
 // either stops or calls nextSegment() and enters the program again. Nothing is shown.
-class ReplayTerminal : public Terminal {
+class ReplayTerminal : public ReplayFeed {
 public:
     ReplayTerminal(CalendarDate origin, Hundredths start, std::vector<ReplaySegment> segments);
 
@@ -54,17 +67,13 @@ public:
     std::optional<KeyText> waitKey(Hundredths until) override;
     void show(const Page&) override {}
 
-    // On to the next segment after a ReplayFinished; false when this was the last.
-    bool nextSegment();
+    bool nextSegment() override;
     std::size_t segmentIndex() const { return segment_; }
     std::size_t segmentCount() const { return segments_.size(); }
     // The journal's keys given so far, over every segment (the F10s at their ends not counted).
     std::size_t keysGiven() const;
-    // Whether this segment's keys are used up and F10 has been given.
-    bool exitGiven() const { return exitGiven_; }
-    // The next save outcome of this segment, in order: how the save that the program makes
-    // now turned out when it was made. Nothing when the journal holds no more.
-    std::optional<SaveOutcome> takeSave();
+    bool exitGiven() const override { return exitGiven_; }
+    std::optional<SaveOutcome> takeSave() override;
 
 private:
     CalendarDate origin_;

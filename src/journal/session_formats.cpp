@@ -21,7 +21,8 @@ constexpr int kSplitColumns[] = {1, 2, 3};
 const SessionFormat kFormats[] = {
     {FormatId::Race, "race", "race", '1', runRaceFormat, writeRaceReport,
      [](Context& ctx, TextSink& out) { writeRaceReportText(out, ctx.state); }, kRaceColumns,
-     kRaceKarts, 0, LapColumns::Split, [](const SessionState&) { return raceTiming(); }},
+     kRaceKarts, 0, LapColumns::Split, [](const SessionState&) { return raceTiming(); },
+     [](Context& ctx) { return htmlReport(ctx, raceHtmlLayout(ctx.state)); }},
     {FormatId::Practice,
      "pract",
      "practice",
@@ -33,7 +34,8 @@ const SessionFormat kFormats[] = {
      {},
      0,
      LapColumns::None,
-     [](const SessionState&) { return practiceTiming(); }},
+     [](const SessionState&) { return practiceTiming(); },
+     [](Context& ctx) { return htmlReport(ctx, practiceHtmlLayout(ctx.state)); }},
     // The split format counts the lap in progress.
     {FormatId::Split,
      "split",
@@ -46,7 +48,8 @@ const SessionFormat kFormats[] = {
      {},
      1,
      LapColumns::Intervals,
-     splitTiming},
+     splitTiming,
+     [](Context& ctx) { return htmlReport(ctx, splitHtmlLayout(ctx.state)); }},
 };
 
 }  // namespace

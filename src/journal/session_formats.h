@@ -1,5 +1,6 @@
 #pragma once
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/text_sink.h"
@@ -27,6 +28,7 @@ struct SessionFormat {
     int lapsInProgress;
     LapColumns lapColumns;
     TimingFormat (*timing)(const SessionState& state);  // how its screen records crossings
+    std::string (*htmlReport)(Context& ctx);  // the same report as one HTML page
 };
 
 std::span<const SessionFormat> sessionFormats();

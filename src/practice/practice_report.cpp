@@ -21,8 +21,18 @@ void writePracticeReportText(TextSink& out, const SessionState& s) {
     }
 }
 
+HtmlReportLayout practiceHtmlLayout(const SessionState& s) {
+    HtmlReportLayout layout{"Practice", {}, s.maxLapsPractice};
+    for (int k = 1; k <= 5; ++k)
+        layout.karts.push_back(
+            {s.carName[k].empty() ? "Car " + std::to_string(k) : s.carName[k], k, 0});
+    return layout;
+}
+
 void writePracticeReport(Context& ctx) {
-    saveReport(ctx, [&ctx](TextSink& out) { writePracticeReportText(out, ctx.state); });
+    saveReport(
+        ctx, [&ctx](TextSink& out) { writePracticeReportText(out, ctx.state); },
+        [&ctx] { return htmlReport(ctx, practiceHtmlLayout(ctx.state)); });
 }
 
 }  // namespace tvx

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/text_sink.h"
 #include "session/context.h"
+#include "session/html_report.h"
 
 namespace tvx {
 
@@ -10,5 +11,8 @@ void writePracticeReport(Context& ctx);
 // The report itself: header with the kart headings, the lap table, a statistics block for
 // every kart with a counted lap.
 void writePracticeReportText(TextSink& out, const SessionState& s);
+
+// Practice as the HTML report shows it: the five karts by identifier ("Car N" without one).
+HtmlReportLayout practiceHtmlLayout(const SessionState& s);
 
 }  // namespace tvx

@@ -33,8 +33,14 @@ void writeRaceReportText(TextSink& out, const SessionState& s) {
     }
 }
 
+HtmlReportLayout raceHtmlLayout(const SessionState& s) {
+    return {"Race", {{"Leader", 1, 0}, {"Driver", 3, 2}, {"Pursuit", 5, 4}}, s.maxLapsPractice};
+}
+
 void writeRaceReport(Context& ctx) {
-    saveReport(ctx, [&](TextSink& out) { writeRaceReportText(out, ctx.state); });
+    saveReport(
+        ctx, [&](TextSink& out) { writeRaceReportText(out, ctx.state); },
+        [&ctx] { return htmlReport(ctx, raceHtmlLayout(ctx.state)); });
 }
 
 }  // namespace tvx

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/text_sink.h"
 #include "session/context.h"
+#include "session/html_report.h"
 
 namespace tvx {
 
@@ -12,5 +13,9 @@ void writeRaceReport(Context& ctx);
 // The report itself: header, the table of stored entries in 14-column zones, and the
 // statistics of the leader, the racer and the follower.
 void writeRaceReportText(TextSink& out, const SessionState& state);
+
+// The race as the HTML report shows it: the leader, the driver and the pursuer, the driver's
+// and the pursuer's splits behind the kart ahead.
+HtmlReportLayout raceHtmlLayout(const SessionState& state);
 
 }  // namespace tvx

@@ -10,6 +10,7 @@
 #include "core/output.h"
 #include "core/time_text.h"
 #include "session/correction_keys.h"
+#include "session/html_report.h"
 
 namespace tvx {
 
@@ -58,13 +59,20 @@ std::vector<std::string> saveFailureRows(const std::string& name, const std::str
     return rows;
 }
 
-void saveReport(Context& ctx, const std::function<void(TextSink&)>& write) {
+void saveReport(Context& ctx, const std::function<void(TextSink&)>& write,
+                const std::function<std::string()>& html) {
     Console& con = ctx.con;
     con.moveCursor(10, 1);
     std::string name = con.askText("  TYPE IN THE COMPLETE FILE NAME, 'name.suf'");
-    ReportText report;
-    write(report);
-    const Status saved = ctx.files.write(name, report.bytes());
+    std::string bytes;
+    if (html && isHtmlName(name)) {
+        bytes = html();
+    } else {
+        ReportText report;
+        write(report);
+        bytes = report.bytes();
+    }
+    const Status saved = ctx.files.write(name, bytes);
     const std::optional<std::string> failure =
         saved ? std::nullopt : std::optional(saved.error().detail);
     ctx.events->saved(failure);
@@ -135,38 +143,46 @@ bool writeMarksLegend(TextSink& out, const SessionState& state, int columns, int
     return false;
 }
 
-void writeStatisticsBlock(TextSink& out, std::string_view driverName, const LapStatistics& st,
-                          double trackLength, int unitsSign) {
-    const char* unit = unitsSign == 1 ? " kph" : " mph";
+StatisticsFigures statisticsFigures(const LapStatistics& st, double trackLength, int unitsSign) {
     // Length per hour, exactly: the track length as entered times the hundredths of an hour
     // times the laps, over their hundredths; so a half-mile lap of 1:04.0 is 28.125 mph and
     // shows 28.13.
     auto speed = [&](Hundredths time, int laps) {
         Ratio r = decimalValueOf(time.count() > 0 ? trackLength : 0.0);  // no lap counts: 0
-        if (time.count() <= 0) return r;
+        if (time.count() <= 0) return usingText("###.##", r);
         r.times(static_cast<std::uint64_t>(Hundredths{std::chrono::hours{1}}.count()))
             .times(static_cast<std::uint64_t>(laps));
         r.dividedBy(static_cast<std::uint64_t>(time.count()));
-        return r;
+        return usingText("###.##", r);
     };
     // Laps that do not count are in the total and the count, and in no other figure.
-    const Hundredths average = st.counting > 0 ? st.countingTotal / st.counting : Hundredths{};
+    StatisticsFigures f;
+    f.total = timeText(st.total, 0);
+    f.laps = numberText(st.count);
+    f.fast = timeText(st.fastest, 1);
+    f.fastSpeed = speed(st.fastest, 1);
+    f.slow = timeText(st.slowest, 1);
+    f.slowSpeed = speed(st.slowest, 1);
+    f.average = timeText(st.counting > 0 ? st.countingTotal / st.counting : Hundredths{}, 1);
+    f.averageSpeed = speed(st.countingTotal, st.counting);
+    f.unit = unitsSign == 1 ? " kph" : " mph";
+    return f;
+}
+
+void writeStatisticsBlock(TextSink& out, std::string_view driverName, const LapStatistics& st,
+                          double trackLength, int unitsSign) {
+    const StatisticsFigures f = statisticsFigures(st, trackLength, unitsSign);
     writeLine(out, "");
     writeLine(out, "                          Driver = " + std::string(driverName));
-    writeText(out, "  Total track time = " + timeText(st.total, 0));
-    writeText(out, "       Completed laps = ");
-    writeNumber(out, st.count);
+    writeText(out, "  Total track time = " + f.total);
+    writeText(out, "       Completed laps = " + f.laps + " ");
     out.lineEnd();
-    writeText(out, "      Fast laptime = " + timeText(st.fastest, 1));
-    writeUsing(out, std::string("     Fast lap speed = ###.##") + unit, speed(st.fastest, 1));
-    out.lineEnd();
-    writeText(out, "      Slow laptime = " + timeText(st.slowest, 1));
-    writeUsing(out, std::string("     Slow lap speed = ###.##") + unit, speed(st.slowest, 1));
-    out.lineEnd();
-    writeText(out, "   Average laptime = " + timeText(average, 1));
-    writeUsing(out, std::string("  Average lap speed = ###.##") + unit,
-               speed(st.countingTotal, st.counting));
-    out.lineEnd();
+    writeLine(out,
+              "      Fast laptime = " + f.fast + "     Fast lap speed = " + f.fastSpeed + f.unit);
+    writeLine(out,
+              "      Slow laptime = " + f.slow + "     Slow lap speed = " + f.slowSpeed + f.unit);
+    writeLine(out, "   Average laptime = " + f.average + "  Average lap speed = " + f.averageSpeed +
+                       f.unit);
 }
 
 }  // namespace tvx

@@ -33,10 +33,12 @@ std::vector<std::string> saveFailureRows(const std::string& name, const std::str
 std::string savedRow(const std::string& path, int laps);
 
 // The save command of every format: asks for the file name at row 10, column 1, writes the
-// report that `write` produces, and returns. A report that cannot be
-// written is named with its reason from row 11 until a key is pressed; nothing else changes.
-// One that is written is left in ctx.lastSave, for the menu to say so (savedRow).
-void saveReport(Context& ctx, const std::function<void(TextSink&)>& write);
+// report that `write` produces (or, for a name ending in .html, the page `html` makes), and
+// returns. A report that cannot be written is named with its reason from row 11 until a key
+// is pressed; nothing else changes. One that is written is left in ctx.lastSave, for the menu
+// to say so (savedRow).
+void saveReport(Context& ctx, const std::function<void(TextSink&)>& write,
+                const std::function<std::string()>& html = {});
 
 // The first two header lines: the brand word after "VELDO RACING" and the version line padded
 // to `versionWidth` characters, then the empty third line.
@@ -57,6 +59,13 @@ std::optional<LapStatistics> gatherLapStatistics(const SessionState& state, int 
 // The line below a report's table saying what its marks mean, written when a stored line
 // 1..rows of columns 1..columns carries one; whether it was.
 bool writeMarksLegend(TextSink& out, const SessionState& state, int columns, int rows);
+// The figures of the statistics block, each as the block writes it: the total track time, the
+// completed laps, the fast, slow and average lap times and their speeds ("###.##") with the
+// unit (" mph" for unitsSign -1, " kph" for 1).
+struct StatisticsFigures {
+    std::string total, laps, fast, fastSpeed, slow, slowSpeed, average, averageSpeed, unit;
+};
+StatisticsFigures statisticsFigures(const LapStatistics& stats, double trackLength, int unitsSign);
 // The six-line statistics block: empty line, "Driver = " name, total and laps, fast, slow and
 // average lap with their speeds in mph (unitsSign -1) or kph (1).
 void writeStatisticsBlock(TextSink& out, std::string_view driverName, const LapStatistics& stats,

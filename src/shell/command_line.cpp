@@ -21,6 +21,8 @@ constexpr CommandOption kProgramOptions[] = {
      "write a kept session's report to FILE"},
     {"csv", 0, "SESSION FILE", CommandAction::ExportCsv,
      "write a kept session's laps to FILE as CSV"},
+    {"follow", 0, "[SESSION]", CommandAction::FollowSession,
+     "show the session being timed, read-only"},
     {"serve", 0, "", CommandAction::Serve, "serve the live timing page over HTTP"},
     {"listen", 0, "ADDRESS[:PORT]", CommandAction::SetListen,
      "with --serve: where (127.0.0.1:8470)"},
@@ -97,7 +99,13 @@ std::string usageText(std::span<const CommandOption> options) {
         "--report writes the report key 8 would have saved when the session's journal\n"
         "ended: a track length typed at the main menu after the session, before the\n"
         "next one began, gives its speeds. FILE - is standard output; a pipe whose\n"
-        "reader has gone ends with status 1 and no message.\n"
+        "reader has gone ends with status 1 and no message. A FILE (or a name typed\n"
+        "after key 8) ending in .html gets the report as one web page: every lap with\n"
+        "the fastest marked, the same statistics and a lap-time chart; it prints on A4.\n"
+        "\n"
+        "--follow shows the operator's screen in another terminal, read-only, as the\n"
+        "session is timed: the session being timed now (it waits while there is none),\n"
+        "or SESSION and the sessions after it. Nothing is written; q leaves.\n"
         "\n"
         "--serve shows the session being timed, and the kept sessions, as a web page\n"
         "for the team's phones and browsers, updated as each lap is timed; it only\n"
@@ -177,7 +185,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args,
                               quoted(longForm(*chosen)));
         chosen = o;
         parsed.action = o->action;
-        // The operands are the words that follow the option.
+        // The operands are the words that follow the option; one in brackets only when given.
+        if (o->operands.starts_with('[')) {
+            if (optind < argc && argv[optind][0] != '-')
+                parsed.operands.emplace_back(argv[optind++]);
+            continue;
+        }
         std::size_t count = operandCount(o->operands);
         if (static_cast<std::size_t>(argc - optind) < count)
             return usageError("option " + quoted(longForm(*o)) + " needs " +

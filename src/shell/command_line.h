@@ -16,6 +16,7 @@ enum class CommandAction {
     ListSessions,   // the kept sessions on standard output
     ReportSession,  // a kept session's report written to a file
     ExportCsv,      // a kept session's laps written to a file as CSV
+    FollowSession,  // the operator's screen, read-only, replayed from the journal as it grows
     Serve,          // the live page over HTTP until a signal
     SetListen,      // not an action: where --serve listens (its operand)
 };
@@ -26,7 +27,8 @@ struct CommandOption {
     std::string_view longName;  // without the leading "--"; a literal (getopt needs its end)
     char shortName = 0;         // 0 when there is only the long form
     std::string_view operands;  // the words it takes after it, e.g. "FROM TO"; empty for none
-                                // (such an option is best given only its long form)
+                                // (such an option is best given only its long form); one in
+                                // brackets, "[SESSION]", may be left out
     CommandAction action = CommandAction::RunScreens;
     std::string_view help;  // one line for the usage
 };

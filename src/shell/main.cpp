@@ -1,5 +1,8 @@
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
@@ -9,6 +12,7 @@
 #include "live/serve.h"
 #include "session/session_state.h"
 #include "shell/command_line.h"
+#include "shell/follow_command.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
 #include "shell/session_commands.h"
@@ -34,7 +38,15 @@ int main(int argc, char** argv) {
                                  return tvx::replayJournal(journal, tvx::programActions());
                              });
     }
-    if (command.action != tvx::CommandAction::RunScreens) return tvx::finishCommand(command);
+    const bool follow = command.action == tvx::CommandAction::FollowSession;
+    std::optional<std::string> session;
+    if (follow && !command.operands.empty()) session = command.operands[0];
+    if (follow) {
+        if (auto refusal = tvx::followRefusal(tvx::stateFolderFromEnvironment(), session))
+            return tvx::finishCommand(*refusal);
+    } else if (command.action != tvx::CommandAction::RunScreens) {
+        return tvx::finishCommand(command);
+    }
     if (auto refusal =
             tvx::terminalRefusal(isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0)) {
         std::fputs(refusal->c_str(), stderr);
@@ -46,6 +58,16 @@ int main(int argc, char** argv) {
     if (!terminal) {
         std::fprintf(stderr, "%s\n", problem.c_str());
         return tvx::kUsageExitStatus;
+    }
+    if (follow) {
+        // The follower yields to the timing program when the machine is busy: ten steps of
+        // niceness below the priority it was started with (a failure to change it is harmless).
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, 0);
+        if (errno == 0) setpriority(PRIO_PROCESS, 0, std::min(nice + 10, 19));
+        return tvx::runFollow(
+            *terminal, [&terminal](int fd) { terminal->wakeOnInput(fd); },
+            tvx::stateFolderFromEnvironment(), session);
     }
     // A recovered session's clock carries on in its own frame, from the day it began.
     tvx::ClockFrame frame(*terminal);

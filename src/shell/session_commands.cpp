@@ -9,6 +9,7 @@
 
 #include "core/safe_file.h"
 #include "journal/session_laps.h"
+#include "session/html_report.h"
 #include "session/report.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
@@ -186,6 +187,7 @@ CommandLine reportSession(const StateFolder& folder, const std::string& id,
     Console con(end);
     SessionState state = replay->reportState();
     Context ctx{state, con};
+    if (isHtmlName(file)) return written(file, replay->format()->htmlReport(ctx));
     ReportText report;
     replay->format()->writeReport(ctx, report);
     return written(file, report.bytes());

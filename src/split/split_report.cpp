@@ -40,8 +40,18 @@ void writeSplitReportText(TextSink& out, Context& ctx) {
     writeLine(out, "Remaining analysis unavailable yet.  Stay tuned.");
 }
 
+HtmlReportLayout splitHtmlLayout(const SessionState& s) {
+    HtmlReportLayout layout{"Split times", {}, s.maxLapsSplit, true, false};
+    for (int k = 1; k <= 3; ++k)
+        layout.karts.push_back(
+            {s.carName[k].empty() ? "Car " + std::to_string(k) : s.carName[k], k, 0});
+    return layout;
+}
+
 void writeSplitReport(Context& ctx) {
-    saveReport(ctx, [&ctx](TextSink& out) { writeSplitReportText(out, ctx); });
+    saveReport(
+        ctx, [&ctx](TextSink& out) { writeSplitReportText(out, ctx); },
+        [&ctx] { return htmlReport(ctx, splitHtmlLayout(ctx.state)); });
 }
 
 }  // namespace tvx

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/text_sink.h"
 #include "session/context.h"
+#include "session/html_report.h"
 
 namespace tvx {
 
@@ -10,5 +11,9 @@ void writeSplitReport(Context& ctx);
 // The report's text: header, date and time of the reading taken now, the table of stored
 // lines (one row per slot, the three karts side by side in print zones) and the closing line.
 void writeSplitReportText(TextSink& out, Context& ctx);
+
+// The split format as the HTML report shows it: three karts, each lap with its intervals; no
+// statistics, as the text report has none.
+HtmlReportLayout splitHtmlLayout(const SessionState& s);
 
 }  // namespace tvx

@@ -400,3 +400,24 @@ e2e_match_line() {
     text=$(sed -n "${1}p" <<<"$E2E_REPORT")
     grep -Eq -- "$2" <<<"$text" || e2e_fail "line $1 is '$text'"
 }
+
+# e2e_held_clock FOLDER: a clock libfaketime holds still, read from FOLDER/clock on every call
+# (FAKETIME_NO_CACHE=1, an absolute time without "@"), so the program's clock moves only when
+# the script moves it; the monotonic and boot-time clocks follow it too. Ends the test with SKIP
+# where faketime or its library is missing. Sets E2E_CLOCKED, the command words that start a
+# program on that clock (TZ=UTC), and defines e2e_set_clock HH:MM:SS (a time of 23 December
+# 2026; the file is replaced whole, so the library never reads half a time).
+e2e_held_clock() {
+    command -v faketime >/dev/null 2>&1 || { echo "SKIP: faketime is not installed"; exit 0; }
+    local preload
+    # The library the faketime command preloads (the loader expands a $LIB in it).
+    preload=$(faketime -f "+0" sh -c 'printf %s "$LD_PRELOAD"')
+    [ -n "$preload" ] || { echo "SKIP: no libfaketime to preload"; exit 0; }
+    E2E_CLOCK_FILE=$1/clock
+    E2E_CLOCKED=("$(command -v env)" LD_PRELOAD="$preload" FAKETIME_NO_CACHE=1
+        FAKETIME_TIMESTAMP_FILE="$E2E_CLOCK_FILE" TZ=UTC)
+}
+e2e_set_clock() {
+    printf '2026-12-23 %s\n' "$1" >"$E2E_CLOCK_FILE.tmp" && mv "$E2E_CLOCK_FILE.tmp" "$E2E_CLOCK_FILE" ||
+        e2e_fail "cannot write the clock file"
+}

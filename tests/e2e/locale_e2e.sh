@@ -21,21 +21,10 @@ WORK=$(mktemp -d -t tvx-locale.XXXXXX)
 cleanup() { e2e_stop; rm -rf -- "$WORK"; }
 trap cleanup EXIT
 
-command -v faketime >/dev/null 2>&1 || { echo "SKIP: faketime is not installed"; exit 0; }
+e2e_held_clock "$WORK"
 localedef -i de_DE -f UTF-8 "$WORK/de_DE.UTF-8" >/dev/null 2>&1 ||
     { echo "SKIP: localedef cannot build de_DE.UTF-8"; exit 0; }
-# The library the faketime command preloads (the loader expands a $LIB in it).
-preload=$(faketime -f "+0" sh -c 'printf %s "$LD_PRELOAD"')
-[ -n "$preload" ] || { echo "SKIP: no libfaketime to preload"; exit 0; }
-
-CLOCK_FILE=$WORK/clock
-
-# set_clock HH:MM:SS: the program's clock reads that time of 23 December 2026 from now on.
-# The file is replaced whole, so the library never reads half a time.
-set_clock() {
-    printf '2026-12-23 %s\n' "$1" >"$CLOCK_FILE.tmp" && mv "$CLOCK_FILE.tmp" "$CLOCK_FILE" ||
-        e2e_fail "cannot write the clock file"
-}
+set_clock() { e2e_set_clock "$1"; }
 
 # at HH:MM:SS: moves the clock to that time (the race starts at 10:00:00) and waits for
 # row 24 to show the elapsed time.
@@ -49,9 +38,7 @@ at() {
 run_race() {
     local locale=$1
     set_clock "10:00:00"
-    e2e_start "$(command -v env)" LD_PRELOAD="$preload" FAKETIME_NO_CACHE=1 \
-        FAKETIME_TIMESTAMP_FILE="$CLOCK_FILE" TZ=UTC LOCPATH="$WORK" LANG="$locale" LC_ALL="$locale" \
-        "$program"
+    e2e_start "${E2E_CLOCKED[@]}" LOCPATH="$WORK" LANG="$locale" LC_ALL="$locale" "$program"
     trap cleanup EXIT  # e2e_start set its own
 
     e2e_wait_for "FOR METRIC OR 'i' FOR ENGLISH"

@@ -100,6 +100,7 @@ TEST(CommandLine, UsageSaysWhatTheProgramIsAndWhereToReadMore) {
                    "      --sessions               list the kept sessions, newest first\n"
                    "      --report SESSION FILE    write a kept session's report to FILE\n"
                    "      --csv SESSION FILE       write a kept session's laps to FILE as CSV\n"
+                   "      --follow [SESSION]       show the session being timed, read-only\n"
                    "      --serve                  serve the live timing page over HTTP\n"
                    "      --listen ADDRESS[:PORT]  with --serve: where (127.0.0.1:8470)\n"),
         std::string::npos)
@@ -120,6 +121,7 @@ constexpr CommandOption kWithOperands[] = {
     {"help", 'h', "", CommandAction::ShowHelp, "show this help and exit"},
     {"copy", 0, "FROM TO", CommandAction::RunScreens, "copy FROM to TO"},
     {"list", 0, "", CommandAction::RunScreens, "list them"},
+    {"watch", 0, "[NAME]", CommandAction::RunScreens, "watch NAME or the newest"},
 };
 
 TEST(CommandLine, AnOptionTakesTheWordsThatFollowIt) {
@@ -133,6 +135,8 @@ TEST(CommandLine, AnOptionTakesTheWordsThatFollowIt) {
         {{"--copy", "a", "b", "--list"},
          "torvanex: option '--list' cannot be given with '--copy'\n"},
         {{"--list=1"}, "torvanex: option '--list' takes no value\n"},
+        {{"--watch", "a", "b"}, "torvanex: unexpected argument 'b'\n"},
+        {{"--watch", "--list"}, "torvanex: option '--list' cannot be given with '--watch'\n"},
     };
     for (const auto& [words, text] : errors) {
         SCOPED_TRACE(joined(words));
@@ -142,10 +146,15 @@ TEST(CommandLine, AnOptionTakesTheWordsThatFollowIt) {
         EXPECT_EQ(got.text, text + kHint);
     }
 
+    // A word in brackets may be left out.
+    EXPECT_EQ(parse({"--watch"}, kWithOperands).operands, std::vector<std::string>{});
+    EXPECT_EQ(parse({"--watch", "a"}, kWithOperands).operands, std::vector<std::string>{"a"});
+
     EXPECT_NE(usageText(kWithOperands)
                   .find("  -h, --help          show this help and exit\n"
                         "      --copy FROM TO  copy FROM to TO\n"
-                        "      --list          list them\n"),
+                        "      --list          list them\n"
+                        "      --watch [NAME]  watch NAME or the newest\n"),
               std::string::npos)
         << usageText(kWithOperands);
 }

@@ -147,21 +147,30 @@ std::vector<std::string> wordsOf(std::string_view text) {
 std::vector<std::string> wrapWords(const std::vector<std::string>& words, const std::string& indent,
                                    std::size_t width) {
     std::vector<std::string> rows;
+    const std::size_t lead = static_cast<std::size_t>(characterCount(indent));
     std::string row = indent;
-    for (std::string_view word : words) {
-        if (row.size() > indent.size() && row.size() + 1 + word.size() > width) {
+    std::size_t length = lead;  // of the row, in characters
+    for (const std::string& text : words) {
+        std::u32string word = charactersOf(text);
+        if (length > lead && length + 1 + word.size() > width) {
             rows.push_back(row);
             row = indent;
+            length = lead;
         }
-        if (row.size() > indent.size()) row += ' ';
-        while (row.size() + word.size() > width) {
-            const std::size_t take = width - row.size();
-            row += word.substr(0, take);
-            word.remove_prefix(take);
+        if (length > lead) {
+            row += ' ';
+            ++length;
+        }
+        while (length + word.size() > width) {
+            const std::size_t take = width - length;
+            row += textOf(std::u32string_view(word).substr(0, take));
+            word.erase(0, take);
             rows.push_back(row);
             row = indent;
+            length = lead;
         }
-        row += word;
+        row += textOf(word);
+        length += word.size();
     }
     rows.push_back(row);
     return rows;

@@ -33,8 +33,8 @@ std::string fittedTo(std::string_view text, int n);
 
 // The pieces of the text between single blanks.
 std::vector<std::string> wordsOf(std::string_view text);
-// Words over rows of at most `width` bytes (a row of ASCII text: one byte a column),
-// each row begun with `indent`; a word longer than a row is carried on into the next.
+// Words over rows of at most `width` characters, each row begun with `indent`; a word longer
+// than a row is carried on into the next (cut between its characters).
 std::vector<std::string> wrapWords(const std::vector<std::string>& words, const std::string& indent,
                                    std::size_t width);
 

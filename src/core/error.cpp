@@ -103,26 +103,6 @@ std::string shortenedPath(std::string_view path, std::size_t room) {
 
 namespace {
 
-// The text in rows of at most `width` characters, broken at blanks (a word longer than a row
-// is broken where the row ends); the rows after the first begin with `indent`.
-std::vector<std::string> wrapped(const std::string& text, std::size_t width,
-                                 const std::string& indent) {
-    std::vector<std::string> rows;
-    std::u32string rest = charactersOf(text);
-    std::size_t lead = 0;  // characters of the indent on rows after the first
-    while (lead + rest.size() > width) {
-        const std::size_t room = width - lead;
-        std::size_t cut = rest.rfind(U' ', room);
-        if (cut == std::u32string::npos || cut <= lead) cut = room;
-        rows.push_back((rows.empty() ? "" : indent) + textOf(rest.substr(0, cut)));
-        while (cut < rest.size() && rest[cut] == U' ') ++cut;
-        rest.erase(0, cut);
-        lead = indent.size();
-    }
-    rows.push_back((rows.empty() ? "" : indent) + textOf(rest));
-    return rows;
-}
-
 std::string joined(const std::vector<std::string>& rows) {
     std::string out;
     for (const std::string& row : rows) out += (out.empty() ? "" : "\n") + row;
@@ -136,8 +116,9 @@ std::string fittedMessage(std::string_view lead, const Error& error, std::size_t
     const std::string_view words = faultText(error.fault);
     const std::string indent(std::min(lead.find_first_not_of(' '), lead.size()), ' ');
     std::vector<std::string> best;
+    // Broken at blanks, every row begun with the lead's indent.
     auto fits = [&](const std::string& text) {
-        best = wrapped(text, width, indent);
+        best = wrapWords(wordsOf(std::string_view(text).substr(indent.size())), indent, width);
         return best.size() <= rows;
     };
     if (fits(std::string(lead) + error.text())) return joined(best);
@@ -155,8 +136,7 @@ std::string fittedMessage(std::string_view lead, const Error& error, std::size_t
     // Then the words that can go (the path among them), then the lead's indent.
     std::string brief = std::string(lead) + filled(words, error.path, error.detail, true);
     if (fits(brief)) return joined(best);
-    brief.erase(0, indent.size());
-    fits(brief);
+    best = wrapWords(wordsOf(std::string_view(brief).substr(indent.size())), "", width);
     best.resize(rows);
     best.back() = firstCharacters(best.back(), static_cast<int>(width));
     return joined(best);

@@ -62,8 +62,8 @@ bool FollowTerminal::settleFront() {
         const JournalEvent& e = events.front();
         switch (e.kind) {
             case EventKind::Key: return true;
-            case EventKind::SaveOk: saves_.push_back({true, {}}); break;
-            case EventKind::SaveFailed: saves_.push_back({false, e.text}); break;
+            case EventKind::SaveOk: saves_.push_back({true, {}, e.text}); break;
+            case EventKind::SaveFailed: saves_.push_back({false, e.text, {}}); break;
             case EventKind::Note: break;
             case EventKind::Resume: segmentEnded_ = true; return true;
             default:
@@ -97,6 +97,7 @@ std::optional<KeyText> FollowTerminal::waitKey(Hundredths until) {
             JournalEvent e = std::move(tail_.events().front());
             tail_.events().pop_front();
             now_ = e.at;
+            ++keysGiven_;
             return e.key;
         }
         // Caught up: the page shows, and the clock runs on the host's until something comes.

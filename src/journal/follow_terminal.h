@@ -42,6 +42,7 @@ public:
     bool nextSegment() override;
     bool exitGiven() const override { return exitGiven_; }
     std::optional<SaveOutcome> takeSave() override;
+    std::size_t keysGiven() const override { return keysGiven_; }
 
     // What ended the journal (Next, End or Closed), once read; its text is the next id.
     const std::optional<JournalEvent>& finish() const { return finish_; }
@@ -71,6 +72,7 @@ private:
     bool writerGone_ = false;
     std::optional<JournalEvent> finish_;
     long pollsInARow_ = 0;
+    std::size_t keysGiven_ = 0;  // the journal's keys played, over every segment
 };
 
 }  // namespace tvx

@@ -108,12 +108,12 @@ enum class JournalEnding {
     Finished,  // end or closed: finished (a journal of an older version)
     Next,      // next: finished once the next session's journal exists
 };
-struct JournalTail {
+struct JournalClose {
     JournalEnding ending = JournalEnding::Open;
     std::optional<JournalSummary> summary;  // Summary
     std::string next;                       // Next: the session id it names
 };
-JournalTail readTail(std::string_view lastLine);
+JournalClose readTail(std::string_view lastLine);
 
 struct ParsedJournal {
     JournalHeader header;

@@ -493,7 +493,7 @@ std::vector<SessionInfo> JournalStore::list(bool summaries) const {
             continue;
         }
         // A finished journal says so in its last line: nothing more of it is read.
-        JournalTail tail = readTail(lastLine(fd));
+        JournalClose tail = readTail(lastLine(fd));
         if (tail.ending == JournalEnding::Next)
             info.successorMissing = !taken(tail.next + std::string(kSuffix));
         if (tail.ending != JournalEnding::Open && !info.successorMissing) {

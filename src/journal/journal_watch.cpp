@@ -209,6 +209,8 @@ bool JournalTail::takeLines() {
         headerText_ = formatHeader(*header_);
         lastReading_ = header_->start;
         read = std::move(whole.journal->events);
+        if (whole.journal->damaged())
+            bad = "a line added to the journal cannot be read: " + whole.journal->damage;
     } else {
         // Each line after the header reads as the journal made of the header and that line,
         // up to one that finishes the session.
@@ -216,9 +218,10 @@ bool JournalTail::takeLines() {
              at = end + 1) {
             JournalRead one =
                 parseJournal(headerText_ + std::string(lines.substr(at, end + 1 - at)));
-            if (!one.journal) {
+            if (!one.journal || one.journal->damaged()) {
                 // The lines before it are kept, as a journal keeps its valid beginning.
-                bad = "a line added to the journal cannot be read: " + one.error;
+                bad = "a line added to the journal cannot be read: " +
+                      (one.journal ? one.journal->damage : one.error);
                 break;
             }
             for (JournalEvent& e : one.journal->events) read.push_back(std::move(e));

@@ -69,7 +69,7 @@ std::optional<CommandLine> followRefusal(const StateFolder& folder,
         c.exitStatus = status;
         return c;
     };
-    if (!folder.problem.empty()) return refused(folder.problem, 1);
+    if (folder.problem) return refused(folder.problem->text(), 1);
     if (!session) return std::nullopt;
     if (!isSessionId(*session))
         return refused(

@@ -132,7 +132,7 @@ e2e_type "9"
 e2e_wait_for "9Initiz 10Quit"
 set_clock "10:03:00"
 e2e_keys F9
-e2e_wait_row 25 "1Blue F 2       3       4       5       6       7       8       9       10Quit"
+e2e_wait_row 25 "1Blue F 2       3       4       5       6Undo   7       8Fix    9       10Quit"
 same "after F9 on the practice screen (a new journal)"
 set_clock "10:04:01"
 e2e_wait_row_matches 24 "ELAPSED TIME = +1:01 "
@@ -154,9 +154,11 @@ while [ ! -e "$WORK/follow.status" ] && ((tries-- > 0)); do sleep 0.1; done
 grep -q -- "-icanon" "$WORK/follow.stty" && e2e_fail "the follower left the terminal raw"
 grep -q -- " echo" "$WORK/follow.stty" || e2e_fail "the follower left echo off"
 
-# It wrote nothing: the state folder holds the two journals and nothing else, and its own
-# folder stays empty.
+# It wrote nothing: the state folder holds the two journals, finished and so in the folder of
+# finished journals, and nothing else, and its own folder stays empty.
 [ -z "$(ls -A "$WORK/follower")" ] || e2e_fail "the follower wrote $(ls -A "$WORK/follower")"
-[ "$(ls -A "$E2E_STATE_HOME/torvanex" | wc -l)" = 2 ] ||
+[ "$(ls -A "$E2E_STATE_HOME/torvanex")" = finished ] ||
     e2e_fail "the state folder holds $(ls -A "$E2E_STATE_HOME/torvanex")"
+[ "$(ls -A "$E2E_STATE_HOME/torvanex/finished" | grep -c '\.tvj$')" = 2 ] ||
+    e2e_fail "the finished journals are $(ls -A "$E2E_STATE_HOME/torvanex/finished")"
 echo "PASS"

@@ -72,9 +72,9 @@ TEST(ReplayTerminal, ResumeMarkersEndASegmentAsTheEndOfTheKeysDoes) {
 
     const std::vector<std::vector<KeyText>> expected = {{F(9), "8", F(10)}, {F(10)}, {F(7), F(10)}};
     EXPECT_EQ(taken, expected);
-    EXPECT_EQ(saves[0], (SaveOutcome{false, "Permission denied"}));
+    EXPECT_EQ(saves[0], (SaveOutcome{false, "Permission denied", {}}));
     EXPECT_EQ(saves[1], std::nullopt);
-    EXPECT_EQ(saves[2], (SaveOutcome{true, {}}));
+    EXPECT_EQ(saves[2], (SaveOutcome{true, {}, {}}));
     EXPECT_EQ(t.clock(), 9000000_h);
     EXPECT_EQ(t.segmentIndex(), 2u);
 }

@@ -129,7 +129,7 @@ TEST(Follow, TheFollowerShowsTheOperatorsScreenAndFollowsOnIntoTheNextSession) {
     SessionState state;
     Context ctx{state, con};
     TempFolder operatorState;
-    const StateFolder operatorFolder{operatorState / "torvanex", ""};
+    const StateFolder operatorFolder{operatorState / "torvanex", std::nullopt};
     s.answer("i");
     s.at(secs(50000)).press('1').at(secs(50000.5)).press(F9).at(secs(50001.07)).press(F5);
     Hundredths t = secs(50001.07);
@@ -147,19 +147,20 @@ TEST(Follow, TheFollowerShowsTheOperatorsScreenAndFollowsOnIntoTheNextSession) {
         << shown.at[0]->rowText(11);
     EXPECT_EQ(shown.at[1]->rowText(13).substr(0, 21), "  PRESS KEY TO SELECT");
 
+    // Both journals are finished: they have moved into the folder of finished journals.
+    const std::string finished = operatorFolder.path + "/finished";
     std::vector<std::string> ids;
-    for (const auto& e : fs::directory_iterator(operatorFolder.path))
-        ids.push_back(e.path().stem().string());
+    for (const auto& e : fs::directory_iterator(finished)) ids.push_back(e.path().stem().string());
     std::sort(ids.begin(), ids.end());
     ASSERT_EQ(ids.size(), 2u);
-    const std::string race = readFile(operatorFolder.path + "/" + ids[0] + ".tvj");
-    const std::string practice = readFile(operatorFolder.path + "/" + ids[1] + ".tvj");
+    const std::string race = readFile(finished + "/" + ids[0] + ".tvj");
+    const std::string practice = readFile(finished + "/" + ids[1] + ".tvj");
     ASSERT_NE(race.find("save failed"), std::string::npos) << race;
     ASSERT_NE(race.find("next " + ids[1]), std::string::npos) << race;
 
     // The follower, waiting before the race's journal has more than its header.
     TempFolder followerState;
-    const StateFolder folder{followerState / "torvanex", ""};
+    const StateFolder folder{followerState / "torvanex", std::nullopt};
     fs::create_directory(folder.path);
     Growing host{secs(50000)};
     const std::string racePath = folder.path + "/" + ids[0] + ".tvj";
@@ -206,7 +207,7 @@ TEST(Follow, TheFollowerShowsTheOperatorsScreenAndFollowsOnIntoTheNextSession) {
 
 TEST(Follow, ALostRunIsSaidAndTheSessionIsFollowedAgainOnceItIsBroughtBack) {
     TempFolder state;
-    const StateFolder folder{state / "torvanex", ""};
+    const StateFolder folder{state / "torvanex", std::nullopt};
     fs::create_directory(folder.path);
     const std::string path = folder.path + "/2026-12-23_13-53-30.tvj";
     const std::string journal = fixtureText("journal/race.tvj");

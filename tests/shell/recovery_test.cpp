@@ -862,9 +862,9 @@ TEST(SessionCommands, CsvRowsOfASessionPastMidnightCarryTheDateOfTheirCrossing) 
               0);
     const std::string csv = readFile(out / "night.csv");
     EXPECT_EQ(csv.substr(csv.find("\r\n") + 2),
-              "practice,Car 1,1,58.25,2026-12-23 23:59:59.25\r\n"
-              "practice,Car 1,2,2.25,2026-12-24 00:00:01.50\r\n"
-              "practice,Car 1,3,86402.25,2026-12-25 00:00:03.75\r\n")
+              "practice,Car 1,1,58.25,2026-12-23 23:59:59.25,pressed\r\n"
+              "practice,Car 1,2,2.25,2026-12-24 00:00:01.50,pressed\r\n"
+              "practice,Car 1,3,86402.25,2026-12-25 00:00:03.75,pressed\r\n")
         << csv;
 }
 

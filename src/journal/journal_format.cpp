@@ -95,7 +95,13 @@ std::optional<std::string> formatEvent(const JournalEvent& e) {
             line = "key " + std::to_string(e.at.count()) + " " + *key;
             break;
         }
-        case EventKind::SaveOk: line = "save ok"; break;
+        case EventKind::SaveOk:
+            // With the file's full path when it can be written (a journal of 1.1.0 has none).
+            line = "save ok";
+            if (!e.text.empty() && e.text.size() <= kLongestText &&
+                e.text.find('\0') == std::string::npos)
+                line += " " + journal::quote(e.text);
+            break;
         case EventKind::SaveFailed:
             if (e.text.size() > kLongestText || e.text.find('\0') != std::string::npos)
                 return std::nullopt;
@@ -150,8 +156,9 @@ std::optional<JournalEvent> readEvent(std::string_view line) {
             return std::nullopt;
         }
         if (at) e = JournalEvent::keyAt(Hundredths{*at}, key);
-    } else if (word == "save" && t.size() == 2 && t[1].text == "ok" && !t[1].quoted) {
-        e = JournalEvent::of(EventKind::SaveOk);
+    } else if (word == "save" && t.size() >= 2 && t.size() <= 3 && t[1].text == "ok" &&
+               !t[1].quoted && (t.size() == 2 || t[2].quoted)) {
+        e = JournalEvent::of(EventKind::SaveOk, t.size() == 3 ? t[2].text : std::string());
     } else if (word == "save" && t.size() == 3 && t[1].text == "failed" && t[2].quoted) {
         e = JournalEvent::of(EventKind::SaveFailed, t[2].text);
     } else if (word == "next" && t.size() == 2 && !t[1].quoted) {
@@ -224,8 +231,8 @@ std::optional<JournalSummary> readSummary(std::string_view line) {
     return summary;
 }
 
-JournalTail readTail(std::string_view lastLine) {
-    JournalTail tail;
+JournalClose readTail(std::string_view lastLine) {
+    JournalClose tail;
     if (auto summary = readSummary(lastLine)) {
         tail.ending = JournalEnding::Summary;
         tail.summary = std::move(summary);

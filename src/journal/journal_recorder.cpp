@@ -128,9 +128,9 @@ void JournalRecorder::sessionStarted(Context& ctx) {
     for (const JournalEvent& e : visit_) append(e);
 }
 
-void JournalRecorder::saved(const std::optional<std::string>& failure) {
+void JournalRecorder::saved(const std::optional<std::string>& failure, const std::string& path) {
     append(failure ? JournalEvent::of(EventKind::SaveFailed, *failure)
-                   : JournalEvent::of(EventKind::SaveOk));
+                   : JournalEvent::of(EventKind::SaveOk, path));
 }
 
 void JournalRecorder::settingChanged(const SessionState& s, MenuSetting setting) {

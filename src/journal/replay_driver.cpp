@@ -57,6 +57,10 @@ bool ReplayDriver::run(const MenuLoop& menuLoop) {
         if (auto failure = recordedSaveFailure()) return Error{Fault::NotSaved, path, *failure};
         return {};
     };
+    // The path the journal recorded, so the replay says what the operator's screen said.
+    ctx.files.savedPath = [this](const std::string& path) {
+        return savedPath_.empty() ? absolutePath(path) : savedPath_;
+    };
     ctx.files.openEmpty = [](const std::string&) { return -1; };
     try {
         do {
@@ -76,6 +80,7 @@ bool ReplayDriver::run(const MenuLoop& menuLoop) {
 
 std::optional<std::string> ReplayDriver::recordedSaveFailure() {
     std::optional<SaveOutcome> outcome = terminal_.takeSave();
+    savedPath_ = outcome ? outcome->path : std::string();
     if (!outcome || outcome->ok) return std::nullopt;
     return outcome->reason;
 }

@@ -73,6 +73,7 @@ private:
     std::optional<LapCollector> laps_;
     std::string problem_;
     std::size_t keysAtMenu_ = 0;
+    std::string savedPath_;  // of the save just replayed, as recorded
 };
 
 }  // namespace tvx

@@ -11,8 +11,8 @@ std::vector<ReplaySegment> replaySegments(const ParsedJournal& journal) {
     for (const JournalEvent& e : journal.events) {
         switch (e.kind) {
             case EventKind::Key: segments.back().keys.push_back({e.at, e.key}); break;
-            case EventKind::SaveOk: segments.back().saves.push_back({true, {}}); break;
-            case EventKind::SaveFailed: segments.back().saves.push_back({false, e.text}); break;
+            case EventKind::SaveOk: segments.back().saves.push_back({true, {}, e.text}); break;
+            case EventKind::SaveFailed: segments.back().saves.push_back({false, e.text, {}}); break;
             case EventKind::Resume: segments.emplace_back(); break;
             default: break;
         }

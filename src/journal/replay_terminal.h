@@ -28,6 +28,7 @@ struct ReplayKey {
 struct SaveOutcome {
     bool ok = true;
     std::string reason;  // when it failed
+    std::string path;    // when it was written: the full path (none in a journal of 1.1.0)
     bool operator==(const SaveOutcome&) const = default;
 };
 // The keys and save outcomes of one stretch of a journal: from its start, or from a resume
@@ -50,6 +51,8 @@ public:
     // The next save outcome of this segment, in order: how the save that the program makes
     // now turned out when it was made. Nothing when the journal holds no more.
     virtual std::optional<SaveOutcome> takeSave() = 0;
+    // The journal's keys given so far, over every segment (the F10s at their ends not counted).
+    virtual std::size_t keysGiven() const = 0;
 };
 
 // A terminal that plays a journal's keys to the program: the clock stands at the reading of
@@ -70,8 +73,7 @@ public:
     bool nextSegment() override;
     std::size_t segmentIndex() const { return segment_; }
     std::size_t segmentCount() const { return segments_.size(); }
-    // The journal's keys given so far, over every segment (the F10s at their ends not counted).
-    std::size_t keysGiven() const;
+    std::size_t keysGiven() const override;
     bool exitGiven() const override { return exitGiven_; }
     std::optional<SaveOutcome> takeSave() override;
 

@@ -13,12 +13,17 @@ namespace tvx {
 
 // How the program writes its files, handed in: the folder's own tools for a run, tools that
 // write nothing (and give the outcomes the journal recorded) for a replay.
+// The file's full path as the user named it, from the current folder when it is relative.
+std::string absolutePath(const std::string& name);
+
 struct FileAccess {
     // Writes a whole file as a save does (a failure is Fault::NotSaved).
     std::function<Status(const std::string& path, const std::string& bytes)> write =
         writeFileSafely;
     // Creates an empty file and opens it: its descriptor, or -1.
     std::function<int(const std::string& path)> openEmpty = openEmptyFile;
+    // The full path of a file just written under `path` (as the save says it).
+    std::function<std::string(const std::string& path)> savedPath = absolutePath;
 };
 
 // What every operation may touch: the session record, the console, the listener of what

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "core/time_text.h"
+#include "session/correction_keys.h"
+#include "session/corrections.h"
 #include "session/report.h"
 
 namespace tvx {
@@ -192,18 +194,24 @@ std::vector<HtmlLap> htmlLaps(const SessionState& s, const HtmlReportLayout& lay
     for (int n = 1; n <= layout.rows; ++n) {
         const std::string& line = s.history(kart.column, n);
         if (line.empty()) break;
-        std::vector<std::string> words = wordsOf(line);
+        // A correction's mark takes the place of the blank that ends the line.
+        const char mark = line.back();
+        const bool estimated = mark == lapStatusMark(LapStatus::Estimated);
+        const bool notCounting = lineNotCounting(line);
+        std::vector<std::string> words =
+            wordsOf(estimated || notCounting ? line.substr(0, line.size() - 1) : line);
         if (words.size() < 2) continue;
         if (layout.intervals && words.size() >= 3) {  // lap, interval, time
             inProgressLap = words.front();
-            intervals.push_back(words.back());
+            intervals.push_back(words.back() + (estimated ? " (estimated)" : ""));
             continue;
         }
         HtmlLap lap;
         lap.lap = words.front();
         lap.time = words.back();
         lap.duration = lapLineSeconds(line);
-        lap.counts = lap.duration > Hundredths{};
+        lap.counts = lap.duration > Hundredths{} && !notCounting;
+        lap.estimated = estimated;
         if (kart.splitColumn != 0) {
             std::vector<std::string> split = wordsOf(s.history(kart.splitColumn, n));
             if (!split.empty()) lap.split = split.back();

@@ -34,10 +34,10 @@ struct HtmlLap {
     std::string split;                   // race: behind the kart ahead
     std::vector<std::string> intervals;  // split format: its interval times
     bool best = false;                   // the fastest lap of its kart
-    bool counts = true;       // false for a double press stored as 0:00.0, and a lap in progress
+    // false for a double press stored as 0:00.0, a lap marked not counting, a lap in progress
+    bool counts = true;
     bool inProgress = false;  // split format: the intervals of the lap not yet completed
-    // Set by a correction that estimated the lap; corrections are not made yet.
-    bool estimated = false;
+    bool estimated = false;   // a correction put in one of its crossings
 };
 std::vector<HtmlLap> htmlLaps(const SessionState& state, const HtmlReportLayout& layout,
                               const HtmlKart& kart);

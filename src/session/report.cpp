@@ -24,8 +24,6 @@ void ReportText::lineEnd() {
     column_ = 0;
 }
 
-namespace {
-
 // The file's full path as the user named it, from the current folder when it is relative;
 // links are not followed (the name given is the one said).
 std::string absolutePath(const std::string& name) {
@@ -33,8 +31,6 @@ std::string absolutePath(const std::string& name) {
     std::filesystem::path full = std::filesystem::absolute(name, ec);
     return ec ? name : full.lexically_normal().string();
 }
-
-}  // namespace
 
 std::string savedRow(const std::string& path, int laps) {
     const std::string lead =
@@ -75,10 +71,12 @@ void saveReport(Context& ctx, const std::function<void(TextSink&)>& write,
     const Status saved = ctx.files.write(name, bytes);
     const std::optional<std::string> failure =
         saved ? std::nullopt : std::optional(saved.error().detail);
-    ctx.events->saved(failure);
+    // The full path, as the journal keeps it: a follower in another folder says the same.
+    const std::string full = saved ? ctx.files.savedPath(name) : name;
+    ctx.events->saved(failure, full);
     if (!failure) {
         // Said where a failure would be, on the menu drawn again (which knows the laps).
-        ctx.lastSave = Context::SavedReport{con.cursorRow(), absolutePath(name)};
+        ctx.lastSave = Context::SavedReport{con.cursorRow(), full};
         return;
     }
     // The file and the reason under the question, kept above row 25; every recorded value

@@ -9,6 +9,7 @@
 #include "core/characters.h"
 #include "journal/journal_fixtures.h"
 #include "practice/practice_screen.h"
+#include "session/context.h"
 #include "session/session_screen.h"
 #include "shell/program.h"
 #include "support/scenario.h"
@@ -72,7 +73,9 @@ TEST_F(RecorderTest, TheJournalHoldsTheMenuSettingsTheKeysTakenAndWhatFollowed) 
               "key 3609000 \"r\"\nkey 3609000 \".\"\nkey 3609000 \"t\"\nkey 3609000 \"x\"\nkey "
               "3609000 \"t\"\n"
               "key 3609000 \"\\r\"\n"
-              "save ok\n"
+              "save ok \"" +
+                  (s.dir() / "r.txt").string() +  // the file's full path, as the save said it
+                  "\"\n"
               "key 3609000 \"8\"\n"
               "key 3609000 \"m\"\nkey 3609000 \"i\"\nkey 3609000 \"s\"\nkey 3609000 \"s\"\nkey "
               "3609000 \"i\"\n"

@@ -203,7 +203,7 @@ TEST(HtmlReport, EachFormatsTablesHoldTheTextReportsFigures) {
     for (const Fixture& f : kFixtures) {
         SCOPED_TRACE(f.name);
         TempFolder temp;
-        const StateFolder folder{temp / "torvanex", ""};
+        const StateFolder folder{temp / "torvanex", std::nullopt};
         std::filesystem::create_directories(folder.path);
         writeFile(folder.path + "/" + f.id + ".tvj",
                   fixtureText(std::string("journal/") + f.name + ".tvj"));
@@ -303,6 +303,36 @@ TEST(HtmlReport, KeyEightWritesThePageForANameEndingInHtml) {
     EXPECT_EQ(rows[2]->all("td").at(1)->ownText(), "0:58.4 ");  // 140.00 - 81.55, cut
     EXPECT_EQ(s.fileText("laps.txt").substr(0, 27), std::string(27, ' '));
     EXPECT_NE(s.fileText("laps.txt").find("\r\n"), std::string::npos);
+}
+
+TEST(HtmlReport, CorrectedLapsAreMarkedAndLeftOutOfTheBest) {
+    // Practice: a missed crossing split in two (both halves estimated), then a lap marked not
+    // counting.
+    Scenario s{secs(36000)};
+    s.answer("m").press('2').press('9');
+    s.at(secs(36001)).press(F9).at(secs(36010)).press(F1).at(secs(36070)).press(F1);
+    s.at(secs(36190)).press(F1).at(secs(36191)).press(F8).at(secs(36191.5)).press('S');
+    s.at(secs(36192)).press('1');
+    s.at(secs(36240)).press(F1).at(secs(36241)).press(F8).at(secs(36241.5)).press('N');
+    s.at(secs(36242)).press('1').at(secs(36250)).press(F10);
+    s.at(secs(36251)).press('8').answer("laps.html");
+    s.runMenu(programActions());
+    std::unique_ptr<Node> doc;
+    ASSERT_NO_THROW(doc = parseHtml(s.fileText("laps.html")));
+    std::vector<const Node*> rows =
+        doc->all("section", "kart").at(0)->all("tbody").at(0)->all("tr");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_FALSE(rows[0]->hasClass("estimated"));
+    for (int i : {1, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(rows[i]->hasClass("estimated"));
+        // The time without the report's mark; as fast as lap 1, so marked best too.
+        EXPECT_EQ(rows[i]->all("td").at(1)->ownText(), "1:00.0  ");
+    }
+    EXPECT_TRUE(rows[3]->hasClass("not-counting"));
+    EXPECT_EQ(rows[3]->all("td").at(1)->ownText(), "0:50.0 ");  // the fastest, yet not the best
+    EXPECT_FALSE(rows[3]->hasClass("best"));
+    EXPECT_TRUE(rows[0]->hasClass("best"));
 }
 
 }  // namespace

@@ -49,13 +49,17 @@ bool waitOnPage(Terminal& host, FolderWatch& watch, const std::string& why,
     }
 }
 
-std::string pathOf(const StateFolder& folder, const std::string& id) {
-    return folder.path + "/" + id + ".tvj";
-}
-
 bool exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The session's journal: in the folder while it can be timed, in its folder of finished
+// journals once it is finished.
+std::string pathOf(const StateFolder& folder, const std::string& id) {
+    const std::string name = "/" + id + ".tvj";
+    const std::string finished = folder.path + "/finished" + name;
+    return !exists(folder.path + name) && exists(finished) ? finished : folder.path + name;
 }
 
 }  // namespace

@@ -205,6 +205,25 @@ TEST(Follow, TheFollowerShowsTheOperatorsScreenAndFollowsOnIntoTheNextSession) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 2);
 }
 
+TEST(Follow, ASessionNamedIsFoundAmongTheFinishedOnesOrRefusedWithItsReason) {
+    TempFolder state;
+    const StateFolder folder{state / "torvanex", std::nullopt};
+    fs::create_directories(folder.path + "/finished");
+    const std::string timed = "2026-12-23_10-00-00", finished = "2026-12-22_10-00-00";
+    writeFile(folder.path + "/" + timed + ".tvj", fixtureText("journal/race.tvj"));
+    writeFile(folder.path + "/finished/" + finished + ".tvj", fixtureText("journal/race.tvj"));
+    EXPECT_FALSE(followRefusal(folder, timed));
+    EXPECT_FALSE(followRefusal(folder, finished));
+    EXPECT_FALSE(followRefusal(folder, std::nullopt));
+    const std::optional<CommandLine> missing = followRefusal(folder, "2026-12-21_10-00-00");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->exitStatus, 1);
+    EXPECT_EQ(missing->text.substr(0, 40), "torvanex: no session 2026-12-21_10-00-00");
+    const std::optional<CommandLine> notAnId = followRefusal(folder, "../x");
+    ASSERT_TRUE(notAnId);
+    EXPECT_NE(notAnId->text.find("is not a session identifier"), std::string::npos);
+}
+
 TEST(Follow, ALostRunIsSaidAndTheSessionIsFollowedAgainOnceItIsBroughtBack) {
     TempFolder state;
     const StateFolder folder{state / "torvanex", std::nullopt};

@@ -12,9 +12,12 @@
 // This is a measurement, not a test: it prints figures and fails only if the program does not
 // answer as expected.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -347,11 +350,46 @@ private:
     long unknown_ = 0;
 };
 
+// A client of the live server's event stream on 127.0.0.1: it sends the request and reads
+// whatever comes.
+class EventClient {
+public:
+    explicit EventClient(int port) {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(static_cast<std::uint16_t>(port));
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ < 0 || connect(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+            die(std::string("connecting to the live server: ") + std::strerror(errno));
+        const std::string request =
+            "GET /api/live/events HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n";
+        if (write(fd_, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
+            die("the live server took no request");
+    }
+    ~EventClient() { close(fd_); }
+    EventClient(const EventClient&) = delete;
+    EventClient& operator=(const EventClient&) = delete;
+
+    void readFor(std::chrono::milliseconds timeout) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return;
+        char buf[16384];
+        ssize_t n = read(fd_, buf, sizeof buf);
+        if (n > 0) bytes_ += static_cast<std::size_t>(n);
+    }
+    std::size_t bytes() const { return bytes_; }
+
+private:
+    int fd_ = -1;
+    std::size_t bytes_ = 0;
+};
+
 // The program on the master side of a pseudo-terminal.
 class Child {
 public:
     Child(const std::string& program, const std::filesystem::path& dir, const std::string& preload,
-          const char* option = nullptr) {
+          const std::vector<std::string>& options = {}) {
         winsize ws{};
         ws.ws_row = 25;
         ws.ws_col = 80;
@@ -363,7 +401,10 @@ public:
             unsetenv("COLUMNS");
             if (!preload.empty()) setenv("LD_PRELOAD", preload.c_str(), 1);
             if (chdir(dir.c_str()) != 0) _exit(126);
-            execl(program.c_str(), program.c_str(), option, static_cast<char*>(nullptr));
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const std::string& o : options) argv.push_back(const_cast<char*>(o.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
             _exit(127);
         }
     }
@@ -442,6 +483,7 @@ public:
     }
 
     void forget() { seen_.clear(); }
+    const std::string& seen() const { return seen_; }
     size_t totalBytes() const { return total_; }
 
     bool exited() {
@@ -852,14 +894,32 @@ int main(int argc, char** argv) {
             Latency without, with;
             std::vector<double> followerDelays;
             int followerMissed = 0;
+            std::size_t eventBytes = 0;  // what the live server sent its client
             for (int block = 0; block < 8; ++block) {
                 if (block % 2 == 0) {
                     measure(without);
                     continue;
                 }
-                Child follower(opt.program, dir, opt.preload, "--follow");
+                Child follower(opt.program, dir, opt.preload, {"--follow"});
                 follower.waitScreen("10Quit");
                 follower.drainFor(500ms);
+                // The live server beside it too, on a port of its own, with one client on its
+                // event stream, read all the time so the server sends every update.
+                Child server(opt.program, dir, opt.preload, {"--serve", "--listen", "127.0.0.1:0"});
+                server.forget();
+                server.waitFor("/\r\n");
+                const std::string& said = server.seen();
+                const std::size_t colon = said.find("127.0.0.1:");
+                if (colon == std::string::npos) die("--serve printed no address");
+                const int port = std::atoi(said.c_str() + colon + 10);
+                EventClient events(port);
+                std::atomic<bool> serverStop{false};
+                std::thread serverDrain([&] {
+                    while (!serverStop) {
+                        server.readFor(20ms);
+                        events.readFor(20ms);
+                    }
+                });
                 std::vector<Clock::time_point> reads;
                 std::atomic<bool> stop{false};
                 std::thread reader([&] {
@@ -884,15 +944,23 @@ int main(int argc, char** argv) {
                     followerDelays.push_back(
                         std::chrono::duration<double, std::milli>(*at - with.sent[i]).count());
                 }
+                serverStop = true;
+                serverDrain.join();
+                if (events.bytes() == 0) die("the live server sent its client nothing");
+                eventBytes += events.bytes();
+                kill(server.pid(), SIGTERM);
+                if (server.waitExit(5s) == -1) die("--serve did not end on SIGTERM");
                 follower.send("q");
                 if (follower.waitExit(5s) == -1) die("the follower did not leave on q");
             }
             std::printf(
                 "F-key to changed cells, side by side: %zu presses without and %zu with "
-                "`torvanex --follow` beside, %d ms apart, in alternating blocks of %d:\n",
+                "`torvanex --follow` and `torvanex --serve` (one client on its event stream) "
+                "beside, %d ms apart, in alternating blocks of %d:\n",
                 without.first.size(), with.first.size(), opt.gapMs, opt.presses);
-            report("without follower  ", without);
-            report("with follower     ", with);
+            report("without them      ", without);
+            report("with them         ", with);
+            std::printf("  the live server sent its client %zu bytes\n", eventBytes);
             std::printf(
                 "  the follower's own screen: from the press to its first bytes   median %.3f "
                 "ms, 95th percentile %.3f ms, max %.3f ms%s\n",

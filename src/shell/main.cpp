@@ -17,6 +17,18 @@
 #include "shell/recovery.h"
 #include "shell/session_commands.h"
 
+namespace {
+
+// A live view yields to the timing program when the machine is busy: ten steps of niceness
+// below the priority it was started with (a failure to change it is harmless).
+void yieldToTheTimingProgram() {
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0) setpriority(PRIO_PROCESS, 0, std::min(nice + 10, 19));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // The command line and the standard streams are judged before the terminal is touched.
     tvx::CommandLine command = tvx::parseCommandLine(tvx::commandArguments(argc, argv));
@@ -33,6 +45,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "torvanex: %s\n", folder.problem->text().c_str());
             return 1;
         }
+        yieldToTheTimingProgram();
         return tvx::runServe({folder.path, command.listen, {}},
                              [](const tvx::ParsedJournal& journal) {
                                  return tvx::replayJournal(journal, tvx::programActions());
@@ -60,11 +73,7 @@ int main(int argc, char** argv) {
         return tvx::kUsageExitStatus;
     }
     if (follow) {
-        // The follower yields to the timing program when the machine is busy: ten steps of
-        // niceness below the priority it was started with (a failure to change it is harmless).
-        errno = 0;
-        const int nice = getpriority(PRIO_PROCESS, 0);
-        if (errno == 0) setpriority(PRIO_PROCESS, 0, std::min(nice + 10, 19));
+        yieldToTheTimingProgram();
         return tvx::runFollow(
             *terminal, [&terminal](int fd) { terminal->wakeOnInput(fd); },
             tvx::stateFolderFromEnvironment(), session);

@@ -63,6 +63,10 @@ port=${BASH_REMATCH[1]:-0}
 [ "$(wc -l <"$work/first.out")" = 1 ] || fail "more than the address on a pipe: $(cat "$work/first.out")"
 [ "$(http_get "$port" /)" = "HTTP/1.1 200 OK" ] || fail "GET / did not answer 200"
 [ "$(http_get "$port" /api/nothing)" = "HTTP/1.1 404 Not Found" ] || fail "no 404"
+# It yields to the timing program: ten steps of niceness below the shell that started it.
+mine=$(ps -o ni= -p $$ | tr -d ' ')
+[ "$(ps -o ni= -p "$pid" | tr -d ' ')" = "$((mine + 10 > 19 ? 19 : mine + 10))" ] ||
+    fail "--serve runs at niceness $(ps -o ni= -p "$pid")"
 
 # The same port again: a clear line and status 1.
 "$bin" --serve --listen "127.0.0.1:$port" >"$work/again.out" 2>"$work/again.err" </dev/null &

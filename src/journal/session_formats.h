@@ -28,7 +28,7 @@ struct SessionFormat {
     int lapsInProgress;
     LapColumns lapColumns;
     TimingFormat (*timing)(const SessionState& state);  // how its screen records crossings
-    std::string (*htmlReport)(Context& ctx);  // the same report as one HTML page
+    std::string (*htmlReport)(Context& ctx);            // the same report as one HTML page
 };
 
 std::span<const SessionFormat> sessionFormats();

@@ -76,20 +76,20 @@ TEST_F(RecorderTest, TheJournalHoldsTheMenuSettingsTheKeysTakenAndWhatFollowed) 
               "save ok \"" +
                   (s.dir() / "r.txt").string() +  // the file's full path, as the save said it
                   "\"\n"
-              "key 3609000 \"8\"\n"
-              "key 3609000 \"m\"\nkey 3609000 \"i\"\nkey 3609000 \"s\"\nkey 3609000 \"s\"\nkey "
-              "3609000 \"i\"\n"
-              "key 3609000 \"n\"\nkey 3609000 \"g\"\nkey 3609000 \"/\"\n"
-              "key 3609000 \"r\"\nkey 3609000 \".\"\nkey 3609000 \"t\"\nkey 3609000 \"x\"\nkey "
-              "3609000 \"t\"\n"
-              "key 3609000 \"\\r\"\n"
-              "save failed \"the folder does not exist\"\n"
-              "key 3609000 \"x\"\n"
-              "key 3610000 \"6\"\nkey 3610000 \"3\"\nkey 3610000 \"0\"\nkey 3610000 \"\\r\"\n"
-              "note session length 30 minutes\n"
-              "key 3610000 \"\\e\"\nkey 3610000 \"y\"\nkey 3610000 \"\\r\"\n"
-              "end\n"
-              "summary race 3601250 3610000 \"Leader\" 1 \"Driver\" 0 \"Pursuit\" 0\n");
+                  "key 3609000 \"8\"\n"
+                  "key 3609000 \"m\"\nkey 3609000 \"i\"\nkey 3609000 \"s\"\nkey 3609000 \"s\"\nkey "
+                  "3609000 \"i\"\n"
+                  "key 3609000 \"n\"\nkey 3609000 \"g\"\nkey 3609000 \"/\"\n"
+                  "key 3609000 \"r\"\nkey 3609000 \".\"\nkey 3609000 \"t\"\nkey 3609000 \"x\"\nkey "
+                  "3609000 \"t\"\n"
+                  "key 3609000 \"\\r\"\n"
+                  "save failed \"the folder does not exist\"\n"
+                  "key 3609000 \"x\"\n"
+                  "key 3610000 \"6\"\nkey 3610000 \"3\"\nkey 3610000 \"0\"\nkey 3610000 \"\\r\"\n"
+                  "note session length 30 minutes\n"
+                  "key 3610000 \"\\e\"\nkey 3610000 \"y\"\nkey 3610000 \"\\r\"\n"
+                  "end\n"
+                  "summary race 3601250 3610000 \"Leader\" 1 \"Driver\" 0 \"Pursuit\" 0\n");
     EXPECT_TRUE(sessions()[0].finished);
     EXPECT_FALSE(sessions()[0].locked);
 }

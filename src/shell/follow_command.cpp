@@ -11,6 +11,7 @@
 #include "session/banner.h"
 #include "shell/main_menu.h"
 #include "shell/program.h"
+#include "shell/session_commands.h"
 
 namespace tvx {
 
@@ -66,21 +67,11 @@ std::string pathOf(const StateFolder& folder, const std::string& id) {
 
 std::optional<CommandLine> followRefusal(const StateFolder& folder,
                                          const std::optional<std::string>& session) {
-    auto refused = [](const std::string& what, int status) {
-        CommandLine c;
-        c.text = "torvanex: " + what + "\n";
-        c.stream = OutputStream::Err;
-        c.exitStatus = status;
-        return c;
-    };
-    if (folder.problem) return refused(folder.problem->text(), 1);
+    if (folder.problem) return commandFailure(*folder.problem);
     if (!session) return std::nullopt;
-    if (!isSessionId(*session))
-        return refused(
-            "'" + *session + "' is not a session identifier; 'torvanex --sessions' lists them",
-            kUsageExitStatus);
+    if (!isSessionId(*session)) return commandFailure(Error{Fault::NotASessionId, {}, *session});
     if (!exists(pathOf(folder, *session)))
-        return refused("no session " + *session + " is kept in " + folder.path, 1);
+        return commandFailure(Error{Fault::NoSuchSession, folder.path, *session});
     return std::nullopt;
 }
 

@@ -32,9 +32,7 @@ CommandLine failed(const std::string& what, int status = 1) {
     c.exitStatus = status;
     return c;
 }
-CommandLine failed(const Error& error) {
-    return failed(error.text(), error.fault == Fault::NotASessionId ? kUsageExitStatus : 1);
-}
+CommandLine failed(const Error& error) { return commandFailure(error); }
 
 CommandLine quietFailure() {
     CommandLine c;
@@ -100,6 +98,10 @@ CommandLine written(const std::string& file, const std::string& bytes) {
 }
 
 }  // namespace
+
+CommandLine commandFailure(const Error& error) {
+    return failed(error.text(), error.fault == Fault::NotASessionId ? kUsageExitStatus : 1);
+}
 
 bool isSessionCommand(CommandAction action) {
     return action == CommandAction::ListSessions || action == CommandAction::ReportSession ||

@@ -13,6 +13,10 @@ bool isSessionCommand(CommandAction action);
 // text to print, its stream and the exit status (0 done, 1 a failure said in one line on
 // standard error, 2 a SESSION that is no session identifier). FILE "-" is standard output; a
 // pipe, terminal or device is written directly; a closed pipe is status 1 without a word.
+// A session command's failure: its text on standard error, with the usage status for an
+// identifier that is none and 1 for any other.
+CommandLine commandFailure(const Error& error);
+
 CommandLine runSessionCommand(const CommandLine& command, const StateFolder& folder);
 
 // The listing of --sessions, newest first: identifier, format, start, length so far, laps per

@@ -12,13 +12,10 @@ ReplayDriver::ReplayDriver(const ParsedJournal& journal, const SessionState& sta
       state_(startUp),
       snapshot_(journal.header.snapshot),
       endsInNext_(!journal.events.empty() && journal.events.back().kind == EventKind::Next),
-      format_(sessionFormat(journal.header.format)) {
-    if (format_) laps_.emplace(*format_);
-}
+      format_(sessionFormat(journal.header.format)) {}
 
-const std::vector<LapRow>& ReplayDriver::laps() const {
-    static const std::vector<LapRow> none;
-    return laps_ ? laps_->rows() : none;
+std::vector<LapRow> ReplayDriver::laps() const {
+    return format_ ? correctedLaps(reportState(), *format_) : std::vector<LapRow>{};
 }
 
 ReplayDriver::ReplayDriver(const JournalHeader& header, const SessionState& startUp,
@@ -27,9 +24,7 @@ ReplayDriver::ReplayDriver(const JournalHeader& header, const SessionState& star
       console_(terminal_),
       state_(startUp),
       snapshot_(header.snapshot),
-      format_(sessionFormat(header.format)) {
-    if (format_) laps_.emplace(*format_);
-}
+      format_(sessionFormat(header.format)) {}
 
 void ReplayDriver::clearKeyboard() {
     // As a new run finds it: no trap, no handler, no key waiting, no label line.
@@ -89,12 +84,6 @@ void ReplayDriver::atMenu(const SessionState& state) {
     if (terminal_.exitGiven()) return;
     keysAtMenu_ = terminal_.keysGiven();
     if (endsInNext_) reportState_ = state;
-}
-
-void ReplayDriver::sessionStarted(Context&) { laps_->sessionStarted(); }
-
-void ReplayDriver::lapRecorded(const SessionState& state, const LapEntry& entry) {
-    laps_->add(state, entry);
 }
 
 }  // namespace tvx

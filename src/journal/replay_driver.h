@@ -45,16 +45,15 @@ public:
     // The session's format, looked up once from its header (nothing for a name that names
     // none: the replay then has a problem).
     const SessionFormat* format() const { return format_; }
-    // The laps the session's timing screens stored, in the order they were.
-    const std::vector<LapRow>& laps() const;
+    // The laps of the session's corrected record (as reportState() holds it), in the order
+    // they were completed, each with its status.
+    std::vector<LapRow> laps() const;
 
     // The page as the replayed program last drew it.
     const Page& page() const { return console_.page(); }
 
     // What the program tells while it is replayed.
     void atMenu(const SessionState& state) override;
-    void sessionStarted(Context& ctx) override;
-    void lapRecorded(const SessionState& state, const LapEntry& entry) override;
 
 private:
     void clearKeyboard();
@@ -70,7 +69,6 @@ private:
     bool endsInNext_ = false;
     std::optional<SessionState> reportState_;
     const SessionFormat* format_;
-    std::optional<LapCollector> laps_;
     std::string problem_;
     std::size_t keysAtMenu_ = 0;
     std::string savedPath_;  // of the save just replayed, as recorded

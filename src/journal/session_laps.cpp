@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "core/clock_frame.h"
+#include "session/correction_keys.h"
+#include "session/corrections.h"
 
 namespace tvx {
 
@@ -89,6 +91,24 @@ void LapCollector::add(const SessionState& s, const LapEntry& entry) {
     rows_.push_back({kartName(s, format_, c), entry.lap, entry.time, entry.crossing,
                      splits ? entry.split : std::nullopt, std::move(intervals_[c]), c});
     intervals_[c].clear();
+}
+
+std::vector<LapRow> correctedLaps(SessionState state, const SessionFormat& format) {
+    const TimingFormat timing = format.timing(state);
+    struct Collect : SessionEvents {
+        explicit Collect(const SessionFormat& f) : laps(f) {}
+        void lapRecorded(const SessionState& s, const LapEntry& e) override { laps.add(s, e); }
+        LapCollector laps;
+    } collect(format);
+    recordAgain(state, timing, &collect);
+    std::vector<LapRow> rows = collect.laps.rows();
+    for (LapRow& r : rows) {
+        const auto laps =
+            lapsOf(state.record.karts[keyOfColumn(timing, r.column)], timing.intervals);
+        if (r.lap >= 1 && r.lap <= static_cast<int>(laps.size()))
+            r.status = laps[static_cast<std::size_t>(r.lap) - 1].status;
+    }
+    return rows;
 }
 
 std::string lapsCsv(const std::vector<LapRow>& rows, const SessionFormat& format,

@@ -50,6 +50,10 @@ private:
     std::vector<LapRow> rows_;
 };
 
+// The laps of a session's corrected record, each with its status: its crossings recorded again
+// as its timing screen records them (a copy of the state is made again, the state is not).
+std::vector<LapRow> correctedLaps(SessionState state, const SessionFormat& format);
+
 // The laps as CSV (RFC 4180, CR LF, a header row): format, kart, lap, lap time in seconds,
 // the crossing's time of day (with its date, on every row, when a crossing falls on another
 // day than the session's start), the split (race) or interval times (split format, `intervals`

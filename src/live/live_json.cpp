@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "core/time_text.h"
+#include "session/corrections.h"
 
 namespace tvx {
 
@@ -42,7 +43,8 @@ json kartJson(const LiveKart& kart, const std::string& role) {
         json row = {{"lap", lap.lap},
                     {"time", lap.time.count()},
                     {"text", lapText(lap.time)},
-                    {"crossing", lap.crossing.count()}};
+                    {"crossing", lap.crossing.count()},
+                    {"status", lapStatusWord(lap.status)}};
         if (lap.split) row["split"] = lap.split->count();
         if (!lap.intervals.empty()) {
             json intervals = json::array();
@@ -53,20 +55,23 @@ json kartJson(const LiveKart& kart, const std::string& role) {
     }
     json k = {{"name", kart.name}, {"laps", laps}, {"count", kart.laps.size()}};
     k["role"] = role.empty() ? json(nullptr) : json(role);
-    if (kart.laps.empty()) {
-        k["last"] = k["best"] = k["bestLap"] = k["average"] = nullptr;
-        return k;
-    }
+    k["last"] = k["best"] = k["bestLap"] = k["average"] = nullptr;
+    if (kart.laps.empty()) return k;
     const LiveLap& last = kart.laps.back();
-    const auto best =
-        std::min_element(kart.laps.begin(), kart.laps.end(),
-                         [](const LiveLap& a, const LiveLap& b) { return a.time < b.time; });
-    const Hundredths total =
-        std::accumulate(kart.laps.begin(), kart.laps.end(), Hundredths{},
-                        [](Hundredths sum, const LiveLap& lap) { return sum + lap.time; });
-    const Hundredths average{total.count() / static_cast<long long>(kart.laps.size())};
     k["last"] = {{"lap", last.lap}, {"time", last.time.count()}, {"text", lapText(last.time)}};
     if (last.split) k["last"]["split"] = last.split->count();
+    // The best and the average of the laps that measure the pace, as the reports have them.
+    const LiveLap* best = nullptr;
+    Hundredths total{};
+    long long counting = 0;
+    for (const LiveLap& lap : kart.laps) {
+        if (!lap.counts()) continue;
+        if (!best || lap.time < best->time) best = &lap;
+        total += lap.time;
+        ++counting;
+    }
+    if (!best) return k;
+    const Hundredths average{total.count() / counting};
     k["best"] = {{"lap", best->lap}, {"time", best->time.count()}, {"text", lapText(best->time)}};
     k["bestLap"] = best->lap;
     k["average"] = {{"time", average.count()}, {"text", lapText(average)}};

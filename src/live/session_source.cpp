@@ -122,7 +122,8 @@ LiveSession SessionSource::load(const LiveListing& listing) const {
                                  [&row](const LiveKart& k) { return k.name == row.kart; });
         if (kart == out.karts.end())
             kart = out.karts.insert(out.karts.end(), LiveKart{row.kart, {}});
-        kart->laps.push_back(LiveLap{row.lap, row.lapTime, row.crossing, row.split, row.intervals});
+        kart->laps.push_back(
+            LiveLap{row.lap, row.lapTime, row.crossing, row.split, row.intervals, row.status});
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "session/corrections.h"
 
 namespace tvx {
 
@@ -19,9 +20,13 @@ struct ParsedJournal;
 struct LiveLap {
     int lap = 0;
     Hundredths time{};
-    Hundredths crossing{};              // the clock reading of the crossing that closed it
-    std::optional<Hundredths> split;    // race: behind the kart ahead
-    std::vector<Hundredths> intervals;  // split format: the lap's intervals
+    Hundredths crossing{};                  // the clock reading of the crossing that closed it
+    std::optional<Hundredths> split;        // race: behind the kart ahead
+    std::vector<Hundredths> intervals;      // split format: the lap's intervals
+    LapStatus status = LapStatus::Pressed;  // as corrected on the timing screen
+    // Whether it measures the kart's pace: not a double press of 0:00.0, not marked as
+    // not counting.
+    bool counts() const { return time > Hundredths{} && status != LapStatus::NotCounting; }
 };
 
 struct LiveKart {

@@ -202,24 +202,8 @@ CommandLine exportSessionCsv(const StateFolder& folder, const std::string& id,
     const JournalHeader& header = kept->header;
     std::unique_ptr<ReplayDriver> replay = replayJournal(*kept, programActions());
     if (auto failure = replayProblem(*replay, id)) return *failure;
-    // The laps of the corrected record, as its crossings are recorded again.
-    const SessionFormat& format = *replay->format();
-    SessionState state = replay->reportState();
-    const TimingFormat timing = format.timing(state);
-    struct Collect : SessionEvents {
-        explicit Collect(const SessionFormat& f) : laps(f) {}
-        void lapRecorded(const SessionState& s, const LapEntry& e) override { laps.add(s, e); }
-        LapCollector laps;
-    } collect(format);
-    recordAgain(state, timing, &collect);
-    std::vector<LapRow> rows = collect.laps.rows();
-    for (LapRow& r : rows) {
-        const auto laps =
-            lapsOf(state.record.karts[keyOfColumn(timing, r.column)], timing.intervals);
-        if (r.lap >= 1 && r.lap <= static_cast<int>(laps.size()))
-            r.status = laps[static_cast<std::size_t>(r.lap) - 1].status;
-    }
-    return written(file, lapsCsv(rows, format, header.origin, header.start, state.intervalsPerLap));
+    return written(file, lapsCsv(replay->laps(), *replay->format(), header.origin, header.start,
+                                 replay->reportState().intervalsPerLap));
 }
 
 }  // namespace tvx

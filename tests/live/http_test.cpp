@@ -93,6 +93,30 @@ TEST_F(LiveTest, EndpointsServeTheKeptSessionsNewestFirstAndTheOneBeingTimed) {
     EXPECT_EQ(now["session"]["lapsRemaining"], "43");
 }
 
+TEST_F(LiveTest, CorrectionsShowAsTheOperatorMadeThem) {
+    // A double press of the pursuer, undone with F6; the leader's second lap marked as not
+    // counting (F8, N, its key).
+    timing.emplace(folder, kStart);
+    timing->round(kRounds[0]);
+    timing->key(kRounds[0] + 300_h, keys::F(3));
+    timing->key(kRounds[0] + 400_h, keys::F(6));
+    timing->round(kRounds[1]);
+    timing->key(kRounds[1] + 400_h, keys::F(8));
+    timing->key(kRounds[1] + 450_h, "N");
+    timing->key(kRounds[1] + 500_h, "1");
+    startServer();
+    const json karts = live()["session"]["karts"];
+    const json& leader = karts[0];
+    ASSERT_EQ(leader["laps"].size(), 2u);
+    EXPECT_EQ(leader["laps"][0]["status"], "pressed");
+    EXPECT_EQ(leader["laps"][1]["status"], "not counting");
+    EXPECT_EQ(leader["last"]["time"], 6093);
+    // The faster lap does not count: the best and the average are those of the first.
+    EXPECT_EQ(leader["bestLap"], 1);
+    EXPECT_EQ(leader["average"]["time"], 6137);
+    EXPECT_EQ(karts[2]["count"], 2);  // the pursuer's double press is gone
+}
+
 TEST_F(LiveTest, OnlyGetAndHeadOfThePageAndTheListedSessionsAreAnswered) {
     keepFinishedRace();
     std::ofstream(folder + "/notes.txt") << "not served\n";

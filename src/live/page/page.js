@@ -68,6 +68,7 @@ function chart(laps, bestLap) {
     dot.setAttribute('cy', y(l.time));
     dot.setAttribute('r', best ? 7 : 3.5);
     if (best) dot.setAttribute('class', 'best');
+    else if (l.status === 'not counting') dot.setAttribute('class', 'not-counting');  // hollow
     else dot.setAttribute('fill', 'currentColor');
     svg.append(dot);
   });
@@ -77,7 +78,11 @@ function chart(laps, bestLap) {
 function kartCard(kart, format) {
   const card = el('article', 'kart' + (kart.role === 'driver' ? ' own' : ''));
   card.append(el('h3', '', kart.name + (kart.role === 'driver' ? ' (own)' : '')));
-  card.append(el('div', 'last', kart.last ? lapText(kart.last.time) : '\u2013'));
+  const last = el('div', 'last', kart.last ? lapText(kart.last.time) : '\u2013');
+  // A lap the operator corrected says so beside its time.
+  const lastLap = kart.laps[kart.laps.length - 1];
+  if (lastLap && lastLap.status !== 'pressed') last.append(el('span', 'status', ' ' + lastLap.status));
+  card.append(last);
   const row = el('div', 'row');
   row.append(figure('Laps', String(kart.count)));
   row.append(figure('Best \u2605', kart.best ? lapText(kart.best.time) + ' (' + kart.best.lap + ')' : '\u2013', 'best'));

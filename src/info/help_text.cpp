@@ -73,7 +73,8 @@ shows and prints on A4.
 Someone else can watch the timing in a second terminal (another window, or
 over ssh): torvanex --follow shows the screen of the operator as it is timed,
 read-only, and q leaves it. It follows the session being timed now, and waits
-for one while none is.)",
+for one while none is. torvanex --serve shows it as a web page on the phones
+of the team (see man torvanex).)",
      kContinue},
 };
 

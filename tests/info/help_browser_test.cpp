@@ -28,7 +28,7 @@ constexpr std::string_view C = kContinuePrompt;
 
 const std::vector<PageLayout> kLayouts = {
     {1, " What this software DOES", {13}, {C}},
-    {2, "How to make this software DO all that:", {13, 14}, {N, C}},
+    {2, "How to make this software DO all that:", {13, 15}, {N, C}},
     {3, "Format 1 Operation", {18, 18, 18, 13}, {N, N, C, C}},  // screen 3 says "continue" too
     {4, "Format 2 Operation:", {18, 18, 18, 13}, {N, N, N, C}},
     {5, "Format 3 Operation:", {18, 18, 18, 18, 4}, {N, N, N, N, C}},

@@ -12,6 +12,11 @@ namespace {
 constexpr int kFirstFunctionCode = 59, kLastFunctionCode = 68;  // F1, F10
 constexpr std::size_t kLongestText = 1024;  // bytes of a note, a reason or a key name
 
+// A saved file's path as a "save ok" line holds it: one that reads back as written.
+bool isSavedPath(const std::string& path) {
+    return !path.empty() && path.size() <= kLongestText && path.find('\0') == std::string::npos;
+}
+
 bool isOrdinaryKey(std::string_view k) {
     if (k.empty() || k[0] == '\0') return false;
     if (k.size() == 1) return static_cast<unsigned char>(k[0]) < 0x80;
@@ -98,9 +103,7 @@ std::optional<std::string> formatEvent(const JournalEvent& e) {
         case EventKind::SaveOk:
             // With the file's full path when it can be written (a journal of 1.1.0 has none).
             line = "save ok";
-            if (!e.text.empty() && e.text.size() <= kLongestText &&
-                e.text.find('\0') == std::string::npos)
-                line += " " + journal::quote(e.text);
+            if (isSavedPath(e.text)) line += " " + journal::quote(e.text);
             break;
         case EventKind::SaveFailed:
             if (e.text.size() > kLongestText || e.text.find('\0') != std::string::npos)
@@ -157,7 +160,7 @@ std::optional<JournalEvent> readEvent(std::string_view line) {
         }
         if (at) e = JournalEvent::keyAt(Hundredths{*at}, key);
     } else if (word == "save" && t.size() >= 2 && t.size() <= 3 && t[1].text == "ok" &&
-               !t[1].quoted && (t.size() == 2 || t[2].quoted)) {
+               !t[1].quoted && (t.size() == 2 || (t[2].quoted && isSavedPath(t[2].text)))) {
         e = JournalEvent::of(EventKind::SaveOk, t.size() == 3 ? t[2].text : std::string());
     } else if (word == "save" && t.size() == 3 && t[1].text == "failed" && t[2].quoted) {
         e = JournalEvent::of(EventKind::SaveFailed, t[2].text);

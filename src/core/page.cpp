@@ -21,11 +21,14 @@ void Page::moveCursor(int row, int column) {
 
 void Page::put(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
-        char32_t c = nextCharacter(text, pos);
+        // Most text is ASCII: taken as it is, without decoding or a look-up.
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        char32_t c = byte < 0x80 ? char32_t{byte} : nextCharacter(text, pos);
+        if (byte < 0x80) ++pos;
         if (column_ > kColumns) lineEnd();
         // Only characters of one column reach the page: a control character shows as a blank,
         // anything else that no cell can hold as "?".
-        if (!takesCharacter(c)) c = c < 0x80 ? U' ' : U'?';
+        if (byte < 0x80 ? (c < 0x20 || c == 0x7F) : !takesCharacter(c)) c = c < 0x80 ? U' ' : U'?';
         cells_[row_ - 1][column_ - 1] = Cell{c, false};
         ++column_;
     }

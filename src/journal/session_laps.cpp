@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "core/clock_frame.h"
 #include "session/correction_keys.h"
@@ -102,9 +103,13 @@ std::vector<LapRow> correctedLaps(SessionState state, const SessionFormat& forma
     } collect(format);
     recordAgain(state, timing, &collect);
     std::vector<LapRow> rows = collect.laps.rows();
+    // Each kart's laps with their status, made once.
+    std::map<int, std::vector<LapStretch>> lapsOfKart;
     for (LapRow& r : rows) {
-        const auto laps =
-            lapsOf(state.record.karts[keyOfColumn(timing, r.column)], timing.intervals);
+        const int kart = keyOfColumn(timing, r.column);
+        auto [at, made] = lapsOfKart.try_emplace(kart);
+        if (made) at->second = lapsOf(state.record.karts[kart], timing.intervals);
+        const std::vector<LapStretch>& laps = at->second;
         if (r.lap >= 1 && r.lap <= static_cast<int>(laps.size()))
             r.status = laps[static_cast<std::size_t>(r.lap) - 1].status;
     }

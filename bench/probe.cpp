@@ -4,7 +4,7 @@
 //   resident memory (optionally after filling every column with many laps),
 //   on each of the three timing screens, the time from a press written at a random moment
 //   (whatever the program's loop is doing then) to the screen showing what it recorded.
-//   with --follower, the key latency with and without `torvanex --follow` running beside the
+//   with --follower, the key latency with and without `torvanex --follow` and `--serve` beside the
 //   program, in alternating blocks, and the follower's own latency to its screen.
 // Usage: torvanex_probe path/to/torvanex [--idle=SECONDS] [--presses=N] [--gap=MS] [--laps=N]
 //        [--random-presses=N] [--random-gap=MS] [--seed=N] [--preload=LIBRARY] [--journal]

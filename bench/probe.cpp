@@ -1023,9 +1023,11 @@ int main(int argc, char** argv) {
                  [&](Child& c) {
                      c.waitScreen("CONTINUE");
                      c.send("9");
-                     c.waitScreen("Quit");
+                     c.waitScreen("9Initiz");
                      c.send(kF9);
-                     c.waitScreenFor(notShown("Cont"), "the practice session");
+                     // F9 is labelled until the session has started (F7 is not offered when
+                     // the tables hold another format's session).
+                     c.waitScreenFor(notShown("Initiz"), "the practice session");
                      for (auto key : {kF1, kF2, kF3, kF4, kF5}) c.send(key);  // first marks
                  },
                  {{kF1, 1}, {kF2, 16}, {kF3, 32}, {kF4, 48}, {kF5, 64}},

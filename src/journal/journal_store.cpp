@@ -142,6 +142,16 @@ StateFolder stateFolderFromEnvironment() {
     return stateFolderFor(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
 }
 
+std::optional<std::string> keptJournalPath(const std::string& folder, const std::string& id) {
+    const std::string name = id + std::string(kSuffix);
+    for (const std::string& path :
+         {folder + "/" + name, folder + "/" + JournalStore::kFinishedFolder + "/" + name}) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0) return path;
+    }
+    return std::nullopt;
+}
+
 std::string sessionIdFor(CalendarDate origin, Hundredths reading) {
     using namespace std::chrono;
     const auto day = floor<days>(reading);

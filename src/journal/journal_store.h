@@ -22,6 +22,10 @@ struct StateFolder {
 StateFolder stateFolderFor(const char* xdgStateHome, const char* home);
 StateFolder stateFolderFromEnvironment();
 
+// The journal of session `id` in the state folder `folder`, or in its folder of finished
+// journals; nothing when neither holds it. Looks only: writes nothing, as a follower must.
+std::optional<std::string> keptJournalPath(const std::string& folder, const std::string& id);
+
 // The id of a session that started at `reading` in the clock frame of `origin`.
 std::string sessionIdFor(CalendarDate origin, Hundredths reading);
 
@@ -113,6 +117,8 @@ public:
     void syncFolders();
     // The path of the session `id`, in either folder; nothing when none is kept.
     std::optional<std::string> pathOfId(const std::string& id) const;
+    // The folder of finished journals, inside the state folder.
+    static constexpr const char* kFinishedFolder = "finished";
     // Of `sessions`, the newest that can be taken up: unfinished (or its successor missing),
     // not held by any running instance, with a header that reads.
     static std::optional<SessionInfo> recoveryCandidate(const std::vector<SessionInfo>& sessions);
@@ -140,7 +146,6 @@ private:
     std::optional<Error> problem_;
     int dirFd_ = -1;
     int finishedFd_ = -1;
-    static constexpr const char* kFinishedFolder = "finished";
 };
 
 }  // namespace tvx

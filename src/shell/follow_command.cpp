@@ -1,7 +1,5 @@
 #include "shell/follow_command.h"
 
-#include <sys/stat.h>
-
 #include <set>
 
 #include "core/clock_frame.h"
@@ -50,17 +48,10 @@ bool waitOnPage(Terminal& host, FolderWatch& watch, const std::string& why,
     }
 }
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-// The session's journal: in the folder while it can be timed, in its folder of finished
-// journals once it is finished.
+// The session's journal: in the folder while it can be timed (or is about to be made), in its
+// folder of finished journals once it is finished.
 std::string pathOf(const StateFolder& folder, const std::string& id) {
-    const std::string name = "/" + id + ".tvj";
-    const std::string finished = folder.path + "/finished" + name;
-    return !exists(folder.path + name) && exists(finished) ? finished : folder.path + name;
+    return keptJournalPath(folder.path, id).value_or(folder.path + "/" + id + ".tvj");
 }
 
 }  // namespace
@@ -70,7 +61,7 @@ std::optional<CommandLine> followRefusal(const StateFolder& folder,
     if (folder.problem) return commandFailure(*folder.problem);
     if (!session) return std::nullopt;
     if (!isSessionId(*session)) return commandFailure(Error{Fault::NotASessionId, {}, *session});
-    if (!exists(pathOf(folder, *session)))
+    if (!keptJournalPath(folder.path, *session))
         return commandFailure(Error{Fault::NoSuchSession, folder.path, *session});
     return std::nullopt;
 }
@@ -131,7 +122,7 @@ int runFollow(Terminal& host, const std::function<void(int fd)>& wakeOn, const S
         }
         // On into the session that followed, when its journal could be made.
         if (feed.finish() && feed.finish()->kind == EventKind::Next &&
-            exists(pathOf(folder, feed.finish()->text))) {
+            keptJournalPath(folder.path, feed.finish()->text)) {
             id = feed.finish()->text;
         } else {
             id.reset();

@@ -32,7 +32,6 @@ CommandLine failed(const std::string& what, int status = 1) {
     c.exitStatus = status;
     return c;
 }
-CommandLine failed(const Error& error) { return commandFailure(error); }
 
 CommandLine quietFailure() {
     CommandLine c;
@@ -92,7 +91,7 @@ CommandLine written(const std::string& file, const std::string& bytes) {
     if (file == "-") return printed(bytes);
     if (Status saved = writeFileSafely(file, bytes); !saved) {
         if (saved.error().code == EPIPE) return quietFailure();
-        return failed(saved.error());
+        return commandFailure(saved.error());
     }
     return CommandLine{};
 }
@@ -119,11 +118,11 @@ CommandLine runSessionCommand(const CommandLine& command, const StateFolder& fol
 }
 
 CommandLine listSessions(const StateFolder& folder) {
-    if (folder.problem) return failed(*folder.problem);
+    if (folder.problem) return commandFailure(*folder.problem);
     if (::access(folder.path.c_str(), F_OK) != 0)
         return printed("No sessions are kept in " + folder.path + ".\n");
     if (::access(folder.path.c_str(), R_OK | X_OK) != 0)
-        return failed(Error{Fault::CannotReadFolder, folder.path, {}});
+        return commandFailure(Error{Fault::CannotReadFolder, folder.path, {}});
     JournalStore store(folder.path);
     std::vector<SessionInfo> sessions = store.list();
     if (sessions.empty()) return printed("No sessions are kept in " + folder.path + ".\n");
@@ -180,7 +179,7 @@ CommandLine listSessions(const StateFolder& folder) {
 CommandLine reportSession(const StateFolder& folder, const std::string& id,
                           const std::string& file) {
     Result<ParsedJournal> kept = readKept(folder, id);
-    if (!kept) return failed(kept.error());
+    if (!kept) return commandFailure(kept.error());
     std::unique_ptr<ReplayDriver> replay = replayJournal(*kept, programActions());
     if (auto failure = replayProblem(*replay, id)) return *failure;
     // The report as key 8 writes it; the split format's date and time are those of the last
@@ -198,7 +197,7 @@ CommandLine reportSession(const StateFolder& folder, const std::string& id,
 CommandLine exportSessionCsv(const StateFolder& folder, const std::string& id,
                              const std::string& file) {
     Result<ParsedJournal> kept = readKept(folder, id);
-    if (!kept) return failed(kept.error());
+    if (!kept) return commandFailure(kept.error());
     const JournalHeader& header = kept->header;
     std::unique_ptr<ReplayDriver> replay = replayJournal(*kept, programActions());
     if (auto failure = replayProblem(*replay, id)) return *failure;

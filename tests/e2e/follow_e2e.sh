@@ -65,12 +65,7 @@ same() {
     e2e_fail "the follower's screen differs from the operator's $what"
 }
 
-e2e_wait_for "FOR METRIC OR 'i' FOR ENGLISH"
-e2e_type "m"
-e2e_keys Enter
-e2e_wait_for "PRESS KEY TO SELECT"
-e2e_type "1"
-e2e_wait_for "9Initiz 10Quit"
+e2e_race_screen m
 # Before a session starts there is no journal: the follower still waits.
 on follow
 e2e_wait_for "No session is being timed now"

@@ -37,7 +37,5 @@ e2e_stop
 
 e2e_start "$bin"
 trap cleanup EXIT
-e2e_wait_for "Bring it back (Y/N)?"
-e2e_screen | grep -qE "^  A race session of [0-9]{2}-[0-9]{2}-[0-9]{4} [0-9:]{8} with 6 laps was not closed\.\$" ||
-    e2e_fail "the question does not name the race and its 6 laps"
+e2e_race_offered_back 6
 echo "PASS"

@@ -180,15 +180,18 @@ e2e_wait_timer() {
     e2e_wait_cell_matches "$1" "$2" 7 '^ ?([1-9][0-9]*:[0-9]{2}|0:(0[1-9]|[1-5][0-9]))\.0$' "${3:-}"
 }
 
+# e2e_race_screen [LETTER]: from a fresh start, the units question answered (English unless
+# LETTER is m) and the race screen entered, its session not yet started.
+e2e_race_screen() {
+    e2e_units "${1:-i}"
+    e2e_type "1"
+    e2e_wait_for "9Initiz 10Quit"
+}
+
 # e2e_race_started: from a fresh start, English units, the race screen entered and its session
 # started with F9 and F5, waiting for the leader's first crossing.
 e2e_race_started() {
-    e2e_wait_for "FOR METRIC OR 'i' FOR ENGLISH"
-    e2e_type "i"
-    e2e_keys Enter
-    e2e_wait_for "PRESS KEY TO SELECT"
-    e2e_type "1"
-    e2e_wait_for "9Initiz 10Quit"
+    e2e_race_screen
     e2e_keys F9
     e2e_wait_for "5AlStrt"
     e2e_keys F5
@@ -389,6 +392,14 @@ e2e_units() {
     e2e_type "$1"
     e2e_keys Enter
     e2e_wait_for "PRESS KEY TO SELECT"
+}
+
+# e2e_race_offered_back LAPS: the next start's question names a race session with LAPS laps that
+# was not closed.
+e2e_race_offered_back() {
+    e2e_wait_for "Bring it back (Y/N)?"
+    e2e_screen | grep -qE "^  A race session of [0-9]{2}-[0-9]{2}-[0-9]{4} [0-9:]{8} with $1 laps was not closed\.\$" ||
+        e2e_fail "the question does not name the race and its $1 laps"
 }
 
 # e2e_read_report FILE, then e2e_match_line N REGEX: line N of the report (its CRs left out)

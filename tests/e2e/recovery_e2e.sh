@@ -29,9 +29,7 @@ e2e_stop
 # The next start asks before the units question.
 e2e_start "$bin"
 trap cleanup EXIT
-e2e_wait_for "Bring it back (Y/N)?"
-e2e_screen | grep -qE "^  A race session of [0-9]{2}-[0-9]{2}-[0-9]{4} [0-9:]{8} with 6 laps was not closed\.\$" ||
-    e2e_fail "the question does not name the race and its 6 laps"
+e2e_race_offered_back 6
 e2e_type "y"
 e2e_keys Enter
 e2e_wait_for "PRESS KEY TO SELECT"

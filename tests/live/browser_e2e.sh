@@ -64,12 +64,7 @@ flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-backgrou
 "$browser" "${flags[@]}" "$url" >"$live/browser.log" 2>&1 &
 browser_pid=$!
 
-e2e_wait_for "FOR METRIC OR 'i' FOR ENGLISH"
-e2e_type "i"
-e2e_keys Enter
-e2e_wait_for "PRESS KEY TO SELECT"
-e2e_type "1"
-e2e_wait_for "9Initiz 10Quit"
+e2e_race_screen
 e2e_keys F9
 # The session's journal is made at the green flag: the page follows it.
 read_page "Being timed now"

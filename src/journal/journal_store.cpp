@@ -143,11 +143,16 @@ StateFolder stateFolderFromEnvironment() {
 }
 
 std::optional<std::string> keptJournalPath(const std::string& folder, const std::string& id) {
-    const std::string name = id + std::string(kSuffix);
-    for (const std::string& path :
-         {folder + "/" + name, folder + "/" + JournalStore::kFinishedFolder + "/" + name}) {
+    const std::string name = "/" + id + std::string(kSuffix);
+    std::string top = folder;
+    top += name;
+    std::string finished = folder;
+    finished += "/";
+    finished += JournalStore::kFinishedFolder;
+    finished += name;
+    for (const std::string* path : {&top, &finished}) {
         struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0) return path;
+        if (::lstat(path->c_str(), &st) == 0) return *path;
     }
     return std::nullopt;
 }

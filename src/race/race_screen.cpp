@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "race/race_display.h"
+#include "race/stint_panel.h"
 #include "session/banner.h"
 #include "session/correction_keys.h"
 #include "session/session_screen.h"
@@ -49,10 +51,12 @@ void openRotation(Context& ctx) {
 // F9: the green flag; F5, the kart keys and the correction keys open.
 void startRace(Context& ctx) {
     startSession(ctx, FormatId::Race, 0);
+    ctx.state.pitDriverChosen = 0;
     openRotation(ctx);
     ctx.con.setKeyLabel(5, "AlStrt");
     ctx.keys().enableKey(5);
     showDueKart(ctx);
+    drawStintPanel(ctx);
 }
 
 // F5 goes with the first crossing, whichever kart it is.
@@ -84,6 +88,7 @@ void resumeRace(Context& ctx) {
     openRotation(ctx);
     redrawRaceHistory(ctx);
     showDueKart(ctx);
+    drawStintPanel(ctx);
 }
 
 // The table drawn anew from the stored entries, after a correction.
@@ -98,13 +103,30 @@ void redrawRace(Context& ctx) {
         laps = lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart, s.lapCount[1]);
     drawLapsRemaining(ctx, laps.value_or(""));
     showDueKart(ctx);
+    drawStintPanel(ctx);
 }
 
-// The status line once a second, and for a race, the scroll and the running timers.
-void drawRacePass(Context& ctx, bool ownSession) {
+// The stint panel with the status line; each warning rings the bell once as it begins.
+class StintWatch {
+public:
+    void draw(Context& ctx) {
+        std::string warning = drawStintPanel(ctx);
+        if (!warning.empty() && warning != shown_) ctx.con.terminal().bell();
+        shown_ = std::move(warning);
+    }
+
+private:
+    std::string shown_;
+};
+
+// The status line once a second, and for a race, the stint panel, the scroll and the running
+// timers.
+void drawRacePass(Context& ctx, bool ownSession, StintWatch& stints) {
     SessionState& s = ctx.state;
-    if (statusDue(s, ctx.clock())) refreshStatusLine(ctx);
+    const bool due = statusDue(s, ctx.clock());
+    if (due) refreshStatusLine(ctx);
     if (!ownSession) return;
+    if (due) stints.draw(ctx);
     if (s.nextRow[1] == 24) scrollRaceTable(ctx);
     drawRunningLapTimers(ctx);
     drawRunningSplitTimers(ctx);
@@ -137,6 +159,43 @@ void showDueKart(Context& ctx) {
     const int due = dueKart(ctx.state);
     for (int k = 1; k <= kRaceKarts; ++k)
         ctx.con.setKeyLabel(k, k == due ? kDueLabels[k] : kKartLabels[k]);
+    showPitKey(ctx);
+}
+
+void showPitKey(Context& ctx) {
+    const SessionState& s = ctx.state;
+    if (!stintPanelShown(s)) return;
+    ctx.con.setKeyLabel(4, s.record.inPits() ? "PitOut" : "PitIn");
+    ctx.keys().enableKey(4);
+}
+
+HandlerResult PitKeys::pit() {
+    SessionState& s = ctx_.state;
+    if (!stintPanelShown(s) || s.greenFlagTime == Hundredths{}) return HandlerResult::Handled;
+    const bool in = !s.record.inPits();
+    if (appendStop(s.timing, s.record, in, ctx_.clock(), in ? 0 : s.pitDriverChosen))
+        s.pitDriverChosen = 0;
+    showPitKey(ctx_);
+    drawStintPanel(ctx_);
+    return HandlerResult::Redraw;
+}
+
+void PitKeys::eachPass(bool menuOpen) {
+    SessionState& s = ctx_.state;
+    if (menuOpen || !s.record.inPits() || !stintPanelShown(s)) return;
+    Keyboard& kb = ctx_.keys();
+    kb.pump();
+    // A driver's digit while the kart is in: the one who goes out next. Any other key is left
+    // for the correction keys, which throw it away unread.
+    bool chose = false;
+    while (const KeyText* key = kb.peekKey()) {
+        const int d = key->size() == 1 ? (*key)[0] - '0' : 0;
+        if (d < 1 || d > static_cast<int>(s.teamRules.drivers.size())) break;
+        (void)kb.readKey();
+        s.pitDriverChosen = d;
+        chose = true;
+    }
+    if (chose) drawStintPanel(ctx_);
 }
 
 TimingFormat raceTiming() {
@@ -163,7 +222,8 @@ TimingFormat raceTiming() {
 TimingScreen::Pass racePass(Context& ctx, const TimingScreen& screen) {
     // The keys are open while the loop waits: a crossing runs as it comes, and the pass it
     // wakes draws the timers it changed.
-    return {[&ctx, &screen] { drawRacePass(ctx, screen.ownSession()); },
+    auto stints = std::make_shared<StintWatch>();
+    return {[&ctx, &screen, stints] { drawRacePass(ctx, screen.ownSession(), *stints); },
             [&ctx, &screen] { return nextRacePass(ctx, screen.ownSession()); },
             /*holdWhileWaiting=*/false};
 }
@@ -174,6 +234,7 @@ void runRaceFormat(Context& ctx) {
     std::optional<RaceScratchFile> scratch;
     scratch.emplace(ctx.files);
     CorrectionKeys fix(ctx, raceTiming());
+    PitKeys pits(ctx);
 
     // Every handler changes the running timers the passes draw.
     auto redrawn = [&ctx](void (*handler)(Context&)) {
@@ -188,14 +249,16 @@ void runRaceFormat(Context& ctx) {
             return HandlerResult::Redraw;
         };
     };
-    // F4 does nothing here, so its label is blank (a car name of another format would
-    // otherwise stay on it); F6 and F8 are named once a race runs.
+    // F4 marks the own kart's stops once a race runs with the team's rules set; its label is
+    // blank otherwise (a car name of another format would otherwise stay on it); F6 and F8
+    // are named once a race runs.
     TimingScreen screen(
         ctx, FormatId::Race,
         {
             {1, kart(1)},
             {2, kart(2)},
             {3, kart(3)},
+            {4, [&pits] { return pits.pit(); }},
             {5,
              [&ctx, &fix] {
                  allStart(ctx, fix);
@@ -208,7 +271,7 @@ void runRaceFormat(Context& ctx) {
         },
         TimingScreen::Labels{"", "", "", "", "", "", "", "Cont", "", "Initiz", "Quit"});
 
-    for (int n : {1, 2, 3, 5, 6, 8}) kb.disableKey(n);
+    for (int n : {1, 2, 3, 4, 5, 6, 8}) kb.disableKey(n);
     screen.offerContinue();
     kb.enableKey(9);
     kb.enableKey(10);
@@ -221,7 +284,12 @@ void runRaceFormat(Context& ctx) {
         draw();
         if (scrolls) fix.showSuspects();
     };
-    screen.run(fix.around(std::move(pass)));
+    pass = fix.around(std::move(pass));
+    pass.draw = [&pits, &fix, draw = pass.draw] {
+        pits.eachPass(fix.menuOpen());
+        draw();
+    };
+    screen.run(pass);
 }  // the handlers unbound and the screen left, then the scratch file closed
 
 }  // namespace tvx

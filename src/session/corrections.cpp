@@ -53,6 +53,8 @@ std::vector<bool> liveActions(const std::vector<TimingEvent>& events) {
                 }
                 break;
             case TimingEvent::Kind::Press:
+            case TimingEvent::Kind::PitIn:
+            case TimingEvent::Kind::PitOut:
                 live[i] = true;
                 done.push_back(i);
                 break;
@@ -92,8 +94,38 @@ std::optional<Crossing> TimingRecord::find(int id) const {
     return std::nullopt;
 }
 
+namespace {
+
+// A stop opened or closed in the record, when the order allows it.
+bool applyStop(std::vector<PitStop>& stops, const TimingEvent& e) {
+    const bool open = !stops.empty() && stops.back().out == Hundredths{};
+    if (e.kind == TimingEvent::Kind::PitIn) {
+        if (open) return false;
+        stops.push_back({e.at, {}, 0});
+        return true;
+    }
+    if (!open || e.at < stops.back().in) return false;
+    stops.back().out = e.at;
+    stops.back().driverOut = e.kart;
+    return true;
+}
+
+}  // namespace
+
+bool appendStop(std::vector<TimingEvent>& events, TimingRecord& record, bool in, Hundredths at,
+                int driver) {
+    const TimingEvent e{in ? TimingEvent::Kind::PitIn : TimingEvent::Kind::PitOut, in ? 0 : driver,
+                        at};
+    std::vector<PitStop> stops = record.stops;
+    if (!applyStop(stops, e)) return false;
+    events.push_back(e);
+    record.stops = std::move(stops);
+    return true;
+}
+
 TimingRecord foldTiming(const std::vector<TimingEvent>& events) {
     const std::vector<bool> live = liveActions(events);
+    std::vector<PitStop> stops;
     std::vector<Crossing> all;  // kept in order of readings within each kart when used
     auto find = [&all](int id) {
         return std::find_if(all.begin(), all.end(), [id](const Crossing& c) { return c.id == id; });
@@ -132,10 +164,13 @@ TimingRecord foldTiming(const std::vector<TimingEvent>& events) {
             case TimingEvent::Kind::Remove:
                 if (target != all.end()) all.erase(target);
                 break;
+            case TimingEvent::Kind::PitIn:
+            case TimingEvent::Kind::PitOut: (void)applyStop(stops, e); break;
             default: break;
         }
     }
     TimingRecord record;
+    record.stops = std::move(stops);
     for (const Crossing& c : all) record.karts[c.kart].push_back(c);
     for (auto& kart : record.karts) std::sort(kart.begin(), kart.end(), earlier);
     return record;

@@ -14,6 +14,7 @@ struct MenuActions {
     Action race, practice, split;                    // keys 1, 2, 3
     Action raceReport, practiceReport, splitReport;  // key 8, by the format entered last
     Action help, about, contact, registering;        // keys H, A, C, R
+    Action teamRules;                                // key 4: the endurance rules
 
     // A format's screen and its report.
     Action& screen(FormatId format);

@@ -30,6 +30,7 @@ void drawRaceScreen(Console& con) {
 }
 
 constexpr int kRaceKarts = 3;
+constexpr int kOwnKart = 2;  // the racer: the kart whose stops F4 marks
 constexpr const char* kKartLabels[] = {"", "Leader", "Racer", "Follower"};
 constexpr const char* kDueLabels[] = {"", ">Lead", ">Racer", ">Foll"};
 
@@ -76,9 +77,12 @@ void allStart(Context& ctx, CorrectionKeys& fix) {
     showDueKart(ctx);
 }
 
-// F1, F2, F3: the kart crosses, whichever is due; the rotation only guides.
+// F1, F2, F3: the kart crosses, whichever is due; the rotation only guides. A pit lap the own
+// kart closes is drawn again with its mark.
 void kartCrosses(Context& ctx, CorrectionKeys& fix, int kart) {
     fix.press(kart);
+    const auto& own = ctx.state.record.karts[kOwnKart];
+    if (kart == kOwnKart && !own.empty() && own.back().notCounting) fix.redrawAll();
     closeAllStart(ctx);
     showDueKart(ctx);
 }
@@ -173,7 +177,8 @@ HandlerResult PitKeys::pit() {
     SessionState& s = ctx_.state;
     if (!stintPanelShown(s) || s.greenFlagTime == Hundredths{}) return HandlerResult::Handled;
     const bool in = !s.record.inPits();
-    if (appendStop(s.timing, s.record, in, ctx_.clock(), in ? 0 : s.pitDriverChosen))
+    if (in) (void)appendPitIn(s.timing, s.record, kOwnKart, ctx_.clock());
+    else if (appendPitOut(s.timing, s.record, s.pitDriverChosen, ctx_.clock()))
         s.pitDriverChosen = 0;
     showPitKey(ctx_);
     drawStintPanel(ctx_);

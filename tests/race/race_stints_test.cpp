@@ -97,3 +97,28 @@ TEST(RaceStints, WithoutRulesTheRaceScreenIsAsBefore) {
 
 }  // namespace
 }  // namespace tvx::test
+
+namespace tvx::test {
+namespace {
+
+// The own kart's lap that holds the stop (in at 2:30, out at 4:40) is a pit lap: in the lap
+// count and on the screen marked as a lap that does not count; the laps either side count.
+TEST(RaceStints, TheLapThatHoldsAStopIsAPitLap) {
+    RaceScenario s;
+    s.state.teamRules = rules();
+    play(s, {{0, F9}, {1, F5}, {61, F2}, {122, F2}, {150, F4}, {280, F4}, {300, F2}, {361, F2}},
+         365);
+    s.run(runRaceFormat);
+    const auto& own = s.state.record.karts[2];
+    ASSERT_EQ(own.size(), 5U);
+    EXPECT_FALSE(own[2].notCounting);
+    EXPECT_TRUE(own[3].notCounting);
+    EXPECT_FALSE(own[4].notCounting);
+    EXPECT_EQ(s.state.lapCount[3], 4);
+    EXPECT_EQ(s.state.history(3, 3).back(), 'x');
+    EXPECT_NE(s.state.history(3, 4).back(), 'x');
+    EXPECT_EQ(s.text(7, 32, 11), "  3   2:58.");
+}
+
+}  // namespace
+}  // namespace tvx::test

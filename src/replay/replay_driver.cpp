@@ -42,8 +42,8 @@ bool ReplayDriver::run(const MenuLoop& menuLoop) {
         problem_ = "its format is unknown";
         return false;
     }
-    if (auto problem = restoreSnapshot(snapshot_, state_)) {
-        problem_ = "its settings do not restore: " + *problem;
+    if (Status restored = restoreSnapshot(snapshot_, state_); !restored) {
+        problem_ = "its settings do not restore: " + restored.error().text();
         return false;
     }
     Context ctx{state_, console_};

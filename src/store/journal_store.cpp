@@ -289,8 +289,8 @@ Result<JournalStore::Opened> JournalStore::create(const JournalHeader& header) {
         header.start > snapshot_limits::kLatestReading || !isFormatName(header.format)) {
         return Error{Fault::HeaderOutOfRange, {}, {}};
     }
-    if (auto problem = snapshotProblem(header.snapshot)) {
-        return Error{Fault::SnapshotOutOfRange, {}, *problem};
+    if (Status valid = checkSnapshot(header.snapshot); !valid) {
+        return Error{Fault::SnapshotOutOfRange, {}, valid.error().detail};
     }
     return createNamed(sessionIdFor(header.origin, header.start), formatHeader(header),
                        header.start);

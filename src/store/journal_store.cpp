@@ -560,18 +560,6 @@ std::optional<SessionInfo> JournalStore::recoveryCandidate(
     return std::nullopt;
 }
 
-Status JournalStore::markClosed(const std::string& path) {
-    Result<Opened> opened = reopen(path);
-    if (!opened) {
-        if (opened.error().fault == Fault::Finished) return {};
-        return opened.error();
-    }
-    // Appended without waiting: its problem, if any, is taken just below.
-    (void)opened->file->appendEvent(JournalEvent::of(EventKind::Closed));
-    if (auto problem = opened->file->takeProblem()) return *problem;
-    return {};
-}
-
 Status JournalStore::setAside(const std::string& path) {
     if (problem_) return *problem_;
     auto name = nameOf(path);

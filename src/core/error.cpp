@@ -46,6 +46,7 @@ constexpr std::array kFaultWords{
     FaultWords{Fault::Finished, "the session is finished"},
     FaultWords{Fault::CannotCut, "cannot cut the torn last line: {detail}"},
     FaultWords{Fault::Unreadable, "{detail}"},
+    FaultWords{Fault::CannotReadJournal, "cannot read the journal: {detail}"},
     FaultWords{Fault::CannotSetAside, "cannot set the journal aside: {detail}"},
     FaultWords{Fault::TooManySetAside,
                "cannot set the journal aside: too many set aside under its name"},

@@ -39,7 +39,8 @@ enum class Fault {
     CannotLock,
     Finished,
     CannotCut,
-    Unreadable,  // detail: where and why the content does not read
+    Unreadable,         // detail: where and why the content does not read
+    CannotReadJournal,  // detail: the system's reason
     CannotSetAside,
     TooManySetAside,
     CannotKeepDamaged,

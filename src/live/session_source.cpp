@@ -106,8 +106,8 @@ LiveSession SessionSource::load(const LiveListing& listing) const {
     }
 
     std::unique_ptr<ReplayDriver> replay = replay_(journal);
-    if (!replay->problem().empty() || !replay->format()) {
-        out.problem = "cannot be replayed: " + replay->problem();
+    if (!replay->status() || !replay->format()) {
+        out.problem = "cannot be replayed: " + replay->status().error().text();
         return out;
     }
     const SessionFormat& format = *replay->format();

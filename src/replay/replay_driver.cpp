@@ -37,15 +37,14 @@ void ReplayDriver::clearKeyboard() {
     console_.hideKeyLine();
 }
 
-bool ReplayDriver::run(const MenuLoop& menuLoop) {
-    if (!format_) {
-        problem_ = "its format is unknown";
-        return false;
-    }
-    if (Status restored = restoreSnapshot(snapshot_, state_); !restored) {
-        problem_ = "its settings do not restore: " + restored.error().text();
-        return false;
-    }
+Status ReplayDriver::run(const MenuLoop& menuLoop) {
+    const auto cannot = [this](std::string why) {
+        status_ = Error{Fault::CannotReplay, {}, std::move(why)};
+        return status_;
+    };
+    if (!format_) return cannot("its format is unknown");
+    if (Status restored = restoreSnapshot(snapshot_, state_); !restored)
+        return cannot("its settings do not restore: " + restored.error().text());
     Context ctx{state_, console_};
     ctx.events = this;
     ctx.files.write = [this](const std::string& path, const std::string&) -> Status {
@@ -66,11 +65,11 @@ bool ReplayDriver::run(const MenuLoop& menuLoop) {
             clearKeyboard();
         } while (terminal_.nextSegment());
     } catch (const std::exception& e) {
-        problem_ = e.what();
+        return cannot(e.what());
     } catch (...) {
-        problem_ = "the replay failed";
+        return cannot("the replay failed");
     }
-    return problem_.empty();
+    return status_;
 }
 
 std::optional<std::string> ReplayDriver::recordedSaveFailure() {

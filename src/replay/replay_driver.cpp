@@ -47,9 +47,8 @@ Status ReplayDriver::run(const MenuLoop& menuLoop) {
         return cannot("its settings do not restore: " + restored.error().text());
     Context ctx{state_, console_};
     ctx.events = this;
-    ctx.files.write = [this](const std::string& path, const std::string&) -> Status {
-        if (auto failure = recordedSaveFailure()) return Error{Fault::NotSaved, path, *failure};
-        return {};
+    ctx.files.write = [this](const std::string& path, const std::string&) {
+        return recordedSave(path);
     };
     // The path the journal recorded, so the replay says what the operator's screen said.
     ctx.files.savedPath = [this](const std::string& path) {
@@ -72,11 +71,11 @@ Status ReplayDriver::run(const MenuLoop& menuLoop) {
     return status_;
 }
 
-std::optional<std::string> ReplayDriver::recordedSaveFailure() {
+Status ReplayDriver::recordedSave(const std::string& path) {
     std::optional<SaveOutcome> outcome = terminal_.takeSave();
     savedPath_ = outcome ? outcome->path : std::string();
-    if (!outcome || outcome->ok) return std::nullopt;
-    return outcome->reason;
+    if (!outcome || outcome->ok) return {};
+    return Error{Fault::NotSaved, path, outcome->reason};
 }
 
 void ReplayDriver::atMenu(const SessionState& state) {

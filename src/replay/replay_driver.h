@@ -57,9 +57,9 @@ public:
 
 private:
     void clearKeyboard();
-    // The outcome of the save the program makes now, as the journal recorded it: nothing for
-    // success (also when none is recorded), else the reason.
-    std::optional<std::string> recordedSaveFailure();
+    // The outcome of the save of `path` the program makes now, as the journal recorded it:
+    // done (also when none is recorded), or Fault::NotSaved with the recorded reason.
+    Status recordedSave(const std::string& path);
 
     std::unique_ptr<ReplayTerminal> ownTerminal_;
     ReplayFeed& terminal_;

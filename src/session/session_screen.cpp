@@ -29,6 +29,15 @@ void writeFigure(Console& con, int column, const std::string& text, std::size_t 
     con.moveCursor(24, column + static_cast<int>(text.size()));
 }
 
+// A notice joins the waiting ones, unless it says again what the last of them says (a problem
+// told at every try): false then.
+bool queueNotice(Context& ctx, std::string text) {
+    std::deque<std::string>& waiting = ctx.notices.waiting;
+    if (!waiting.empty() && waiting.back() == text) return false;
+    waiting.push_back(std::move(text));
+    return true;
+}
+
 // The first notice waiting, written over row 24 up to the laps-remaining figure, which stays:
 // it is drawn only when a lap is.
 void writeNotice(Context& ctx) {
@@ -105,8 +114,9 @@ void drawStatusLine(Console& con) { con.writeAt(24, 1, kStatusLine); }
 
 void showNotice(Context& ctx, std::string text) {
     Context::Notices& notices = ctx.notices;
-    notices.waiting.push_back(std::move(text));
-    if (notices.waiting.size() > 1 || ctx.statusHeld || ctx.state.clockRunning <= 0) return;
+    if (!queueNotice(ctx, std::move(text)) || notices.waiting.size() > 1 || ctx.statusHeld ||
+        ctx.state.clockRunning <= 0)
+        return;
     const int row = ctx.con.cursorRow(), column = ctx.con.cursorColumn();
     notices.since = ctx.clock();
     writeNotice(ctx);
@@ -132,7 +142,7 @@ void refreshStatusLine(Context& ctx) {
         return;
     }
     if (std::optional<std::string> notice = ctx.events->takeNotice())
-        ctx.notices.waiting.push_back(std::move(*notice));
+        queueNotice(ctx, std::move(*notice));
     if (noticeInView(ctx, now)) {
         s.lastTickTime = now;  // the figures come back with the labels once it is gone
         return;

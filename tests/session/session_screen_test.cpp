@@ -135,7 +135,8 @@ TEST(StatusLine, FiguresArePaddedSoNoDigitIsLeftBehind) {
 }
 
 // A notice a key handler gives is in view at once, the cursor where it was; one given while
-// another is in view waits for it, and the labels and figures come back after the last.
+// another is in view waits for it (the same text twice in a row waits once), and the labels
+// and figures come back after the last.
 TEST(StatusLine, NoticesComeInTurnForFiveSecondsEach) {
     Scenario s{secs(36000)};
     startSession(s.ctx, FormatId::Practice, 0);
@@ -144,6 +145,7 @@ TEST(StatusLine, NoticesComeInTurnForFiveSecondsEach) {
     s.con.moveCursor(7, 9);
     showNotice(s.ctx, "  First");
     showNotice(s.ctx, "  Second");
+    showNotice(s.ctx, "  Second");  // told again before it is shown: once is enough
     EXPECT_EQ(s.row(24), fittedTo("  First", kLapsLeftColumn - 1) + " 12" + std::string(7, ' '));
     EXPECT_EQ(s.con.cursorRow(), 7);
     EXPECT_EQ(s.con.cursorColumn(), 9);

@@ -75,9 +75,13 @@ function chart(laps, bestLap) {
   return svg;
 }
 
+// A kart is known by its number (the key that marks it): two karts may share a name.
 function kartCard(kart, format) {
   const card = el('article', 'kart' + (kart.role === 'driver' ? ' own' : ''));
-  card.append(el('h3', '', kart.name + (kart.role === 'driver' ? ' (own)' : '')));
+  card.dataset.kart = kart.kart;
+  const heading = el('h3', '', kart.name + (kart.role === 'driver' ? ' (own)' : ''));
+  heading.prepend(el('span', 'number', String(kart.kart)), ' ');
+  card.append(heading);
   const last = el('div', 'last', kart.last ? lapText(kart.last.time) : '\u2013');
   // A lap the operator corrected says so beside its time.
   const lastLap = kart.laps[kart.laps.length - 1];

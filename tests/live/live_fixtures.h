@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "journal/journal_store.h"
 #include "live/serve.h"
+#include "store/journal_store.h"
 #include "support/files.h"
 
 namespace tvx::test {

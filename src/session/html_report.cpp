@@ -180,6 +180,7 @@ std::vector<HtmlLap> htmlLaps(const SessionKart& kart) {
     auto shown = [](Hundredths h) { return trimmed(timeText(h, 1)); };
     auto intervalTexts = [&shown](const std::vector<LapInterval>& intervals) {
         std::vector<std::string> texts;
+        texts.reserve(intervals.size());
         for (const LapInterval& i : intervals)
             texts.push_back(shown(i.time) + (i.estimated ? " (estimated)" : ""));
         return texts;

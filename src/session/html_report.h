@@ -36,7 +36,7 @@ std::vector<HtmlLap> htmlLaps(const SessionKart& kart);
 
 // The page. The session's date and time are those of its green flag, counted from the
 // terminal's start date.
-std::string htmlReport(Context& ctx, const HtmlReportLayout& layout, const LapModel& laps);
+std::string htmlReport(Context& ctx, const HtmlReportLayout& layout, const LapModel& model);
 
 // Whether a report file name asks for the HTML page: it ends in ".html" or ".htm", any case.
 bool isHtmlName(std::string_view name);

@@ -13,6 +13,7 @@
 
 #include "core/characters.h"
 #include "core/time_text.h"
+#include "replay/session_formats.h"
 #include "session/corrections.h"
 #include "session/session_screen.h"
 #include "shell/program.h"
@@ -119,6 +120,28 @@ Hundredths lostRun(const StateDir& dir, const FormatCase& c) {
     Hundredths last = c.script(b.s);
     b.go(dir.folder);
     return last;
+}
+
+// The laps remaining the table of formats gives the live views is the figure each format's
+// own screen shows at the last press.
+TEST(SessionFormats, LapsRemainingIsWhatEachFormatsScreenShows) {
+    auto trimmed = [](std::string text) {
+        text.erase(0, text.find_first_not_of(' '));
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    };
+    for (const FormatCase& c : kFormats) {
+        SCOPED_TRACE(c.name);
+        Scenario s{secs(49990)};
+        s.answer("i");
+        c.script(s);
+        s.runMenu(programActions());
+        const SessionFormat* format = sessionFormat(s.state.modeTag);
+        ASSERT_NE(format, nullptr);
+        const std::optional<std::string> figure = format->lapsRemaining(s.state);
+        ASSERT_TRUE(figure);
+        EXPECT_EQ(trimmed(s.text(24, kLapsLeftColumn, 10)), trimmed(*figure));
+    }
 }
 
 TEST(Recovery, ALostSessionComesBackAndReportsAsAnUninterruptedRunWould) {

@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "core/time_text.h"
+#include "race/stint_panel.h"
 #include "session/corrections.h"
 
 namespace tvx {
@@ -79,7 +80,121 @@ json kartJson(const SessionKart& kart) {
     return k;
 }
 
+// A duration or reading of a rule: null when the rule is not in force.
+json ruleJson(Hundredths h) { return h == Hundredths{} ? json(nullptr) : json(h.count()); }
+
+json teamRulesJson(const TeamRules& r) {
+    return {{"drivers", r.drivers},
+            {"longestStint", ruleJson(r.longestStint)},
+            {"shortestStint", ruleJson(r.shortestStint)},
+            {"shortestStop", ruleJson(r.shortestStop)},
+            {"compulsoryStops", r.compulsoryStops == 0 ? json(nullptr) : json(r.compulsoryStops)},
+            {"minDriving", ruleJson(r.minDriving)},
+            {"maxDriving", ruleJson(r.maxDriving)},
+            {"closedAtStart", ruleJson(r.closedAtStart)},
+            {"closedAtEnd", ruleJson(r.closedAtEnd)}};
+}
+
+// One warning of the stint panel while it lasts: from `from` until `until` (null: until the
+// next change of the session), with the panel's text.
+json warningJson(const char* word, bool StintStatus::*flag, Hundredths from,
+                 std::optional<Hundredths> until) {
+    StintStatus only;
+    only.*flag = true;
+    return {{"warning", word},
+            {"text", stintWarningText(only)},
+            {"from", from.count()},
+            {"until", until ? json(until->count()) : json(nullptr)}};
+}
+
+// The warnings the stint panel shows from the status at reading `at` on, while no key comes:
+// each as the stretch of readings it holds for, so that a page running the clock turns them on
+// and off at the readings the screen does. Those over by `at` are left out; the panel's order.
+json warningsJson(const TeamRules& r, const StintStatus& st, Hundredths at, Hundredths greenFlag,
+                  Hundredths raceEnd) {
+    const Hundredths zero{};
+    const Hundredths since = at - (st.inPits ? st.pitTime : st.stintTime);
+    json list = json::array();
+    const auto add = [&](const char* word, bool StintStatus::*flag, Hundredths from,
+                         std::optional<Hundredths> until) {
+        if (!until || *until > at) list.push_back(warningJson(word, flag, from, until));
+    };
+    if (st.inPits && r.shortestStop != zero)
+        add("stopTooShort", &StintStatus::stopTooShort, since, since + r.shortestStop);
+    if (!st.inPits && r.longestStint != zero) {
+        const Hundredths limit = since + r.longestStint;
+        add("stintOver", &StintStatus::stintOver, limit, std::nullopt);
+        add("stintLimitNear", &StintStatus::stintLimitNear, std::max(since, limit - kStintWarning),
+            limit);
+    }
+    if (r.closedAtStart != zero)
+        add("pitLaneClosed", &StintStatus::pitLaneClosed, greenFlag, greenFlag + r.closedAtStart);
+    if (r.closedAtEnd != zero && raceEnd != zero)
+        add("pitLaneClosed", &StintStatus::pitLaneClosed, raceEnd - r.closedAtEnd, std::nullopt);
+    return list;
+}
+
+json optionalReading(const std::optional<Hundredths>& h) {
+    return h ? json(h->count()) : json(nullptr);
+}
+
 }  // namespace
+
+json ownKartJson(const LiveSession& s) {
+    if (s.ownKart == 0) return nullptr;
+    json own = {
+        {"kart", s.ownKart},
+        {"lapStart", s.ownLapStart != Hundredths{} ? json(s.ownLapStart.count()) : json(nullptr)},
+        {"rules", nullptr},
+        {"stint", nullptr},
+        {"warnings", json::array()},
+        {"stints", json::array()},
+        {"drivers", json::array()}};
+    if (!s.stintsShown) return own;
+    const TeamRules& r = s.teamRules;
+    own["rules"] = teamRulesJson(r);
+    if (!s.clockStarted) return own;
+    // The figures at the journal's latest reading; a page runs the clocks on from there.
+    const Hundredths at = s.lastReading;
+    const Hundredths raceEnd = s.length != Hundredths{} ? s.end : Hundredths{};
+    const StintStatus st = stintStatus(r, s.greenFlag, raceEnd, s.stops, at);
+    const std::vector<Stint> stints = stintsOf(r, s.greenFlag, s.stops, at);
+    if (stints.empty()) return own;
+    own["stint"] = {
+        {"at", at.count()},
+        {"inPits", st.inPits},
+        {"driver", st.driver},
+        {"driverNext", st.inPits ? driverGoingOut(st, s.pitDriverChosen) : 0},
+        {"number", st.stint},
+        {"since", (at - (st.inPits ? st.pitTime : st.stintTime)).count()},
+        {"stintTime", st.stintTime.count()},
+        {"pitTime", st.pitTime.count()},
+        {"stopsMade", st.stopsMade},
+        {"stopsRequired", st.stopsRequired},
+        {"nextStopBy", optionalReading(st.nextStopBy)},
+        {"fitStint", optionalReading(st.fitStint)},
+        {"stintsLeft", st.stintsLeft},
+        {"warning", stintWarningText(st).empty() ? json(nullptr) : json(stintWarningText(st))}};
+    own["warnings"] = warningsJson(r, st, at, s.greenFlag, raceEnd);
+    for (const Stint& stint : stints) {
+        own["stints"].push_back({{"stint", stint.number},
+                                 {"driver", stint.driver},
+                                 {"start", stint.start.count()},
+                                 {"end", stint.end.count()},
+                                 {"running", stint.running},
+                                 {"pitTime", stint.pitTime.count()},
+                                 {"shortStop", stint.shortStop}});
+    }
+    for (const DriverTotal& d : driverTotals(r, stints)) {
+        own["drivers"].push_back({{"driver", d.driver},
+                                  {"name", d.name},
+                                  {"driving", d.driving.count()},
+                                  {"stints", d.stints},
+                                  {"shortOfMinimum", d.shortOfMinimum.count()},
+                                  {"overMaximum", d.overMaximum}});
+    }
+    return own;
+}
 
 json listingJson(const LiveListing& l) {
     json j = {
@@ -108,6 +223,7 @@ json sessionJson(const LiveSession& s, Hundredths now) {
     j["clock"] = clock;
     j["lapsRemaining"] = s.lapsRemaining ? json(*s.lapsRemaining) : json(nullptr);
     j["intervalsPerLap"] = s.intervalsPerLap;
+    j["ownKart"] = ownKartJson(s);
     json karts = json::array();
     for (const SessionKart& kart : s.karts) karts.push_back(kartJson(kart));
     j["karts"] = karts;

@@ -17,6 +17,10 @@ nlohmann::json listingJson(const LiveListing& listing);
 // `now` is the reading of the server's clock in the session's frame.
 nlohmann::json sessionJson(const LiveSession& session, Hundredths now);
 
+// The own kart of a race with its running lap, the team's rules and its stints, as the race
+// screen's stint panel has them at the journal's latest reading; null in a format without one.
+nlohmann::json ownKartJson(const LiveSession& session);
+
 // The reading of the wall clock in the frame of a session that began on the given date.
 Hundredths readingNow(int originYear, int originMonth, int originDay);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "race/stint_panel.h"
 #include "replay/replay_driver.h"
 #include "replay/session_formats.h"
 #include "replay/session_laps.h"
@@ -17,6 +18,22 @@ namespace tvx {
 namespace {
 
 constexpr std::string_view kJournalSuffix = ".tvj";
+
+// The own kart is the one the race names the driver; its stint figures are the stint panel's.
+void takeOwnKart(LiveSession& out, const SessionState& s) {
+    const auto own = std::find_if(out.karts.begin(), out.karts.end(),
+                                  [](const SessionKart& k) { return k.role == "driver"; });
+    if (own == out.karts.end()) return;
+    out.ownKart = own->number;
+    // Its lap in progress began at its last lap's crossing, or at its first crossing.
+    const auto& crossings = s.record.karts.at(static_cast<std::size_t>(own->number));
+    if (!own->laps.empty()) out.ownLapStart = own->laps.back().crossing;
+    else if (!crossings.empty()) out.ownLapStart = crossings.front().at;
+    out.stintsShown = stintPanelShown(s);
+    out.teamRules = s.teamRules;
+    out.stops = s.record.stops;
+    out.pitDriverChosen = s.pitDriverChosen;
+}
 
 }  // namespace
 
@@ -113,6 +130,7 @@ LiveSession SessionSource::load(const LiveListing& listing) const {
     out.intervalsPerLap = s.intervalsPerLap;
 
     out.karts = replay->laps().karts;
+    takeOwnKart(out, s);
     return out;
 }
 

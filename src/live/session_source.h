@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/types.h"
 #include "session/lap_model.h"
+#include "session/stints.h"
 
 namespace tvx {
 
@@ -40,6 +41,14 @@ struct LiveSession {
     std::optional<std::string> lapsRemaining;  // as row 24 shows it, when it shows one
     int intervalsPerLap = 0;
     std::vector<SessionKart> karts;  // the session's laps, kart by kart, as corrected
+    // Race: the own kart (the driver) and its team's endurance record, as the race screen's
+    // stint panel reads them.
+    int ownKart = 0;           // its number; 0 in a format without one
+    Hundredths ownLapStart{};  // when its lap in progress began; 0 before its start
+    bool stintsShown = false;  // the team's rules set or a stop marked
+    TeamRules teamRules;
+    std::vector<PitStop> stops;
+    int pitDriverChosen = 0;  // the driver's digit typed while in the pits; 0 = the plan's
     bool tornTail = false;
     std::string problem;  // why it cannot be replayed; empty when it was
 };

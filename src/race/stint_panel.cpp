@@ -45,6 +45,10 @@ bool stintPanelShown(const SessionState& s) {
     return s.sessionFormat == FormatId::Race && (s.teamRules.any() || !s.record.stops.empty());
 }
 
+int driverGoingOut(const StintStatus& st, int chosen) {
+    return chosen != 0 ? chosen : st.driverNext;
+}
+
 std::string stintWarningText(const StintStatus& st) {
     if (st.stopTooShort) return "PIT UNDER THE SHORTEST STOP";
     if (st.stintOver) return "STINT OVER ITS LIMIT";
@@ -69,8 +73,7 @@ std::string drawStintPanel(Context& ctx) {
         left1 = "TEAM RULES SET";
     } else if (st.inPits) {
         left1 = "PIT" + against(st.pitTime, r.shortestStop);
-        const std::string next =
-            driverName(r, s.pitDriverChosen != 0 ? s.pitDriverChosen : st.driverNext);
+        const std::string next = driverName(r, driverGoingOut(st, s.pitDriverChosen));
         if (!next.empty()) left1 += " >" + next;
     } else {
         left1 = fitted(driverName(r, st.driver), 8) + against(st.stintTime, r.longestStint);

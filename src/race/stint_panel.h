@@ -17,6 +17,10 @@ bool stintPanelShown(const SessionState& state);
 // Draws the panel at the clock's reading; returns the warning it shows (empty: none).
 std::string drawStintPanel(Context& ctx);
 
+// In the pits, the driver who goes out next: the one whose digit was typed (`chosen`, 0 for
+// none), else the plan's next.
+int driverGoingOut(const StintStatus& status, int chosen);
+
 // The warning's text at a status, or empty.
 std::string stintWarningText(const StintStatus& status);
 

@@ -16,19 +16,16 @@ function el(tag, className, text) {
   return e;
 }
 
-// A lap time as the timing screen shows it: minutes, seconds and the tenth (cut, not rounded).
+// A lap time as the timing screen shows it: minutes, seconds and the tenth (cut, not rounded);
+// from an hour on, h:mm:ss and the tenth.
 function lapText(h) {
   if (h === null || h === undefined) return '\u2013';
-  const minutes = Math.floor(h / 6000);
-  const rest = h - minutes * 6000;
-  const seconds = Math.floor(rest / 100);
-  return minutes + ':' + String(seconds).padStart(2, '0') + '.' + Math.floor((rest % 100) / 10);
+  return durationText(h) + '.' + Math.floor((h % 100) / 10);
 }
 
-// Whole seconds as minutes and seconds, as the status line shows them.
+// Whole seconds as the status line shows them (h:mm:ss from an hour on).
 function clockText(seconds) {
-  const s = Math.max(0, seconds);
-  return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0');
+  return durationText(Math.max(0, seconds) * 100);
 }
 
 function gapText(h) {
@@ -107,11 +104,13 @@ function showStatus() {
   const status = $('status');
   if (!s || s.clock.greenFlag === null) {
     status.hidden = true;
+    tickOwn(0);
     return;
   }
   status.hidden = false;
   const c = s.clock;
   const now = c.running ? c.now + Math.floor((performance.now() - receivedAt) / 10) : c.last;
+  tickOwn(now);
   const elapsed = Math.floor((now - c.greenFlag) / 100);
   $('elapsed').textContent = clockText(elapsed);
   $('remaining').textContent = c.length === null ? '\u2013' : clockText(Math.floor(c.length / 100) - elapsed);
@@ -142,7 +141,11 @@ function show(session) {
   }
   $('title').textContent = session.formatWord + ' ' + session.started.replace('T', ' ');
   showState(session);
-  for (const kart of session.karts) karts.append(kartCard(kart, session.format));
+  // The team's own kart first, then the others in their order.
+  const ownNumber = session.ownKart ? session.ownKart.kart : null;
+  ownShown = null;
+  for (const kart of session.karts) if (kart.kart === ownNumber) karts.append(ownCard(kart, session));
+  for (const kart of session.karts) if (kart.kart !== ownNumber) karts.append(kartCard(kart, session.format));
   showStatus();
 }
 
@@ -205,6 +208,7 @@ async function route() {
   showSessions();
 }
 
+initTheme();
 window.addEventListener('hashchange', route);
 setInterval(showStatus, 250);
 route();

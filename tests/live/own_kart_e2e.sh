@@ -171,4 +171,5 @@ theme=$(page eval 'document.getElementById("theme").click(); document.documentEl
 page eval 'location.reload()' >/dev/null
 page_until 20 'document.readyState + " " + document.documentElement.dataset.theme' "complete $want"
 echo "own_kart_e2e: the theme switched from $was to $want and kept"
+[ -n "${TVX_SCREENSHOTS:-}" ] && page screenshot 390 844 "$TVX_SCREENSHOTS/own_kart_pits_$want.png"
 echo "PASS"

@@ -92,7 +92,7 @@ function ownCard(kart, session) {
       field(row, 'Next stop by').textContent = timeOfDay(st.nextStopBy);
       f.nextStopIn = field(row, 'Due in');
     }
-    if (st.fitStint !== null) field(row, 'Fit stints').textContent = durationText(st.fitStint) + ' \u00d7' + st.stintsLeft;
+    if (st.fitStint !== null) field(row, 'Stint to fit').textContent = durationText(st.fitStint) + ' \u00d7' + st.stintsLeft;
     panel.append(row);
     if (own.drivers.length) {
       const table = el('table', 'drivers');
@@ -112,8 +112,11 @@ function ownCard(kart, session) {
     card.append(panel);
   }
 
-  const laps = el('div', 'row');
-  f.lapClock = field(laps, 'Lap ' + (kart.count + 1) + ' running', 'running');
+  // The lap in progress, then the last lap in large figures (marked when it is a new best).
+  const running = el('div', 'row');
+  f.lapClock = field(running, 'Lap ' + (kart.count + 1) + ' running', 'running');
+  running.append(figure('Laps', String(kart.count)));
+  card.append(running);
   const lastBox = el('div', 'last-lap');
   const isBest = kart.last && kart.bestLap === kart.last.lap;
   lastBox.append(el('span', 'label', 'Last lap' + (kart.last ? ' (' + kart.last.lap + ')' : '')),
@@ -122,10 +125,10 @@ function ownCard(kart, session) {
   const lastLap = kart.laps[kart.laps.length - 1];
   if (lastLap && lastLap.status !== 'pressed') lastBox.append(el('span', 'status', lastLap.status));
   card.append(lastBox);
-  laps.append(figure('Best \u2605', kart.best ? lapText(kart.best.time) + ' (' + kart.best.lap + ')' : '\u2013', 'best'));
-  laps.append(figure('Average', kart.average ? lapText(kart.average.time) : '\u2013'));
-  laps.append(figure('Laps', String(kart.count)));
-  card.append(laps);
+  const pace = el('div', 'row');
+  pace.append(figure('Best \u2605', kart.best ? lapText(kart.best.time) + ' (' + kart.best.lap + ')' : '\u2013', 'best'));
+  pace.append(figure('Average', kart.average ? lapText(kart.average.time) : '\u2013'));
+  card.append(pace);
 
   // In the race the kart ahead of the own kart is the leader; the pursuer's gap is behind it.
   const gaps = el('div', 'row');

@@ -160,21 +160,22 @@ json ownKartJson(const LiveSession& s) {
     const StintStatus st = stintStatus(r, s.greenFlag, raceEnd, s.stops, at);
     const std::vector<Stint> stints = stintsOf(r, s.greenFlag, s.stops, at);
     if (stints.empty()) return own;
-    own["stint"] = {
-        {"at", at.count()},
-        {"inPits", st.inPits},
-        {"driver", st.driver},
-        {"driverNext", st.inPits ? driverGoingOut(st, s.pitDriverChosen) : 0},
-        {"number", st.stint},
-        {"since", (at - (st.inPits ? st.pitTime : st.stintTime)).count()},
-        {"stintTime", st.stintTime.count()},
-        {"pitTime", st.pitTime.count()},
-        {"stopsMade", st.stopsMade},
-        {"stopsRequired", st.stopsRequired},
-        {"nextStopBy", optionalReading(st.nextStopBy)},
-        {"fitStint", optionalReading(st.fitStint)},
-        {"stintsLeft", st.stintsLeft},
-        {"warning", stintWarningText(st).empty() ? json(nullptr) : json(stintWarningText(st))}};
+    own["stint"] = {{"at", at.count()},
+                    {"inPits", st.inPits},
+                    {"driver", st.driver},
+                    {"driverNext", st.inPits ? driverGoingOut(st, s.pitDriverChosen) : 0},
+                    {"number", st.stint},
+                    {"since", (at - (st.inPits ? st.pitTime : st.stintTime)).count()},
+                    {"stintTime", st.stintTime.count()},
+                    {"pitTime", st.pitTime.count()},
+                    {"stopsMade", st.stopsMade},
+                    {"stopsRequired", st.stopsRequired},
+                    {"nextStopBy", optionalReading(st.nextStopBy)},
+                    {"fitStint", optionalReading(st.fitStint)},
+                    {"stintsLeft", st.stintsLeft},
+                    {"warning", nullptr}};
+    if (const std::string warning = stintWarningText(st); !warning.empty())
+        own["stint"]["warning"] = warning;
     own["warnings"] = warningsJson(r, st, at, s.greenFlag, raceEnd);
     for (const Stint& stint : stints) {
         own["stints"].push_back({{"stint", stint.number},

@@ -394,6 +394,31 @@ e2e_units() {
     e2e_wait_for "PRESS KEY TO SELECT"
 }
 
+# e2e_team_drivers MINUTES NAME...: from the main menu, the session length set (key 6) and the
+# team's rules opened (key 4) with the drivers named in their order; ends on the rules' menu.
+e2e_team_drivers() {
+    local minutes=$1 name list="" n=0
+    shift
+    e2e_type "6"
+    e2e_wait_for "Enter race duration in minutes"
+    e2e_type "$minutes"
+    e2e_keys Enter
+    e2e_wait_for "PRESS KEY TO SELECT"
+    e2e_type "4"
+    e2e_wait_for "TEAM RULES OF THE OWN KART"
+    e2e_type "1"
+    for name in "$@"; do
+        e2e_wait_for "Enter alone when there are no more"
+        e2e_type "$name"
+        e2e_keys Enter
+        list+="${list:+, }$name"
+        n=$((n + 1))
+    done
+    e2e_wait_for "Driver $((n + 1)) (Enter alone"
+    e2e_keys Enter
+    e2e_wait_for "Drivers            $list"
+}
+
 # e2e_race_offered_back LAPS: the next start's question names a race session with LAPS laps that
 # was not closed.
 e2e_race_offered_back() {

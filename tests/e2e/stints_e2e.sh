@@ -15,22 +15,7 @@ cleanup() { e2e_stop; rm -rf -- "$E2E_STATE_HOME"; }
 e2e_start "$bin"
 trap cleanup EXIT
 e2e_units m
-e2e_type "6"
-e2e_wait_for "Enter race duration in minutes"
-e2e_type "180"
-e2e_keys Enter
-e2e_wait_for "PRESS KEY TO SELECT"
-e2e_type "4"
-e2e_wait_for "TEAM RULES OF THE OWN KART"
-e2e_type "1"
-for name in Ann Bob Cy; do
-    e2e_wait_for "Enter alone when there are no more"
-    e2e_type "$name"
-    e2e_keys Enter
-done
-e2e_wait_for "Driver 4 (Enter alone"
-e2e_keys Enter
-e2e_wait_for "Drivers            Ann, Bob, Cy"
+e2e_team_drivers 180 Ann Bob Cy
 e2e_type "2"
 e2e_wait_for "Longest stint in minutes"
 e2e_type "38"

@@ -63,22 +63,7 @@ own_card='(document.querySelector("#karts .kart") || {innerText: "no card"}).inn
 
 # The team's rules at menu key 4, and a race of 180 minutes.
 e2e_units m
-e2e_type "6"
-e2e_wait_for "Enter race duration in minutes"
-e2e_type "180"
-e2e_keys Enter
-e2e_wait_for "PRESS KEY TO SELECT"
-e2e_type "4"
-e2e_wait_for "TEAM RULES OF THE OWN KART"
-e2e_type "1"
-for name in Ann Bob Cy; do
-    e2e_wait_for "Enter alone when there are no more"
-    e2e_type "$name"
-    e2e_keys Enter
-done
-e2e_wait_for "Driver 4 (Enter alone"
-e2e_keys Enter
-e2e_wait_for "Drivers            Ann, Bob, Cy"
+e2e_team_drivers 180 Ann Bob Cy
 e2e_type "2"
 e2e_wait_for "Longest stint in minutes"
 e2e_type "6"

@@ -103,6 +103,8 @@ first=$(page eval 'document.querySelector("#karts .kart").dataset.kart + " " + i
 [ "$first" = "2 390" ] || e2e_fail "the first card and the width are '$first'"
 echo "own_kart_e2e: the own kart first at 390 wide, its stint figures shown"
 
+# The phone's vibration, stubbed to see that a new warning asks for it.
+page eval 'navigator.vibrate = (p) => { window.vibrated = p; return true; }; "stubbed"' >/dev/null
 # A lap of each kart, the last at 10:00:56.87; then nothing. The page's clock runs on by itself
 # and the stint limit's warning comes at 10:01:00, one minute into the stint, as on the screen.
 e2e_set_clock "10:00:55.00"
@@ -125,7 +127,18 @@ before=$(head -n -1 "$live/samples")
 if grep -qv '^- @ 0:[0-5][0-9]$' <<<"$before"; then
     e2e_fail "before the warning the page read: $before"
 fi
-echo "own_kart_e2e: the stint limit's warning came at 1:00 into the stint"
+vibrated=$(page eval 'JSON.stringify(window.vibrated || null)')
+[ "$vibrated" = "[400,150,400]" ] || e2e_fail "the warning asked the phone to vibrate '$vibrated'"
+echo "own_kart_e2e: the stint limit's warning came at 1:00 into the stint, the phone vibrated"
+# Over an hour, h:mm:ss: the time remaining of the 3-hour race.
+remaining=$(page eval 'document.getElementById("remaining").textContent')
+[[ $remaining =~ ^2:5[89]:[0-9]{2}$ ]] || e2e_fail "the time remaining reads '$remaining'"
+# A laptop's window: the own kart on the left, the other karts beside it on the right.
+beside=$(TVX_PAGE_SIZE=1280x800 python3 "$here/devtools_page.py" "$live/browser" eval '(() => {
+  const [own, ...others] = document.querySelectorAll("#karts .kart");
+  const o = own.getBoundingClientRect(), k = others[0].getBoundingClientRect();
+  return (o.right <= k.left && k.top < o.bottom) + " " + others.length; })()')
+[ "$beside" = "true 2" ] || e2e_fail "at 1280x800 the cards stand '$beside'"
 card=$(page eval "$own_card")
 for want in "0:54.5" "NEW BEST" "LAP 2 RUNNING" "GAP TO THE LEADER" "+0.53" "PURSUER BEHIND" "+1.34"; do
     grep -qF -- "$want" <<<"$card" || e2e_fail "the own kart's card lacks '$want': $card"

@@ -42,21 +42,30 @@ function field(parent, label, className) {
   return value;
 }
 
-function lapRow(lap) {
+// The driver of the stint a lap ended in: the latest stint begun before its crossing.
+function lapDriver(own, lap) {
+  let driver = 0;
+  for (const s of own.stints) if (s.start < lap.crossing) driver = s.driver;
+  return driverName(own, driver);
+}
+
+function lapRow(lap, own) {
   const tr = el('tr', lap.status === 'not counting' ? 'not-counting' : '');
   tr.append(el('td', '', String(lap.lap)), el('td', '', lapText(lap.time)),
-            el('td', '', lap.split === undefined ? '' : gapText(lap.split)),
-            el('td', '', lap.status === 'pressed' ? '' : lap.status));
+            el('td', '', lap.split === undefined ? '' : gapText(lap.split)));
+  if (own.stints.length) tr.append(el('td', '', lapDriver(own, lap)));
+  tr.append(el('td', '', lap.status === 'pressed' ? '' : lap.status));
   return tr;
 }
 
-function lapTable(laps, bestLap) {
+function lapTable(laps, bestLap, own) {
   const table = el('table', 'laps');
   const head = el('tr');
-  for (const h of ['Lap', 'Time', 'Gap ahead', '']) head.append(el('th', '', h));
+  for (const h of ['Lap', 'Time', 'Gap ahead', ...(own.stints.length ? ['Driver'] : []), ''])
+    head.append(el('th', '', h));
   table.append(head);
   for (const lap of laps) {
-    const row = lapRow(lap);
+    const row = lapRow(lap, own);
     if (lap.lap === bestLap) row.classList.add('best');
     table.append(row);
   }
@@ -139,13 +148,13 @@ function ownCard(kart, session) {
 
   card.append(chart(kart.laps, kart.bestLap));
   const newestFirst = kart.laps.slice().reverse();
-  card.append(lapTable(newestFirst.slice(0, lapsInView), kart.bestLap));
+  card.append(lapTable(newestFirst.slice(0, lapsInView), kart.bestLap, own));
   if (newestFirst.length > lapsInView) {
     const all = el('details', 'all-laps');
     all.append(el('summary', '', 'All ' + newestFirst.length + ' laps'));
     // Drawn when opened: a long race has thousands.
     all.addEventListener('toggle', () => {
-      if (all.open && all.children.length === 1) all.append(lapTable(newestFirst.slice(lapsInView), kart.bestLap));
+      if (all.open && all.children.length === 1) all.append(lapTable(newestFirst.slice(lapsInView), kart.bestLap, own));
     });
     card.append(all);
   }

@@ -185,5 +185,67 @@ TEST(RaceReport, FailedSaveChangesNothing) {
     }
 }
 
+// A race with the team's rules and two stops: the report as before, then the rules, the
+// racer's stints and each driver's totals, figured here from the laps of the script.
+TEST(RaceReport, TheStintsOfARaceWithTheTeamsRules) {
+    RaceScenario s;
+    s.state.teamRules = threeDriverRules();
+    play(s, threeDriverRace(), 2030);
+    s.run(runRaceFormat);
+    ReportText out;
+    writeRaceReportText(out, s.state);
+    const std::string written = out.bytes();
+    const std::string expected = readFile(TVX_FIXTURES_DIR "/race/stints_race.txt");
+    if (written != expected) {
+        std::ofstream(std::filesystem::temp_directory_path() / "stints_race.actual.txt",
+                      std::ios::binary)
+            << written;
+        ADD_FAILURE() << "the report differs from stints_race.txt; see stints_race.actual.txt in "
+                         "the temporary folder";
+    }
+    const std::vector<std::string> lines = reportLines(written);
+
+    // The racer's 29 laps in the table, the pit laps marked as laps that do not count.
+    const std::vector<StintLap> laps = threeDriverLaps();
+    ASSERT_EQ(s.state.lapCount[3], static_cast<int>(laps.size()));
+    for (std::size_t n = 0; n < laps.size(); ++n)
+        EXPECT_EQ(s.state.history(3, static_cast<int>(n) + 1).back(), laps[n].counts ? ' ' : 'x');
+
+    // Its statistics: 2011 s on the track; 27 laps count, 1659 s, 1:01.4 each.
+    const auto driver =
+        std::find(lines.begin(), lines.end(), "                          Driver =  Driver");
+    ASSERT_NE(driver, lines.end());
+    EXPECT_EQ(driver[1], "  Total track time = 33:31       Completed laps =  29 ");
+    EXPECT_EQ(driver[2], "      Fast laptime =  1:00.5     Fast lap speed =   0.00 mph");
+    EXPECT_EQ(driver[3], "      Slow laptime =  1:03.0     Slow lap speed =   0.00 mph");
+    EXPECT_EQ(driver[4], "   Average laptime =  1:01.4  Average lap speed =   0.00 mph");
+
+    // Stint 1: 10:00:00 to the pit-in at 10:40, 10 laps of 61.0 and 62.0; the stop 1:45.
+    // Stint 2 from the pit-out at 12:25 to 25:30: 13:05, the pit lap and 12 laps of 60.5 and
+    // 61.5; the stop 2:10. Stint 3 from 27:40 to the last crossing at 33:32: 5:52, the pit lap
+    // and five laps, 312.0 s. Bob over the 12 minutes by 1:05, Cy short of the 6 by 0:08.
+    const std::vector<std::string> stints(driver + 5, lines.end());
+    EXPECT_EQ(stints, (std::vector<std::string>{
+                          "",
+                          "  Drivers            Ann, Bob, Cy",
+                          "  Stint              longest 20:00, shortest none",
+                          "  Shortest pit stop   2:00",
+                          "  Compulsory stops   2",
+                          "  Driving per driver at least  6:00, at most 12:00",
+                          "  Pit lane closed    none after the start, none before the end",
+                          "",
+                          " Stint  Driver    Start       Length  Laps    Best  Average      Pit",
+                          "     1  Ann       10:00:00     10:40    10  1:01.0   1:01.5   1:45.0<",
+                          "     2  Bob       10:12:25     13:05    13  1:00.5   1:01.0   2:10.0",
+                          "     3  Cy        10:27:40      5:52     6  1:02.0   1:02.4",
+                          "  < a stop under the shortest pit stop",
+                          "",
+                          " Driver       Driving  Stints  Laps     Pace  Rules",
+                          " Ann            10:40       1    10   1:01.5  within",
+                          " Bob            13:05       1    13   1:01.0  over by 1:05",
+                          " Cy              5:52       1     6   1:02.4  short by 0:08",
+                      }));
+}
+
 }  // namespace
 }  // namespace tvx::test

@@ -83,6 +83,12 @@ inline std::vector<StintLap> threeDriverLaps() {
     for (double time : {62.3, 62.0, 62.7, 62.0, 63.0}) lap(time, 3);
     return laps;
 }
+// The same rules typed at key 4 of the main menu, back at the menu after.
+inline void typeThreeDriverRules(Scenario& s) {
+    s.press('4').press('1').answer("Ann").answer("Bob").answer("Cy").answer("");
+    s.press('2').answer("20").answer("0").press('3').answer("2").press('4').answer("2");
+    s.press('5').answer("6").answer("12").press('9');
+}
 inline std::vector<Press> threeDriverRace() {
     std::vector<Press> presses{{0, F9}, {1, F5}};
     for (const StintLap& l : threeDriverLaps()) presses.push_back({l.crossing, F2});

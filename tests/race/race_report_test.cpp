@@ -11,6 +11,7 @@
 #include "race/race_script.h"
 #include "session/report.h"
 #include "session/session_screen.h"
+#include "session/stint_report.h"
 
 namespace tvx::test {
 namespace {
@@ -245,6 +246,74 @@ TEST(RaceReport, TheStintsOfARaceWithTheTeamsRules) {
                           " Bob            13:05       1    13   1:01.0  over by 1:05",
                           " Cy              5:52       1     6   1:02.4  short by 0:08",
                       }));
+}
+
+// The stints as the reports give them, in the cases the three-driver race leaves out.
+TEST(RaceReport, StintsWithoutNamesAndWithTheKartStillIn) {
+    TeamRules longestOnly;
+    longestOnly.longestStint = Minutes{20};
+    using Rows = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char* what;
+        TeamRules rules;
+        std::vector<Press> script;
+        Rows stints;   // stint, driver, start, length, laps, best, average, pit, short
+        Rows drivers;  // driver, driving, stints, laps, pace, rules
+    };
+    const Case cases[] = {
+        // Laps of 60.0 and 61.0, in at 2:30 and out at 4:40 (no shortest stop to be under);
+        // the pit lap of 2:58.0 and a lap of 61.0 after it, the stint ending with it at 6:01.
+        {"no drivers named",
+         longestOnly,
+         {{0, F9},
+          {1, F5},
+          {59, F1},
+          {61, F2},
+          {119, F1},
+          {122, F2},
+          {150, F4},
+          {280, F4},
+          {300, F2},
+          {361, F2},
+          {370, F10}},
+         {{"1", "", "10:00:00", "2:30", "2", "1:00.0", "1:00.5", "2:10.0", ""},
+          {"2", "", "10:04:40", "1:21", "2", "1:01.0", "1:01.0", "", ""}},
+         {}},
+        // In at 2:30, F10 before the pit-out: the stint ends at its pit-in, the stop is open.
+        {"still in the pits",
+         threeDriverRules(),
+         {{0, F9}, {1, F5}, {61, F2}, {64, F3}, {122, F2}, {150, F4}, {200, F10}},
+         {{"1", "Ann", "10:00:00", "2:30", "2", "1:00.0", "1:00.5", "in pits", ""}},
+         {{"Ann", "2:30", "1", "2", "1:00.5", "short by 3:30"},
+          {"Bob", "0:00", "0", "0", "", "short by 6:00"},
+          {"Cy", "0:00", "0", "0", "", "short by 6:00"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RaceScenario s;
+        s.state.teamRules = c.rules;
+        play(s, c.script, c.script.back().at + 5);
+        s.run(runRaceFormat);
+        const LapModel model = lapModel(s.state, raceLaps());
+        ASSERT_TRUE(model.stints);
+        Rows stints, drivers;
+        for (const StintRow& r : stintRows(*model.stints))
+            stints.push_back({r.stint, r.driver, r.start, r.length, r.laps, r.best, r.average,
+                              r.pit, r.shortStop ? "short" : ""});
+        for (const DriverRow& r : driverRows(*model.stints))
+            drivers.push_back({r.driver, r.driving, r.stints, r.laps, r.pace, r.rules});
+        EXPECT_EQ(stints, c.stints);
+        EXPECT_EQ(drivers, c.drivers);
+        // The other karts' laps have no stint.
+        int others = 0;
+        for (const SessionKart& k : model.karts) {
+            for (const SessionLap& l : k.laps) {
+                EXPECT_EQ(l.stint != 0, k.number == kOwnKart);
+                others += k.number != kOwnKart;
+            }
+        }
+        EXPECT_GT(others, 0);
+    }
 }
 
 }  // namespace

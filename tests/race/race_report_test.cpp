@@ -65,6 +65,17 @@ void scriptFullRace(Scenario& s) {
     s.at(last + 2000_h).press('8').answer("race2.txt");
 }
 
+// Whether a report is the expected file tests/fixtures/race/NAME.txt; if not, it is left as
+// NAME.actual.txt in the temporary folder to compare.
+bool matchesFixture(const std::string& written, const std::string& name) {
+    if (written == readFile(TVX_FIXTURES_DIR "/race/" + name + ".txt")) return true;
+    std::ofstream(std::filesystem::temp_directory_path() / (name + ".actual.txt"), std::ios::binary)
+        << written;
+    ADD_FAILURE() << "the report differs from " << name << ".txt; see " << name
+                  << ".actual.txt in the temporary folder";
+    return false;
+}
+
 TEST(RaceReport, FullRaceMatchesTheExpectedFile) {
     Scenario s{rel(-60)};
     scriptFullRace(s);
@@ -72,14 +83,7 @@ TEST(RaceReport, FullRaceMatchesTheExpectedFile) {
     ASSERT_EQ(s.state.lapCount, (SessionState::Columns<int>{0, 24, 23, 23, 23, 23}));
 
     const std::string written = s.fileText("race1.txt");
-    const std::string expected = readFile(TVX_FIXTURES_DIR "/race/full_race.txt");
-    if (written != expected) {
-        std::ofstream(std::filesystem::temp_directory_path() / "full_race.actual.txt",
-                      std::ios::binary)
-            << written;
-        FAIL() << "race1.txt differs from the expected file; see full_race.actual.txt in the "
-                  "temporary folder";
-    }
+    if (!matchesFixture(written, "full_race")) FAIL();
     EXPECT_EQ(s.fileText("race2.txt"), written);  // saving again gives the same file
     EXPECT_EQ(s.text(13, 1, 21), "  PRESS KEY TO SELECT");
 }
@@ -196,14 +200,7 @@ TEST(RaceReport, TheStintsOfARaceWithTheTeamsRules) {
     ReportText out;
     writeRaceReportText(out, s.state);
     const std::string written = out.bytes();
-    const std::string expected = readFile(TVX_FIXTURES_DIR "/race/stints_race.txt");
-    if (written != expected) {
-        std::ofstream(std::filesystem::temp_directory_path() / "stints_race.actual.txt",
-                      std::ios::binary)
-            << written;
-        ADD_FAILURE() << "the report differs from stints_race.txt; see stints_race.actual.txt in "
-                         "the temporary folder";
-    }
+    EXPECT_TRUE(matchesFixture(written, "stints_race"));
     const std::vector<std::string> lines = reportLines(written);
 
     // The racer's 29 laps in the table, the pit laps marked as laps that do not count.
@@ -309,7 +306,7 @@ TEST(RaceReport, StintsWithoutNamesAndWithTheKartStillIn) {
         for (const SessionKart& k : model.karts) {
             for (const SessionLap& l : k.laps) {
                 EXPECT_EQ(l.stint != 0, k.number == kOwnKart);
-                others += k.number != kOwnKart;
+                if (k.number != kOwnKart) ++others;
             }
         }
         EXPECT_GT(others, 0);

@@ -153,28 +153,28 @@ LapStints stintsOfModel(LapModel& model, const SessionState& state, int ownKart)
     for (const PitStop& stop : record.stops) end = std::max({end, stop.in, stop.out});
     const std::vector<Stint> stints = stintsOf(out.rules, state.greenFlagTime, record.stops, end);
 
-    std::vector<std::vector<const SessionLap*>> lapsOf(stints.size());
+    std::vector<std::vector<const SessionLap*>> stintLaps(stints.size());
     for (SessionKart& kart : model.karts) {
         if (kart.number != ownKart || stints.empty()) continue;
+        std::size_t k = 0;  // the laps come in the order of their crossings
         for (SessionLap& lap : kart.laps) {
-            std::size_t k = 0;
             while (k + 1 < stints.size() && stints[k + 1].start <= lap.crossing) ++k;
             lap.stint = stints[k].number;
             lap.driver = stints[k].driver;
-            lapsOf[k].push_back(&lap);
+            stintLaps[k].push_back(&lap);
         }
     }
     for (std::size_t k = 0; k < stints.size(); ++k) {
         const Stint& s = stints[k];
         const bool open =
             !s.running && k < record.stops.size() && record.stops[k].out == Hundredths{};
-        out.stints.push_back({s, open, lapStatistics(lapsOf[k])});
+        out.stints.push_back({s, open, lapStatistics(stintLaps[k])});
     }
     for (const DriverTotal& total : driverTotals(out.rules, stints)) {
         std::vector<const SessionLap*> laps;
         for (std::size_t k = 0; k < stints.size(); ++k)
             if (stints[k].driver == total.driver)
-                laps.insert(laps.end(), lapsOf[k].begin(), lapsOf[k].end());
+                laps.insert(laps.end(), stintLaps[k].begin(), stintLaps[k].end());
         const Hundredths max = out.rules.maxDriving;
         out.drivers.push_back(
             {total, total.overMaximum ? total.driving - max : Hundredths{}, lapStatistics(laps)});

@@ -1,8 +1,8 @@
 #include "live/http_server.h"
 
 #include <arpa/inet.h>
-#include <microhttpd.h>
 #include <fcntl.h>
+#include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -28,7 +28,7 @@ struct HttpServer::Stream {
     unsigned long long number = 0;  // its connection's
     std::string address;            // its client's
     bool closing = false;           // its client has gone: end it
-    unsigned long long sent = 0;  // the event last sent
+    unsigned long long sent = 0;    // the event last sent
     bool hasSent = false;
     bool suspended = false;
     bool keepAliveDue = false;
@@ -222,8 +222,7 @@ std::string peerAddress(int fd) {
     if (peer.ss_family == AF_INET6)
         ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&peer)->sin6_addr, text,
                     sizeof text);
-    else
-        ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&peer)->sin_addr, text, sizeof text);
+    else ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&peer)->sin_addr, text, sizeof text);
     return text;
 }
 
@@ -279,8 +278,7 @@ unsigned connectionsThatFit(unsigned wanted) {
         ::getrlimit(RLIMIT_NOFILE, &files);
     }
     if (files.rlim_cur >= needed) return wanted;
-    return files.rlim_cur > kOthers + 2 ? static_cast<unsigned>((files.rlim_cur - kOthers) / 2)
-                                        : 1;
+    return files.rlim_cur > kOthers + 2 ? static_cast<unsigned>((files.rlim_cur - kOthers) / 2) : 1;
 }
 
 }  // namespace
@@ -333,9 +331,8 @@ std::optional<std::string> HttpServer::start(const std::string& address, unsigne
         flags, 0, nullptr, nullptr, &onRequest, this, MHD_OPTION_LISTEN_SOCKET, fd,
         MHD_OPTION_CONNECTION_LIMIT, limits_.connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
         limits_.perAddress, MHD_OPTION_CONNECTION_TIMEOUT, limits_.idleSeconds,
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits_.connectionMemory,
-        MHD_OPTION_NOTIFY_CONNECTION, &onConnection, this, MHD_OPTION_NOTIFY_COMPLETED,
-        &onCompleted, this, MHD_OPTION_END);
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits_.connectionMemory, MHD_OPTION_NOTIFY_CONNECTION,
+        &onConnection, this, MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, this, MHD_OPTION_END);
     if (!daemon_) {
         ::close(fd);
         return "cannot start the server on " + shown;

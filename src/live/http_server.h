@@ -2,10 +2,10 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -22,10 +22,10 @@ namespace tvx {
 // requests always find room; every request's head has a deadline, so slow and silent
 // clients give their place back; one address holds only its share of each.
 struct ServerLimits {
-    unsigned connections = 2000;           // open at once, of every kind
-    unsigned perAddress = 64;              // open at once from one client address
-    unsigned streams = 500;                // event streams open at once
-    unsigned streamsPerAddress = 32;       // event streams open at once from one address
+    unsigned connections = 2000;                    // open at once, of every kind
+    unsigned perAddress = 64;                       // open at once from one client address
+    unsigned streams = 500;                         // event streams open at once
+    unsigned streamsPerAddress = 32;                // event streams open at once from one address
     std::chrono::milliseconds headDeadline{10000};  // to send a request's line and headers
     unsigned idleSeconds = 15;             // a request that sends or reads nothing for this long
     std::size_t connectionMemory = 16384;  // per connection: the request line and headers

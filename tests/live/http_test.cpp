@@ -52,7 +52,8 @@ TEST_F(LiveTest, EndpointsServeTheKeptSessionsNewestFirstAndTheOneBeingTimed) {
     const Reply page = request(port, "GET", "/");
     EXPECT_EQ(page.status, 200);
     EXPECT_EQ(page.header("Content-Type"), "text/html; charset=utf-8");
-    EXPECT_NE(page.body.find("/page.js"), std::string::npos);
+    // Relative addresses, so that the page works under a path prefix too.
+    EXPECT_NE(page.body.find("src=\"page.js\""), std::string::npos);
     for (const char* asset : {"/page.js", "/page.css"})
         EXPECT_EQ(request(port, "GET", asset).status, 200) << asset;
     const Reply head = request(port, "HEAD", "/");

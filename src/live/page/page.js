@@ -151,7 +151,7 @@ let listedAt = 0;
 async function showSessions() {
   listedAt = performance.now();
   try {
-    const list = await getJson('/api/sessions');
+    const list = await getJson('api/sessions');
     const ul = $('sessions');
     ul.replaceChildren();
     for (const s of list.sessions) {
@@ -166,9 +166,10 @@ async function showSessions() {
 }
 
 let events = null;
+const eventsPath = 'api/live/events';
 function follow() {
   if (events) return;
-  events = new EventSource('/api/live/events');
+  events = new EventSource(eventsPath);
   events.addEventListener('session', (e) => {
     if (!liveView) return;
     const data = JSON.parse(e.data);
@@ -181,7 +182,25 @@ function follow() {
   });
   // Back after a break: the server sends what was missed, or nothing when nothing was.
   events.onopen = () => { if (liveView && shown) showState(shown); };
-  events.onerror = () => { $('state').textContent = 'Reconnecting\u2026'; };
+  events.onerror = () => {
+    $('state').textContent = 'Reconnecting\u2026';
+    // After a break the browser tries again by itself; a refusal (every place taken) ends
+    // the stream, and the server's Retry-After says when to come back.
+    if (events.readyState === EventSource.CLOSED) comeBackLater();
+  };
+}
+
+async function comeBackLater() {
+  events = null;
+  let seconds = 5;
+  try {
+    const asked = await fetch(eventsPath, { method: 'HEAD', cache: 'no-store' });
+    const said = parseInt(asked.headers.get('Retry-After'), 10);
+    if (asked.ok) seconds = 1;
+    else if (said > 0) seconds = said;
+  } catch (e) { /* the default */ }
+  // Spread over a second more, so that a crowd turned away does not come back all at once.
+  setTimeout(() => { if (liveView) follow(); }, seconds * 1000 + Math.random() * 1000);
 }
 
 async function route() {
@@ -189,10 +208,10 @@ async function route() {
   liveView = id === '';
   try {
     if (liveView) {
-      show((await getJson('/api/live')).session);
+      show((await getJson('api/live')).session);
       follow();
     } else {
-      show(await getJson('/api/sessions/' + encodeURIComponent(id)));
+      show(await getJson('api/sessions/' + encodeURIComponent(id)));
     }
   } catch (e) {
     $('state').textContent = 'Not available: ' + e.message;

@@ -77,9 +77,14 @@ int runServe(const ServeOptions& options, const SessionSource::Replay& replay) {
         if (auto problem = service.start(where.address, where.port)) {
             status = refuse(*problem);
         } else {
-            const std::string url = pageUrl(where.address, service.port());
-            std::printf("%s\n", url.c_str());
-            if (::isatty(STDOUT_FILENO)) std::fputs(qrText(url).c_str(), stdout);
+            // One line per address, the first the one in the QR code.
+            const std::vector<PageAddress> urls =
+                pageAddresses(where.address, service.port(), machineAddresses());
+            for (const PageAddress& a : urls) {
+                if (a.network.empty()) std::printf("%s\n", a.url.c_str());
+                else std::printf("%s  %s\n", a.url.c_str(), a.network.c_str());
+            }
+            if (::isatty(STDOUT_FILENO)) std::fputs(qrText(urls.front().url).c_str(), stdout);
             std::fflush(stdout);
             service.run(signalFd);
         }

@@ -47,7 +47,9 @@ Server startServer(const std::string& folder) {
     if (pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
         ::close(out[0]);
-        tvx::ServeOptions options{folder, "127.0.0.1:0", {}};
+        tvx::ServeOptions options;
+        options.folder = folder;
+        options.listen = "127.0.0.1:0";
         options.limits.perAddress = 0;  // no limit for one address: the clients share one
         options.limits.connections = 512;
         const int status = tvx::runServe(options, [](const tvx::ParsedJournal& j) {

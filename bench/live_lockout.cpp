@@ -1,0 +1,272 @@
+// The live server under a crowd that would lock the page out: 300 idle event streams from 10
+// addresses, 250 clients that send a header line every 5 s from 10 more, and 1000 silent
+// connections from 40 more, all kept open (each one cut is opened again at once, as such a
+// crowd would). Meanwhile, every 1.5 s for 15 s: a GET of /api/live from an address of its
+// own, timed to its whole answer, and a new event stream from another, timed to its first
+// event. Then 30 quick reconnects of an event stream from one address (open, first event,
+// close, open again at once), counted as accepted or not. The server is the code of --serve
+// with its default limits, in a child process on 127.0.0.1; every client is on 127.0.0.x.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "live/serve.h"
+#include "shell/program.h"
+#include "shell/recovery.h"
+#include "support/files.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+struct Server {
+    pid_t pid = -1;
+    unsigned port = 0;
+};
+
+Server startServer(const std::string& folder) {
+    int out[2];
+    if (::pipe(out) != 0) std::exit(1);
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        tvx::ServeOptions options;
+        options.folder = folder;
+        options.listen = "127.0.0.1:0";
+        std::_Exit(tvx::runServe(options, [](const tvx::ParsedJournal& j) {
+            return tvx::replayJournal(j, tvx::programActions());
+        }));
+    }
+    ::close(out[1]);
+    std::string line;
+    char c;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    if (line.rfind(':') == std::string::npos) {
+        std::fprintf(stderr, "the server did not start: '%s'\n", line.c_str());
+        std::exit(1);
+    }
+    return {pid, static_cast<unsigned>(std::stoul(line.substr(line.rfind(':') + 1)))};
+}
+
+// A connection from 127.0.0.`host` to the server; -1 when refused.
+int connectFrom(int host, unsigned port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl((127u << 24) | static_cast<unsigned>(host));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void sendText(int fd, const std::string& text) {
+    [[maybe_unused]] const ssize_t n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+}
+
+// Reads from fd until `text` has come or the time is up; the time it took, or -1.
+double awaitText(int fd, const std::string& text, std::chrono::milliseconds limit,
+                 Clock::time_point since) {
+    std::string got;
+    const auto until = Clock::now() + limit;
+    while (got.find(text) == std::string::npos) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0) return -1;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return -1;
+        char buffer[16384];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return -1;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+const std::string kStream = "GET /api/live/events HTTP/1.1\r\nHost: x\r\n\r\n";
+
+// One of the crowd: what it is, where it comes from, its socket.
+struct Member {
+    enum Kind { Stream, Slow, Silent };
+    Member(Kind k, int h) : kind(k), host(h) {}
+    Kind kind;
+    int host;
+    int fd = -1;
+    Clock::time_point opened{};
+    int cut = 0;  // times the server closed it
+};
+
+void open(Member& m, unsigned port) {
+    m.fd = connectFrom(m.host, port);
+    m.opened = Clock::now();
+    if (m.fd < 0) return;
+    if (m.kind == Member::Stream) sendText(m.fd, kStream);
+    if (m.kind == Member::Slow) sendText(m.fd, "GET /api/live HTTP/1.1\r\n");
+}
+
+// Opens again each member the server has closed; drains what streams were sent.
+void tend(std::vector<Member>& crowd, unsigned port) {
+    std::vector<pollfd> fds;
+    for (const Member& m : crowd) fds.push_back({m.fd, POLLIN, 0});
+    ::poll(fds.data(), fds.size(), 0);
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+        Member& m = crowd[i];
+        bool gone = m.fd < 0;
+        if (!gone && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+            char buffer[16384];
+            const ssize_t n = ::recv(m.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            gone = n == 0 || (n < 0 && errno != EAGAIN);
+        }
+        if (gone) {
+            if (m.fd >= 0) ::close(m.fd);
+            ++m.cut;
+            open(m, port);
+        }
+    }
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+}  // namespace
+
+int main() {
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 8192);
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    tvx::test::TempFolder temp;
+    const std::string folder = temp / "torvanex";
+    ::mkdir(folder.c_str(), 0700);
+    const Server server = startServer(folder);
+
+    std::vector<Member> crowd;
+    auto add = [&crowd](Member::Kind kind, int count, int firstHost, int hosts) {
+        for (int i = 0; i < count; ++i) {
+            crowd.emplace_back(kind, firstHost + i % hosts);
+        }
+    };
+    add(Member::Stream, 300, 2, 10);
+    add(Member::Slow, 250, 12, 10);
+    add(Member::Silent, 1000, 22, 40);
+    for (Member& m : crowd) open(m, server.port);
+    int refused = 0;
+    for (const Member& m : crowd) refused += m.fd < 0;
+    std::printf(
+        "crowd: 300 event streams (10 addresses), 250 slow-header clients (10), "
+        "1000 silent connections (40); %d refused at once\n",
+        refused);
+    for (Member& m : crowd) m.cut = 0;
+
+    std::vector<double> gets, firstEvents;
+    int getsLate = 0, eventsLate = 0;
+    auto nextSlowLine = Clock::now() + 5s;
+    const auto began = Clock::now();
+    int round = 0;
+    for (auto nextProbe = began + 1s; Clock::now() < began + 16s;) {
+        tend(crowd, server.port);
+        if (Clock::now() >= nextSlowLine) {
+            for (Member& m : crowd)
+                if (m.kind == Member::Slow && m.fd >= 0) sendText(m.fd, "X-Slow: line\r\n");
+            nextSlowLine += 5s;
+        }
+        if (Clock::now() >= nextProbe) {
+            const int host = 100 + 2 * (round++ % 50);
+            auto t0 = Clock::now();
+            int get = connectFrom(host, server.port);
+            double took = -1;
+            if (get >= 0) {
+                sendText(get, "GET /api/live HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+                took = awaitText(get, "\"event\"", 3000ms, t0);
+                ::close(get);
+            }
+            if (took < 0 || took > 1000) ++getsLate;
+            if (took >= 0) gets.push_back(took);
+            t0 = Clock::now();
+            int stream = connectFrom(host + 1, server.port);
+            took = -1;
+            if (stream >= 0) {
+                sendText(stream, kStream);
+                took = awaitText(stream, "data: ", 3000ms, t0);
+                ::close(stream);
+            }
+            if (took < 0 || took > 1000) ++eventsLate;
+            if (took >= 0) firstEvents.push_back(took);
+            nextProbe += 1500ms;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    int cutSlow = 0, cutSilent = 0, cutStreams = 0;
+    for (const Member& m : crowd) {
+        if (m.kind == Member::Slow) cutSlow += m.cut > 0;
+        if (m.kind == Member::Silent) cutSilent += m.cut > 0;
+        if (m.kind == Member::Stream) cutStreams += m.cut > 0;
+    }
+    std::printf(
+        "GET /api/live from a new address, %zu tries: median %.1f ms, slowest %.1f ms, "
+        "%d over 1 s or unanswered\n",
+        gets.size(), percentile(gets, 0.5), percentile(gets, 1.0), getsLate);
+    std::printf(
+        "a new event stream's first event, %zu tries: median %.1f ms, slowest %.1f ms, "
+        "%d over 1 s or never\n",
+        firstEvents.size(), percentile(firstEvents, 0.5), percentile(firstEvents, 1.0), eventsLate);
+    std::printf(
+        "in 16 s the server cut %d of 250 slow-header clients, %d of 1000 silent "
+        "connections and %d of 300 idle event streams (each opened again at once)\n",
+        cutSlow, cutSilent, cutStreams);
+
+    // Quick reconnects of one page, from an address of its own.
+    int accepted = 0;
+    std::vector<double> reconnects;
+    for (int i = 0; i < 30; ++i) {
+        const auto t0 = Clock::now();
+        const int fd = connectFrom(250, server.port);
+        if (fd < 0) continue;
+        sendText(fd, kStream);
+        const double took = awaitText(fd, "data: ", 2000ms, t0);
+        if (took >= 0) {
+            ++accepted;
+            reconnects.push_back(took);
+        }
+        ::close(fd);
+    }
+    std::printf("30 quick reconnects from one address: %d accepted, first event median %.1f ms\n",
+                accepted, percentile(reconnects, 0.5));
+
+    for (Member& m : crowd)
+        if (m.fd >= 0) ::close(m.fd);
+    ::kill(server.pid, SIGTERM);
+    int status = 0;
+    ::waitpid(server.pid, &status, 0);
+    return getsLate == 0 && eventsLate == 0 && accepted == 30 ? 0 : 1;
+}

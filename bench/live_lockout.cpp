@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,9 +68,13 @@ Server startServer(const std::string& folder) {
     return {pid, static_cast<unsigned>(std::stoul(line.substr(line.rfind(':') + 1)))};
 }
 
-// A connection from 127.0.0.`host` to the server; -1 when refused.
-int connectFrom(int host, unsigned port) {
+// A connection from 127.0.0.`host` to the server; -1 when refused or not taken within `limit`
+// (a server whose queue of connections is full takes none).
+int connectFrom(int host, unsigned port, std::chrono::milliseconds limit = 200ms) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const timeval wait{static_cast<time_t>(limit.count() / 1000),
+                       static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
     sockaddr_in from{};
     from.sin_family = AF_INET;
     from.sin_addr.s_addr = htonl((127u << 24) | static_cast<unsigned>(host));
@@ -131,6 +136,7 @@ void open(Member& m, unsigned port) {
 
 // Opens again each member the server has closed; drains what streams were sent.
 void tend(std::vector<Member>& crowd, unsigned port) {
+    int reopened = 0;  // a few at a time, so that a server taking none does not stall the rest
     std::vector<pollfd> fds;
     for (const Member& m : crowd) fds.push_back({m.fd, POLLIN, 0});
     ::poll(fds.data(), fds.size(), 0);
@@ -142,7 +148,8 @@ void tend(std::vector<Member>& crowd, unsigned port) {
             const ssize_t n = ::recv(m.fd, buffer, sizeof buffer, MSG_DONTWAIT);
             gone = n == 0 || (n < 0 && errno != EAGAIN);
         }
-        if (gone) {
+        if (gone && reopened < 20) {
+            ++reopened;
             if (m.fd >= 0) ::close(m.fd);
             ++m.cut;
             open(m, port);
@@ -203,7 +210,7 @@ int main() {
         if (Clock::now() >= nextProbe) {
             const int host = 100 + 2 * (round++ % 50);
             auto t0 = Clock::now();
-            int get = connectFrom(host, server.port);
+            int get = connectFrom(host, server.port, 3000ms);
             double took = -1;
             if (get >= 0) {
                 sendText(get, "GET /api/live HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
@@ -213,7 +220,7 @@ int main() {
             if (took < 0 || took > 1000) ++getsLate;
             if (took >= 0) gets.push_back(took);
             t0 = Clock::now();
-            int stream = connectFrom(host + 1, server.port);
+            int stream = connectFrom(host + 1, server.port, 3000ms);
             took = -1;
             if (stream >= 0) {
                 sendText(stream, kStream);
@@ -250,7 +257,7 @@ int main() {
     std::vector<double> reconnects;
     for (int i = 0; i < 30; ++i) {
         const auto t0 = Clock::now();
-        const int fd = connectFrom(250, server.port);
+        const int fd = connectFrom(250, server.port, 2000ms);
         if (fd < 0) continue;
         sendText(fd, kStream);
         const double took = awaitText(fd, "data: ", 2000ms, t0);

@@ -138,6 +138,7 @@ void open(Member& m, unsigned port) {
 void tend(std::vector<Member>& crowd, unsigned port) {
     int reopened = 0;  // a few at a time, so that a server taking none does not stall the rest
     std::vector<pollfd> fds;
+    fds.reserve(crowd.size());
     for (const Member& m : crowd) fds.push_back({m.fd, POLLIN, 0});
     ::poll(fds.data(), fds.size(), 0);
     for (std::size_t i = 0; i < crowd.size(); ++i) {
@@ -188,7 +189,7 @@ int main() {
     add(Member::Silent, 1000, 22, 40);
     for (Member& m : crowd) open(m, server.port);
     int refused = 0;
-    for (const Member& m : crowd) refused += m.fd < 0;
+    for (const Member& m : crowd) refused += m.fd < 0 ? 1 : 0;
     std::printf(
         "crowd: 300 event streams (10 addresses), 250 slow-header clients (10), "
         "1000 silent connections (40); %d refused at once\n",
@@ -235,9 +236,10 @@ int main() {
     }
     int cutSlow = 0, cutSilent = 0, cutStreams = 0;
     for (const Member& m : crowd) {
-        if (m.kind == Member::Slow) cutSlow += m.cut > 0;
-        if (m.kind == Member::Silent) cutSilent += m.cut > 0;
-        if (m.kind == Member::Stream) cutStreams += m.cut > 0;
+        const int cut = m.cut > 0 ? 1 : 0;
+        if (m.kind == Member::Slow) cutSlow += cut;
+        if (m.kind == Member::Silent) cutSilent += cut;
+        if (m.kind == Member::Stream) cutStreams += cut;
     }
     std::printf(
         "GET /api/live from a new address, %zu tries: median %.1f ms, slowest %.1f ms, "

@@ -63,11 +63,11 @@ struct Options {
     int randomPresses = 2000;  // on each timing screen
     double randomGapMs = 30;
     unsigned seed = 1;
-    std::string preload;    // a library preloaded into the program, e.g. the slow-poll shim
-    bool journal = false;   // sessions journaled in a state folder of the probe's own
-    bool follower = false;  // key latency also with `torvanex --follow` running beside
-    int clients = 1;        // on the event stream of the `torvanex --serve` beside
-    bool publish = false;   // that server publishes every update too
+    std::string preload;     // a library preloaded into the program, e.g. the slow-poll shim
+    bool journal = false;    // sessions journaled in a state folder of the probe's own
+    bool follower = false;   // key latency also with `torvanex --follow` running beside
+    int clients = 1;         // on the event stream of the `torvanex --serve` beside
+    bool publish = false;    // that server publishes every update too
     std::string publishUrl;  // to there; empty: to the probe's own endpoint
 };
 
@@ -846,8 +846,7 @@ Options parse(int argc, char** argv) {
         else if (name == "--publish=") {
             o.journal = o.follower = o.publish = true;
             o.publishUrl = v;
-        }
-        else if (!a.empty() && a[0] != '-' && o.program.empty()) o.program = a;
+        } else if (!a.empty() && a[0] != '-' && o.program.empty()) o.program = a;
         else die(kUsage);
     }
     if (o.program.empty()) die(kUsage);
@@ -1016,6 +1015,7 @@ int main(int argc, char** argv) {
                 if (colon == std::string::npos) die("--serve printed no address");
                 const int port = std::atoi(said.c_str() + colon + 10);
                 std::vector<std::unique_ptr<EventClient>> events;
+                events.reserve(static_cast<std::size_t>(opt.clients));
                 for (int c = 0; c < opt.clients; ++c)
                     events.push_back(std::make_unique<EventClient>(port));
                 std::atomic<bool> serverStop{false};

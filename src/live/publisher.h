@@ -51,7 +51,7 @@ public:
 private:
     void run();
     // One POST; the problem, empty when the endpoint took it.
-    std::string send(void* curl, const OutgoingEvent& event);
+    std::string send(void* handle, const OutgoingEvent& event);
 
     const std::string url_;
     const std::function<OutgoingEvent()> wholeSession_;

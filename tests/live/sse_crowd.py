@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """A crowd of event-stream subscribers on 127.0.0.1.
 
-Usage: sse_crowd.py PORT PATH COUNT TEXT PRESS_FILE SECONDS
+Usage: sse_crowd.py PORT PATH COUNT TEXT PRESS_FILE SECONDS [ADDRESSES]
 
-Opens COUNT event streams to 127.0.0.1:PORT PATH, prints "ready" once every one has its
+Opens COUNT event streams to 127.0.0.1:PORT PATH (from ADDRESSES source addresses in turn,
+127.0.0.2 and up, when given; else from 127.0.0.1), prints "ready" once every one has its
 answer's head, then waits until each has an event whose data holds TEXT. The moment of the
 press that made it is read from PRESS_FILE (seconds since the epoch, written before the key
 is sent); prints how many had it and the time from the press to each (median, 99th
@@ -16,8 +17,9 @@ import sys
 import time
 
 
-async def subscriber(port, path, text, ready, arrived, index):
-    reader, writer = await asyncio.open_connection("127.0.0.1", port)
+async def subscriber(port, path, text, ready, arrived, index, source):
+    reader, writer = await asyncio.open_connection("127.0.0.1", port,
+                                                   local_addr=(source, 0) if source else None)
     writer.write((f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                   "Accept: text/event-stream\r\n\r\n").encode())
     await writer.drain()
@@ -45,10 +47,13 @@ async def subscriber(port, path, text, ready, arrived, index):
 async def main():
     port, path, count, text, press_file, seconds = sys.argv[1:7]
     count, seconds = int(count), float(seconds)
+    addresses = int(sys.argv[7]) if len(sys.argv) > 7 else 0
     ready, arrived = [], {}
     tasks = []
     for i in range(count):
-        tasks.append(asyncio.create_task(subscriber(int(port), path, text, ready, arrived, i)))
+        source = f"127.0.0.{2 + i % addresses}" if addresses else None
+        tasks.append(asyncio.create_task(
+            subscriber(int(port), path, text, ready, arrived, i, source)))
         if i % 50 == 49:
             await asyncio.sleep(0.01)  # not all in the same instant
     deadline = time.time() + seconds

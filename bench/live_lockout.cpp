@@ -27,46 +27,13 @@
 #include <thread>
 #include <vector>
 
-#include "live/serve.h"
-#include "shell/program.h"
-#include "shell/recovery.h"
+#include "serve_child.h"
 #include "support/files.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-struct Server {
-    pid_t pid = -1;
-    unsigned port = 0;
-};
-
-Server startServer(const std::string& folder) {
-    int out[2];
-    if (::pipe(out) != 0) std::exit(1);
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        tvx::ServeOptions options;
-        options.folder = folder;
-        options.listen = "127.0.0.1:0";
-        std::_Exit(tvx::runServe(options, [](const tvx::ParsedJournal& j) {
-            return tvx::replayJournal(j, tvx::programActions());
-        }));
-    }
-    ::close(out[1]);
-    std::string line;
-    char c;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    if (line.rfind(':') == std::string::npos) {
-        std::fprintf(stderr, "the server did not start: '%s'\n", line.c_str());
-        std::exit(1);
-    }
-    return {pid, static_cast<unsigned>(std::stoul(line.substr(line.rfind(':') + 1)))};
-}
 
 // A connection from 127.0.0.`host` to the server; -1 when refused or not taken within `limit`
 // (a server whose queue of connections is full takes none).
@@ -176,7 +143,7 @@ int main() {
     tvx::test::TempFolder temp;
     const std::string folder = temp / "torvanex";
     ::mkdir(folder.c_str(), 0700);
-    const Server server = startServer(folder);
+    const tvx::bench::ServeChild server = tvx::bench::startServeChild(folder);
 
     std::vector<Member> crowd;
     auto add = [&crowd](Member::Kind kind, int count, int firstHost, int hosts) {

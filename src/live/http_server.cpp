@@ -389,7 +389,8 @@ bool HttpServer::streamRoom(MHD_Connection* connection) {
     const std::string address = found == connections_.end() ? "" : found->second->address;
     auto from = streamsFrom_.find(address);
     return streams_.size() < limits_.streams &&
-           (from == streamsFrom_.end() || from->second < limits_.streamsPerAddress);
+           (limits_.streamsPerAddress == 0 || from == streamsFrom_.end() ||
+            from->second < limits_.streamsPerAddress);
 }
 
 bool HttpServer::admitStream(Stream* stream, MHD_Connection* connection) {
@@ -398,7 +399,8 @@ bool HttpServer::admitStream(Stream* stream, MHD_Connection* connection) {
     if (found == connections_.end()) return false;
     Connection& c = *found->second;
     unsigned& from = streamsFrom_[c.address];
-    if (streams_.size() >= limits_.streams || from >= limits_.streamsPerAddress) {
+    if (streams_.size() >= limits_.streams ||
+        (limits_.streamsPerAddress != 0 && from >= limits_.streamsPerAddress)) {
         if (from == 0) streamsFrom_.erase(c.address);
         return false;
     }

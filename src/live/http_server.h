@@ -23,9 +23,9 @@ namespace tvx {
 // clients give their place back; one address holds only its share of each.
 struct ServerLimits {
     unsigned connections = 2000;                    // open at once, of every kind
-    unsigned perAddress = 64;                       // open at once from one client address
+    unsigned perAddress = 64;                       // open at once from one address; 0: any
     unsigned streams = 500;                         // event streams open at once
-    unsigned streamsPerAddress = 32;                // event streams open at once from one address
+    unsigned streamsPerAddress = 32;                // event streams from one address; 0: any
     std::chrono::milliseconds headDeadline{10000};  // to send a request's line and headers
     unsigned idleSeconds = 15;             // a request that sends or reads nothing for this long
     std::size_t connectionMemory = 16384;  // per connection: the request line and headers

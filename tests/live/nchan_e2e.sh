@@ -27,11 +27,11 @@ command -v python3 >/dev/null 2>&1 || { echo "SKIP: no python3 for the subscribe
 ngx=$(mktemp -d -t tvx-nchan.XXXXXX)
 chmod 755 "$ngx"  # nginx's workers read the page from here
 export E2E_STATE_HOME=$ngx/state
-serve_pid="" crowd_pid=""
+serve_pid="" crowd_pid="" browser_pid="" reader_pid=""
 finish() {
     local p
-    for p in $crowd_pid $serve_pid; do kill "$p" 2>/dev/null; done
-    for p in $crowd_pid $serve_pid; do wait "$p" 2>/dev/null; done
+    for p in $reader_pid $browser_pid $crowd_pid $serve_pid; do kill "$p" 2>/dev/null; done
+    for p in $reader_pid $browser_pid $crowd_pid $serve_pid; do wait "$p" 2>/dev/null; done
     [ -f "$ngx/nginx.pid" ] && kill -QUIT "$(cat "$ngx/nginx.pid")" 2>/dev/null
     for _ in $(seq 50); do [ -f "$ngx/nginx.pid" ] || break; sleep 0.1; done
     e2e_stop
@@ -116,3 +116,33 @@ cat "$ngx/crowd.out"
 [ "$st" = 0 ] || e2e_fail "the lap did not reach every subscriber"
 e2e_wait_row_starts 5 "  1   0:0"
 echo "nchan_e2e: the lap reached all $subscribers subscribers through nginx"
+
+# The page itself through nginx, in a browser where there is one: the session as it stands
+# from the channel, then the next lap as an event.
+browser=$(command -v chromium || command -v chromium-browser || true)
+if [ -z "$browser" ]; then
+    echo "nchan_e2e: no Chromium (Debian's package chromium): the page is not tried in a browser"
+    exit 0
+fi
+# read_page TEXT: waits (up to 20 s) until the page shows TEXT.
+read_page() {
+    python3 "$here/devtools_read.py" "$ngx/browser" "$1" 20 >"$ngx/reader.out" 2>&1 &
+    reader_pid=$!
+    wait "$reader_pid" || e2e_fail "through nginx: $(cat "$ngx/reader.out")"
+    reader_pid=""
+}
+flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
+       --disable-component-update --disable-sync --user-data-dir="$ngx/browser"
+       --remote-debugging-address=127.0.0.1 --remote-debugging-port=0)
+[ "$(id -u)" = 0 ] && flags+=(--no-sandbox)
+"$browser" "${flags[@]}" "$base/timing/" >"$ngx/browser.log" 2>&1 &
+browser_pid=$!
+leader=$(e2e_row 5 | cut -c 6-12 | tr -d ' ')
+read_page "$leader"
+e2e_wait_timer 5 21
+e2e_keys F2
+e2e_wait_cell_matches 5 32 13 '^  1   0:[0-9]{2}\.[0-9] $'
+driver=$(e2e_row 5 | cut -c 38-44 | tr -d ' ')
+[ "$driver" != "$leader" ] || e2e_fail "the driver's lap reads as the leader's: $driver"
+read_page "$driver"
+echo "nchan_e2e: the page through nginx showed the leader's lap $leader and then the driver's $driver"

@@ -124,7 +124,8 @@ function showState(session) {
 
 function show(session) {
   shown = session;
-  receivedAt = performance.now();
+  receivedAt = performance.now() - answerAge;
+  answerAge = 0;
   const karts = $('karts');
   karts.replaceChildren();
   const state = $('state');
@@ -141,10 +142,22 @@ function show(session) {
   showStatus();
 }
 
+// How old the last answer was when it came: a copy kept by a relay (the nginx channel of the
+// published feed) carries the moment it was made as Last-Modified; the laptop's own answers
+// are made as they are asked for, and carry none.
+let answerAge = 0;
+function ageOf(response) {
+  const made = Date.parse(response.headers.get('Last-Modified'));
+  const now = Date.parse(response.headers.get('Date'));
+  return made && now && now > made ? now - made : 0;
+}
+
 async function getJson(path) {
   const response = await fetch(path, { cache: 'no-store' });
   if (!response.ok) throw new Error(path + ': ' + response.status);
-  return response.json();
+  const body = await response.json();
+  answerAge = ageOf(response);
+  return body;
 }
 
 let listedAt = 0;

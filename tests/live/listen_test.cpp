@@ -104,6 +104,10 @@ TEST(ListenAddress, ListenGoesWithServeOnly) {
     EXPECT_EQ(served.action, CommandAction::Serve);
     EXPECT_EQ(served.listen.value_or(""), "0.0.0.0:80");
     EXPECT_FALSE(parse({"--serve"}).listen.has_value());
+    const CommandLine published = parse({"--serve", "--publish", "http://h/pub"});
+    EXPECT_EQ(published.action, CommandAction::Serve);
+    EXPECT_EQ(published.publish.value_or(""), "http://h/pub");
+    EXPECT_FALSE(served.publish.has_value());
     struct Refused {
         std::vector<std::string> words;
         const char* text;
@@ -115,6 +119,10 @@ TEST(ListenAddress, ListenGoesWithServeOnly) {
         {{"--serve", "--listen"}, "torvanex: option '--listen' needs ADDRESS[:PORT]\n"},
         {{"--serve", "--listen", "a", "--listen", "b"},
          "torvanex: option '--listen' is given twice\n"},
+        {{"--publish", "http://h/pub"}, "torvanex: option '--publish' goes with '--serve'\n"},
+        {{"--serve", "--publish"}, "torvanex: option '--publish' needs URL\n"},
+        {{"--serve", "--publish", "a", "--publish", "b"},
+         "torvanex: option '--publish' is given twice\n"},
         {{"--serve", "--sessions"},
          "torvanex: option '--sessions' cannot be given with '--serve'\n"},
     };

@@ -91,7 +91,8 @@ int runServe(const ServeOptions& options, const SessionSource::Replay& replay) {
     if (!where.problem.empty()) return refuse(where.problem);
     if (options.publish && !options.publish->starts_with("http://") &&
         !options.publish->starts_with("https://"))
-        return refuse("'" + *options.publish + "' is no publish endpoint: give its http:// or https:// URL");
+        return refuse("'" + *options.publish +
+                      "' is no publish endpoint: give its http:// or https:// URL");
 
     // The signals are taken from a descriptor by this thread alone; the server's thread,
     // started after, inherits the mask.

@@ -10,6 +10,11 @@ namespace {
 
 std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
 
+// Asked while a POST is under way: non-zero ends it.
+int progress(void* abandon, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<std::atomic<bool>*>(abandon)->load() ? 1 : 0;
+}
+
 }  // namespace
 
 Publisher::Publisher(std::string url, std::function<OutgoingEvent()> wholeSession,
@@ -28,6 +33,7 @@ Publisher::~Publisher() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    abandon_ = true;
     wake_.notify_all();
     thread_.join();
 }
@@ -87,6 +93,10 @@ void Publisher::run() {
                      static_cast<long>(limits_.timeout.count()));
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &discard);
     curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    // An endpoint that hangs does not hold up the end of the program.
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, &progress);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &abandon_);
+    curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
     bool failing = false, saidFailure = false, saidBack = false;
     for (;;) {
         OutgoingEvent next;

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -62,6 +63,7 @@ private:
     std::deque<OutgoingEvent> queue_;
     bool resyncDue_ = false;
     bool stopping_ = false;
+    std::atomic<bool> abandon_{false};  // a POST under way gives up: the program ends
     Counts counts_;
     std::thread thread_;
 };

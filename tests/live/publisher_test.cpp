@@ -151,6 +151,20 @@ TEST(Publisher, UpdatesGoInOrderAndASlowEndpointNeverHoldsUpTheCaller) {
     EXPECT_TRUE(said.all().empty());
 }
 
+TEST(Publisher, AnEndpointThatHangsDoesNotHoldUpItsEnd) {
+    Endpoint endpoint;
+    endpoint.delayMs = 3000;  // takes the POST, then answers after 3 s
+    PublisherLimits limits;
+    limits.timeout = 10s;
+    auto publisher = std::make_unique<Publisher>(
+        endpoint.url(), [] { return update(0); }, limits);
+    publisher->post(update(1));
+    ASSERT_EQ(endpoint.awaitPosts(1).size(), 1u);
+    const auto ending = std::chrono::steady_clock::now();
+    publisher.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - ending, 1500ms);  // its answer is 3 s away
+}
+
 TEST(Publisher, AnEndpointThatIsDownIsSaidOnceAndCaughtUpWhenItIsBack) {
     unsigned port = 0;
     {

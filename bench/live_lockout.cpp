@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -125,6 +126,21 @@ void tend(std::vector<Member>& crowd, unsigned port) {
     }
 }
 
+// A field of the server's /proc/PID/status, e.g. VmRSS ("12345 kB").
+std::string statusField(pid_t pid, const std::string& name) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    std::string value;
+    char line[256];
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::string_view(line).starts_with(name + ":")) {
+            value = line + name.size() + 1;
+            value.erase(0, value.find_first_not_of(" \t"));
+            value.erase(value.find_last_not_of(" \n") + 1);
+        }
+    if (f) std::fclose(f);
+    return value;
+}
+
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return -1;
     std::sort(v.begin(), v.end());
@@ -201,6 +217,8 @@ int main() {
         }
         std::this_thread::sleep_for(20ms);
     }
+    std::printf("the server with the crowd: VmRSS %s (peak VmHWM %s)\n",
+                statusField(server.pid, "VmRSS").c_str(), statusField(server.pid, "VmHWM").c_str());
     int cutSlow = 0, cutSilent = 0, cutStreams = 0;
     for (const Member& m : crowd) {
         const int cut = m.cut > 0 ? 1 : 0;

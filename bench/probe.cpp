@@ -63,12 +63,14 @@ struct Options {
     int randomPresses = 2000;  // on each timing screen
     double randomGapMs = 30;
     unsigned seed = 1;
-    std::string preload;     // a library preloaded into the program, e.g. the slow-poll shim
-    bool journal = false;    // sessions journaled in a state folder of the probe's own
-    bool follower = false;   // key latency also with `torvanex --follow` running beside
-    int clients = 1;         // on the event stream of the `torvanex --serve` beside
-    bool publish = false;    // that server publishes every update too
-    std::string publishUrl;  // to there; empty: to the probe's own endpoint
+    std::string preload;       // a library preloaded into the program, e.g. the slow-poll shim
+    bool journal = false;      // sessions journaled in a state folder of the probe's own
+    bool follower = false;     // key latency also with `torvanex --follow` running beside
+    int clients = 1;           // on the event stream of the `torvanex --serve` beside
+    bool publish = false;      // that server publishes every update too
+    bool follow = true;        // `torvanex --follow` beside too (--publish alone: the server only)
+    bool followGiven = false;  // --follower was given
+    std::string publishUrl;    // to there; empty: to the probe's own endpoint
 };
 
 [[noreturn]] void die(const std::string& what) {
@@ -840,7 +842,7 @@ Options parse(int argc, char** argv) {
         else if (name == "--seed=") o.seed = static_cast<unsigned>(std::strtoul(v, nullptr, 10));
         else if (name == "--preload=") o.preload = v;
         else if (a == "--journal") o.journal = true;
-        else if (a == "--follower") o.journal = o.follower = true;
+        else if (a == "--follower") o.journal = o.follower = o.followGiven = true;
         else if (name == "--clients=") o.clients = std::max(1, std::atoi(v));
         else if (a == "--publish") o.journal = o.follower = o.publish = true;
         else if (name == "--publish=") {
@@ -850,6 +852,7 @@ Options parse(int argc, char** argv) {
         else die(kUsage);
     }
     if (o.program.empty()) die(kUsage);
+    o.follow = !o.publish || o.followGiven;
     o.program = std::filesystem::absolute(o.program).string();
     if (access(o.program.c_str(), X_OK) != 0) die("no program at " + o.program);
     if (!o.preload.empty()) {
@@ -999,9 +1002,13 @@ int main(int argc, char** argv) {
                     measure(without);
                     continue;
                 }
-                Child follower(opt.program, dir, opt.preload, {"--follow"});
-                follower.waitScreen("10Quit");
-                follower.drainFor(500ms);
+                std::optional<Child> follower;
+                if (opt.follow) {
+                    follower.emplace(opt.program, dir, opt.preload,
+                                     std::vector<std::string>{"--follow"});
+                    follower->waitScreen("10Quit");
+                    follower->drainFor(500ms);
+                }
                 // The live server beside it too, on a port of its own, with its clients on its
                 // event stream, read all the time so the server sends every update; with
                 // --publish, publishing every update as well.
@@ -1028,8 +1035,8 @@ int main(int argc, char** argv) {
                 std::vector<Clock::time_point> reads;
                 std::atomic<bool> stop{false};
                 std::thread reader([&] {
-                    while (!stop) {
-                        if (follower.readFor(20ms) > 0) reads.push_back(Clock::now());
+                    while (!stop && follower) {
+                        if (follower->readFor(20ms) > 0) reads.push_back(Clock::now());
                     }
                 });
                 const std::size_t from = with.sent.size();
@@ -1038,7 +1045,7 @@ int main(int argc, char** argv) {
                 stop = true;
                 reader.join();
                 // The follower's answer to a press: its first output after it, before the next.
-                for (std::size_t i = from; i < with.sent.size(); ++i) {
+                for (std::size_t i = from; follower && i < with.sent.size(); ++i) {
                     auto next =
                         i + 1 < with.sent.size() ? with.sent[i + 1] : Clock::time_point::max();
                     auto at = std::upper_bound(reads.begin(), reads.end(), with.sent[i]);
@@ -1057,26 +1064,30 @@ int main(int argc, char** argv) {
                 }
                 kill(server.pid(), SIGTERM);
                 if (server.waitExit(5s) == -1) die("--serve did not end on SIGTERM");
-                follower.send("q");
-                if (follower.waitExit(5s) == -1) die("the follower did not leave on q");
+                if (follower) {
+                    follower->send("q");
+                    if (follower->waitExit(5s) == -1) die("the follower did not leave on q");
+                }
             }
             std::printf(
                 "F-key to changed cells, side by side: %zu presses without and %zu with "
-                "`torvanex --follow` and `torvanex --serve%s` (%d client(s) on its event stream) "
+                "%s`torvanex --serve%s` (%d client(s) on its event stream) "
                 "beside, %d ms apart, in alternating blocks of %d:\n",
-                without.first.size(), with.first.size(), opt.publish ? " --publish" : "",
+                without.first.size(), with.first.size(),
+                opt.follow ? "`torvanex --follow` and " : "", opt.publish ? " --publish" : "",
                 opt.clients, opt.gapMs, opt.presses);
             report("without them      ", without);
             report("with them         ", with);
             std::printf("  the live server sent its clients %zu bytes\n", eventBytes);
             if (sink) std::printf("  the publish endpoint took %ld updates\n", sink->posts());
-            std::printf(
-                "  the follower's own screen: from the press to its first bytes   median %.3f "
-                "ms, 95th percentile %.3f ms, max %.3f ms%s\n",
-                median(followerDelays), percentile(followerDelays, 0.95),
-                percentile(followerDelays, 1.0),
-                followerMissed ? (" (" + std::to_string(followerMissed) + " not seen)").c_str()
-                               : "");
+            if (opt.follow)
+                std::printf(
+                    "  the follower's own screen: from the press to its first bytes   median %.3f "
+                    "ms, 95th percentile %.3f ms, max %.3f ms%s\n",
+                    median(followerDelays), percentile(followerDelays, 0.95),
+                    percentile(followerDelays, 1.0),
+                    followerMissed ? (" (" + std::to_string(followerMissed) + " not seen)").c_str()
+                                   : "");
         }
 
         // (c) Memory.

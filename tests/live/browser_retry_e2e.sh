@@ -7,9 +7,9 @@
 # Usage: bash browser_retry_e2e.sh path/to/torvanex
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/chromium.sh"
 [ $# -ge 1 ] || { echo "usage: $0 path/to/torvanex" >&2; exit 2; }
-browser=$(command -v chromium || command -v chromium-browser || true)
-if [ -z "$browser" ]; then
+if [ -z "$(chromium_path)" ]; then
     echo "SKIP: no Chromium on PATH (Debian's package chromium); the page is not tried in a browser"
     exit 77
 fi
@@ -41,12 +41,8 @@ holder_pid=$!
 for _ in $(seq 200); do grep -q '^ready' "$work/holder.out" && break; sleep 0.05; done
 [ "$(grep '^ready' "$work/holder.out")" = "ready 500" ] || fail "the streams: $(cat "$work/holder.out")"
 
-flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
-       --disable-component-update --disable-sync --user-data-dir="$work/browser"
-       --remote-debugging-address=127.0.0.1 --remote-debugging-port=0)
-[ "$(id -u)" = 0 ] && flags+=(--no-sandbox)
-"$browser" "${flags[@]}" "$url" >"$work/browser.log" 2>&1 &
-browser_pid=$!
+chromium_open "$work/browser" "$url"
+browser_pid=$chromium_pid
 
 # read_page TEXT SECONDS: waits until the page shows TEXT; sets shown to when it did.
 read_page() {

@@ -8,6 +8,7 @@
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../e2e/lib.sh"
+source "$here/chromium.sh"
 [ $# -ge 2 ] || { echo "usage: $0 path/to/torvanex path/to/source" >&2; exit 2; }
 source_dir=$2
 subscribers=${TVX_SUBSCRIBERS:-500}
@@ -119,8 +120,7 @@ echo "nchan_e2e: the lap reached all $subscribers subscribers through nginx"
 
 # The page itself through nginx, in a browser where there is one: the session as it stands
 # from the channel, then the next lap as an event.
-browser=$(command -v chromium || command -v chromium-browser || true)
-if [ -z "$browser" ]; then
+if [ -z "$(chromium_path)" ]; then
     echo "nchan_e2e: no Chromium (Debian's package chromium): the page is not tried in a browser"
     exit 0
 fi
@@ -131,12 +131,8 @@ read_page() {
     wait "$reader_pid" || e2e_fail "through nginx: $(cat "$ngx/reader.out")"
     reader_pid=""
 }
-flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
-       --disable-component-update --disable-sync --user-data-dir="$ngx/browser"
-       --remote-debugging-address=127.0.0.1 --remote-debugging-port=0)
-[ "$(id -u)" = 0 ] && flags+=(--no-sandbox)
-"$browser" "${flags[@]}" "$base/timing/" >"$ngx/browser.log" 2>&1 &
-browser_pid=$!
+chromium_open "$ngx/browser" "$base/timing/"
+browser_pid=$chromium_pid
 leader=$(e2e_row 5 | cut -c 6-12 | tr -d ' ')
 read_page "$leader"
 e2e_wait_timer 5 21

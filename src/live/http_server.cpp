@@ -283,12 +283,12 @@ unsigned connectionsThatFit(unsigned wanted) {
 
 }  // namespace
 
-std::optional<std::string> HttpServer::start(const std::string& address, unsigned port) {
+Status HttpServer::start(const std::string& address, unsigned port) {
     socklen_t length = 0;
     auto where = socketAddress(address, port, length);
-    if (!where) return "'" + address + "' is not a numeric IPv4 or IPv6 address";
+    if (!where) return Error{Fault::NotANumericAddress, address, {}};
     const int fd = ::socket(where->ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return std::string("cannot open a socket: ") + std::strerror(errno);
+    if (fd < 0) return Error{Fault::CannotOpenSocket, {}, std::strerror(errno), errno};
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (where->ss_family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
@@ -298,14 +298,14 @@ std::optional<std::string> HttpServer::start(const std::string& address, unsigne
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&*where), length) != 0) {
         const int error = errno;
         ::close(fd);
-        if (error == EADDRINUSE) return "cannot listen on " + shown + ": the port is in use";
-        return "cannot listen on " + shown + ": " + std::strerror(error);
+        if (error == EADDRINUSE) return Error{Fault::PortInUse, shown, {}, error};
+        return Error{Fault::CannotListen, shown, std::strerror(error), error};
     }
     // A crowd connecting at once waits in the queue rather than being turned away.
     if (::listen(fd, SOMAXCONN) != 0) {
         const int error = errno;
         ::close(fd);
-        return "cannot listen on " + shown + ": " + std::strerror(error);
+        return Error{Fault::CannotListen, shown, std::strerror(error), error};
     }
     sockaddr_storage bound{};
     socklen_t boundLength = sizeof bound;
@@ -317,7 +317,7 @@ std::optional<std::string> HttpServer::start(const std::string& address, unsigne
     wakeup_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (epoll_ < 0 || wakeup_ < 0) {
         ::close(fd);
-        return std::string("cannot start the server: ") + std::strerror(errno);
+        return Error{Fault::CannotStartServer, shown, {}, errno};
     }
     epoll_event wake{};
     wake.events = EPOLLIN;
@@ -335,10 +335,10 @@ std::optional<std::string> HttpServer::start(const std::string& address, unsigne
         &onConnection, this, MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, this, MHD_OPTION_END);
     if (!daemon_) {
         ::close(fd);
-        return "cannot start the server on " + shown;
+        return Error{Fault::CannotStartServer, shown, {}};
     }
     watcher_ = std::thread([this] { watch(); });
-    return std::nullopt;
+    return {};
 }
 
 void HttpServer::connectionOpened(MHD_Connection* connection, void** context) {

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "core/error.h"
+
 namespace tvx {
 
 namespace {
@@ -83,7 +85,7 @@ std::string Publisher::send(void* handle, const OutgoingEvent& event) {
 void Publisher::run() {
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
-        if (say_) say_("cannot publish to " + url_ + ": no HTTP client");
+        if (say_) say_(Error{Fault::CannotPublish, url_, "no HTTP client"}.text());
         return;
     }
     curl_easy_setopt(curl.get(), CURLOPT_URL, url_.c_str());
@@ -131,8 +133,7 @@ void Publisher::run() {
         ++counts_.failures;
         if (!saidFailure && say_) {
             saidFailure = true;
-            say_("cannot publish to " + url_ + ": " + problem +
-                 "; the updates wait and go when it answers");
+            say_(Error{Fault::CannotPublish, url_, problem}.text());
         }
         failing = true;
         // The same update again after a pause, unless the program ends meanwhile.

@@ -20,8 +20,8 @@ namespace tvx {
 
 namespace {
 
-int refuse(const std::string& what) {
-    std::fprintf(stderr, "torvanex: %s\n", what.c_str());
+int refuse(const Error& error) {
+    std::fprintf(stderr, "torvanex: %s\n", error.text().c_str());
     return 1;
 }
 
@@ -56,8 +56,8 @@ LiveService::LiveService(const std::string& folder, const SessionSource::Replay&
                          ServerLimits limits)
     : source_(folder, replay), feed_(source_), server_(feed_, limits), limits_(limits) {}
 
-std::optional<std::string> LiveService::start(const std::string& address, unsigned port) {
-    if (auto problem = feed_.start()) return problem;
+Status LiveService::start(const std::string& address, unsigned port) {
+    if (Status following = feed_.start(); !following) return following;
     return server_.start(address, port);
 }
 
@@ -87,12 +87,11 @@ void LiveService::run(int stopFd) {
 }
 
 int runServe(const ServeOptions& options, const SessionSource::Replay& replay) {
-    const ListenAddress where = parseListenAddress(options.listen.value_or(""));
-    if (!where.problem.empty()) return refuse(where.problem);
+    const Result<ListenAddress> where = parseListenAddress(options.listen.value_or(""));
+    if (!where) return refuse(where.error());
     if (options.publish && !options.publish->starts_with("http://") &&
         !options.publish->starts_with("https://"))
-        return refuse("'" + *options.publish +
-                      "' is no publish endpoint: give its http:// or https:// URL");
+        return refuse(Error{Fault::NotAPublishEndpoint, *options.publish, {}});
 
     // The signals are taken from a descriptor by this thread alone; the server's thread,
     // started after, inherits the mask.
@@ -104,7 +103,8 @@ int runServe(const ServeOptions& options, const SessionSource::Replay& replay) {
     pthread_sigmask(SIG_BLOCK, &signals, &previous);
     std::signal(SIGPIPE, SIG_IGN);
     const int signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (signalFd < 0) return refuse(std::string("cannot take signals: ") + std::strerror(errno));
+    if (signalFd < 0)
+        return refuse(Error{Fault::CannotTakeSignals, {}, std::strerror(errno), errno});
 
     int status = 0;
     {
@@ -113,12 +113,12 @@ int runServe(const ServeOptions& options, const SessionSource::Replay& replay) {
             service.publishTo(*options.publish, {}, [](const std::string& line) {
                 std::fprintf(stderr, "torvanex: %s\n", line.c_str());
             });
-        if (auto problem = service.start(where.address, where.port)) {
-            status = refuse(*problem);
+        if (Status started = service.start(where->address, where->port); !started) {
+            status = refuse(started.error());
         } else {
             // One line per address, the first the one in the QR code.
             const std::vector<PageAddress> urls =
-                pageAddresses(where.address, service.port(), machineAddresses());
+                pageAddresses(where->address, service.port(), machineAddresses());
             for (const PageAddress& a : urls) {
                 if (a.network.empty()) std::printf("%s\n", a.url.c_str());
                 else std::printf("%s  %s\n", a.url.c_str(), a.network.c_str());

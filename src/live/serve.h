@@ -21,8 +21,8 @@ class LiveService {
 public:
     LiveService(const std::string& folder, const SessionSource::Replay& replay,
                 ServerLimits limits);
-    // Follows the folder and listens; the problem, if any.
-    std::optional<std::string> start(const std::string& address, unsigned port);
+    // Follows the folder and listens.
+    Status start(const std::string& address, unsigned port);
     unsigned port() const { return server_.port(); }
     // Sends every update to a publish endpoint as well, from the next run on.
     void publishTo(const std::string& url, PublisherLimits limits = {}, Publisher::Say say = {});

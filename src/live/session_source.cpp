@@ -30,7 +30,7 @@ std::optional<std::string> lapsRemainingOf(const SessionState& s, const SessionF
 }  // namespace
 
 struct SessionSource::Store {
-    explicit Store(const std::string& folder) : store(folder) {}
+    explicit Store(const std::string& folder) : store(folder, StoreAccess::Read) {}
     JournalStore store;
 };
 

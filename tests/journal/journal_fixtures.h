@@ -22,11 +22,18 @@ inline JournalHeader raceHeader(Hundredths start = Hundredths{5221400}) {
     return h;
 }
 
+// `lines` as this version writes them: each with its checksum and its line end.
+inline std::string checkedLines(std::initializer_list<std::string_view> lines) {
+    std::string text;
+    for (std::string_view line : lines) text += checkedLine(line) + "\n";
+    return text;
+}
+
 // The header and the events as the writer makes them.
 inline std::string journalText(const JournalHeader& header,
                                const std::vector<JournalEvent>& events) {
     std::string text = formatHeader(header);
-    for (const JournalEvent& e : events) text += formatEvent(e).value() + "\n";
+    for (const JournalEvent& e : events) text += formatEvent(e, header.version).value() + "\n";
     return text;
 }
 

@@ -241,7 +241,7 @@ TEST_F(JournalStoreTest, CarryingOnCutsATornTailAndKeepsReadingsGoingForward) {
     ASSERT_TRUE(opened->file->appendEvent(
         JournalEvent::keyAt(5226000_h, keys::F(7))));  // an earlier reading
     std::string after = readFile(path);
-    EXPECT_EQ(after, content + "resume\nkey 5227000 F7\n");
+    EXPECT_EQ(after, content + checkedLines({"resume", "key 5227000 F7"}));
     EXPECT_FALSE(store.recoveryCandidate());  // held now
     opened->file.reset();
     Result<ParsedJournal> read = store.load(path);

@@ -46,8 +46,9 @@ struct StateDir {
     TempFolder temp;
     StateFolder folder{temp / "torvanex", {}};
     std::vector<SessionInfo> sessions() const { return JournalStore(folder.path).list(); }
+    // The journal's lines as a person reads them, without their checksums.
     std::string journal(const std::string& id) const {
-        return readFile(JournalStore(folder.path).pathOfId(id).value_or(""));
+        return withoutChecksums(readFile(JournalStore(folder.path).pathOfId(id).value_or("")));
     }
 };
 
@@ -242,9 +243,13 @@ TEST(Recovery, TheQuestionNamesTheFormatStartAndLapsAndTakesOnlyYOrN) {
     EXPECT_EQ(b2.state.unitsSign, 1);
     EXPECT_EQ(b2.state.lapCount[1], 0);
     EXPECT_EQ(b2.row(13).substr(0, 21), "  PRESS KEY TO SELECT");
-    EXPECT_TRUE(dir.journal(dir.sessions()[0].id)
-                    .ends_with("\nclosed\nsummary race 5001000 5026052 \"Leader\" 4 \"Driver\" 4 "
-                               "\"Pursuit\" 4\n"));
+    // Closed, and summed up with the journal's length before the summary.
+    const std::string raw = readFile(dir.sessions()[0].path);
+    const std::string closed = dir.journal(dir.sessions()[0].id);
+    EXPECT_TRUE(closed.ends_with("\nclosed\nsummary race 5001000 5026052 " +
+                                 std::to_string(raw.rfind("\nsummary ") + 1) +
+                                 " \"Leader\" 4 \"Driver\" 4 \"Pursuit\" 4\n"))
+        << closed;
     EXPECT_TRUE(dir.sessions()[0].finished);
 
     // The question itself, as the lost session's run left it: 4 laps of each kart.
@@ -335,7 +340,7 @@ TEST(Recovery, ATornLastLineIsLeftOutAndCutOff) {
     b2.s.answer("y").at(last + 10_h).press('8').answer("report.txt");
     b2.go(dir.folder);
     EXPECT_EQ(b2.s.fileText("report.txt"), expected);
-    const std::string journal = readFile(path);
+    const std::string journal = withoutChecksums(readFile(path));
     EXPECT_EQ(journal.find("key 99"), std::string::npos);
     EXPECT_NE(journal.find("\nresume\n"), std::string::npos);
 }
@@ -582,10 +587,14 @@ namespace {
 // rest is counted as left out, and the damaged journal stays whole beside the one carried on.
 TEST(Recovery, ADamagedLineLosesOnlyWhatFollowsIt) {
     // The start of the n-th line (from 1) that ends in `ending` in `text`.
+    // Where the n-th line whose text ends in `ending` begins.
     auto lineEndingIn = [](const std::string& text, const std::string& ending, int n) {
         std::size_t at = 0;
-        for (; n > 0; --n) at = text.find(ending + "\n", at + 1);
-        return text.rfind('\n', at) + 1;
+        for (;; at = text.find('\n', at) + 1) {
+            const std::string_view line =
+                std::string_view(text).substr(at, text.find('\n', at) - at);
+            if (checkedText(line).value_or(line).ends_with(ending) && --n == 0) return at;
+        }
     };
     const struct {
         const char* name;
@@ -620,8 +629,15 @@ TEST(Recovery, ADamagedLineLosesOnlyWhatFollowsIt) {
         EXPECT_NE(listing.find("[unfinished; damaged: " + std::to_string(c.leftOut) + " line"),
                   std::string::npos)
             << listing;
+        // Written from the part before the damage, which is said, with the status of a part.
         TempFolder out;
-        EXPECT_EQ(reportSession(dir.folder, lost.id, out / "kept.txt").exitStatus, 0);
+        const CommandLine report = reportSession(dir.folder, lost.id, out / "kept.txt");
+        EXPECT_EQ(report.exitStatus, kPartialExitStatus);
+        EXPECT_EQ(report.notice,
+                  "torvanex: the session " + lost.id + " is damaged: " +
+                      listing.substr(listing.find("damaged: ") + 9,
+                                     listing.find(")]") - listing.find("damaged: ") - 8) +
+                      "; only the part before the damage is written\n");
         EXPECT_NE(readFile(out / "kept.txt").find("Completed laps ="), std::string::npos);
 
         // The question, and above it what was left out and where the whole journal is.

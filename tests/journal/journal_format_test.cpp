@@ -504,5 +504,41 @@ TEST(JournalRead, SurvivesRandomDamage) {
     EXPECT_GT(accepted, 100);  // the damage left enough journals readable to check them
 }
 
+// Every single-bit flip in the event lines of a real finished journal (each fixture's session,
+// written as this version writes it) is found at its line: none reads as another record.
+TEST(JournalRead, EveryBitFlipInAnEventLineIsFoundAtItsLine) {
+    for (const char* name : {"race", "practice", "split"}) {
+        SCOPED_TRACE(name);
+        JournalRead older = parseJournal(fixtureText(std::string("journal/") + name + ".tvj"));
+        ASSERT_TRUE(older.journal) << older.error;
+        JournalHeader header = older.journal->header;
+        header.version = kJournalVersion;
+        const std::vector<JournalEvent>& events = older.journal->events;
+        const std::string body = journalText(header, events);
+        const JournalSummary summary{header.format, header.start, older.journal->lastReading,
+                                     {{"A", 1}}, body.size()};
+        const std::string text = body + formatSummary(summary).value() + "\n";
+        const std::size_t headerSize = formatHeader(header).size();
+        ASSERT_FALSE(parseJournal(text).journal->damaged());
+
+        std::size_t flips = 0, line = 20;  // the number of the line the byte is in
+        for (std::size_t at = headerSize; at < body.size(); ++at) {
+            for (int bit = 0; bit < 8; ++bit, ++flips) {
+                std::string flipped = text;
+                flipped[at] = static_cast<char>(flipped[at] ^ (1 << bit));
+                JournalRead read = parseJournal(flipped);
+                ASSERT_TRUE(read.journal) << at << " " << bit;
+                ASSERT_TRUE(read.journal->damaged()) << at << " " << bit;
+                ASSERT_EQ(read.journal->damagedLine, line) << at << " " << bit;
+                ASSERT_TRUE(std::equal(read.journal->events.begin(), read.journal->events.end(),
+                                       events.begin(), events.begin() + (line - 20)));
+                ASSERT_EQ(read.journal->events.size(), line - 20);
+            }
+            if (text[at] == '\n') ++line;
+        }
+        EXPECT_EQ(flips, (body.size() - headerSize) * 8);
+    }
+}
+
 }  // namespace
 }  // namespace tvx::test

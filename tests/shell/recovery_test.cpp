@@ -702,6 +702,65 @@ TEST(SessionCommands, AFinishedSessionIsListedFromItsLastLineAsFromItsWholeJourn
     }
 }
 
+// A finished journal changed afterwards: --sessions sees a size its summary does not hold, and
+// --csv and --report find the damage where they read, say it, and write the part before it.
+TEST(SessionCommands, AFinishedJournalChangedLaterIsMarkedAndItsDamageSaid) {
+    // Where the n-th line whose text ends in " F2" begins.
+    auto f2Line = [](const std::string& text, int n) {
+        std::size_t at = 0;
+        for (;; at = text.find('\n', at) + 1) {
+            const std::string_view line =
+                std::string_view(text).substr(at, text.find('\n', at) - at);
+            if (checkedText(line).value_or(line).ends_with(" F2") && --n == 0) return at;
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<void(std::string&)> change;
+        const char* mark;        // in the listing; empty: listed from its summary as before
+        const char* leftOut;     // said by --csv; empty: nothing said
+    } cases[] = {
+        {"a line taken out",
+         [&](std::string& t) {
+             const std::size_t at = f2Line(t, 2);
+             t.erase(at, t.find('\n', at) + 1 - at);
+         },
+         "[changed since it was finished; damaged: 1 line left out (line ", "1 line left out (line "},
+        {"bytes added at its end", [](std::string& t) { t += "key 9"; },
+         "[changed since it was finished]", ""},
+        {"a bit flipped: the same size", [&](std::string& t) { t[f2Line(t, 2) + 6] ^= 0x01; },
+         "", " lines left out (line "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateDir dir;
+        finishedRun(dir, kFormats[0]);
+        const SessionInfo s = dir.sessions().at(0);
+        const std::string before = listSessions(dir.folder).text;
+        std::string journal = readFile(s.path);
+        c.change(journal);
+        writeFile(s.path, journal);
+        const std::string listing = listSessions(dir.folder).text;
+        if (*c.mark) {
+            EXPECT_NE(listing.find(c.mark), std::string::npos) << listing;
+        } else {
+            EXPECT_EQ(listing, before);
+        }
+        TempFolder out;
+        const CommandLine csv = exportSessionCsv(dir.folder, s.id, out / "laps.csv");
+        EXPECT_TRUE(fs::exists(out / "laps.csv"));
+        if (*c.leftOut) {
+            EXPECT_EQ(csv.exitStatus, kPartialExitStatus);
+            EXPECT_TRUE(csv.notice.starts_with("torvanex: the session " + s.id + " is damaged: "))
+                << csv.notice;
+            EXPECT_NE(csv.notice.find(c.leftOut), std::string::npos) << csv.notice;
+        } else {
+            EXPECT_EQ(csv.exitStatus, 0);
+            EXPECT_EQ(csv.notice, "");
+        }
+    }
+}
+
 TEST(Recovery, StartUpReadsNoJournalThatIsFinished) {
     // Each journal's header is garbage: start-up sets aside what it reads, and only that.
     const std::string garbage = "torvanex-journal x\n";
@@ -770,6 +829,15 @@ TEST(Recovery, JournalsThatCannotBeReadAreEachNamedWithTheirReason) {
                                ":00:00          ?  [cannot be read: " + c.reason + "]\n"),
                   std::string::npos)
             << listing;
+        // --csv and --report name it in the same words.
+        TempFolder out;
+        for (const CommandLine& answer :
+             {exportSessionCsv(dir.folder, c.id, out / "laps.csv"),
+              reportSession(dir.folder, c.id, out / "report.txt")}) {
+            EXPECT_EQ(answer.text, "torvanex: the session " + c.id + " cannot be read: " +
+                                       c.reason + "\n");
+            EXPECT_EQ(answer.exitStatus, 1);
+        }
     }
     EXPECT_TRUE(fs::is_symlink(dir.folder.path + "/2026-12-20_10-00-00.tvj"));  // left alone
     EXPECT_EQ(run.row(10).substr(0, 43), "  ENTER 'm' FOR METRIC OR 'i' FOR ENGLISH??");

@@ -225,16 +225,23 @@ Status JournalStore::open(bool parents) {
     if (dirFd_ >= 0) ::close(dirFd_);
     dirFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd_ < 0) return Error{Fault::CannotOpenFolder, folder_, reasonOf(errno)};
-    // A real write, as permission bits say nothing for root or a read-only file system.
-    std::string probe = folder_ + "/.write-check-XXXXXX";
-    int fd = ::mkstemp(probe.data());
+    // A real write, as permission bits say nothing for root or a read-only file system; made
+    // as a journal is, so that what keeps journals out is met here first.
+    std::string probe;
+    int fd = -1;
+    for (int n = 0; fd < 0 && n < kMostSameSecond; ++n) {
+        probe = ".write-check-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+        fd = storeSeams().createFile(dirFd_, probe.c_str(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) return Error{Fault::CannotWriteFolder, folder_, reasonOf(errno)};
     // A byte too, as a full disk still makes empty files.
     Status written;
     if (::write(fd, "\n", 1) != 1)
         written = Error{Fault::CannotWriteFolder, folder_, reasonOf(errno)};
     ::close(fd);
-    ::unlink(probe.c_str());
+    ::unlinkat(dirFd_, probe.c_str(), 0);
     // The folder of finished journals; without it they stay beside the others (and start-up
     // then reads their last lines).
     if (finishedFd_ >= 0) ::close(finishedFd_);

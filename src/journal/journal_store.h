@@ -61,7 +61,8 @@ struct SessionInfo {
 };
 
 // The file system calls of the store that tests watch or make fail: the folder syncs that
-// make a new name lasting, and the creation of a journal file.
+// make a new name lasting, and the creation of a journal file (and of the file that checks
+// the folder can be written).
 struct StoreSeams {
     std::function<int(int fd)> syncFolder;  // fsync by default
     std::function<int(int dirFd, const char* name, int flags, unsigned mode)>

@@ -717,19 +717,20 @@ TEST(SessionCommands, AFinishedJournalChangedLaterIsMarkedAndItsDamageSaid) {
     const struct {
         const char* name;
         std::function<void(std::string&)> change;
-        const char* mark;        // in the listing; empty: listed from its summary as before
-        const char* leftOut;     // said by --csv; empty: nothing said
+        const char* mark;     // in the listing; empty: listed from its summary as before
+        const char* leftOut;  // said by --csv; empty: nothing said
     } cases[] = {
         {"a line taken out",
          [&](std::string& t) {
              const std::size_t at = f2Line(t, 2);
              t.erase(at, t.find('\n', at) + 1 - at);
          },
-         "[changed since it was finished; damaged: 1 line left out (line ", "1 line left out (line "},
+         "[changed since it was finished; damaged: 1 line left out (line ",
+         "1 line left out (line "},
         {"bytes added at its end", [](std::string& t) { t += "key 9"; },
          "[changed since it was finished]", ""},
-        {"a bit flipped: the same size", [&](std::string& t) { t[f2Line(t, 2) + 6] ^= 0x01; },
-         "", " lines left out (line "},
+        {"a bit flipped: the same size", [&](std::string& t) { t[f2Line(t, 2) + 6] ^= 0x01; }, "",
+         " lines left out (line "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -831,11 +832,10 @@ TEST(Recovery, JournalsThatCannotBeReadAreEachNamedWithTheirReason) {
             << listing;
         // --csv and --report name it in the same words.
         TempFolder out;
-        for (const CommandLine& answer :
-             {exportSessionCsv(dir.folder, c.id, out / "laps.csv"),
-              reportSession(dir.folder, c.id, out / "report.txt")}) {
-            EXPECT_EQ(answer.text, "torvanex: the session " + c.id + " cannot be read: " +
-                                       c.reason + "\n");
+        for (const CommandLine& answer : {exportSessionCsv(dir.folder, c.id, out / "laps.csv"),
+                                          reportSession(dir.folder, c.id, out / "report.txt")}) {
+            EXPECT_EQ(answer.text,
+                      "torvanex: the session " + c.id + " cannot be read: " + c.reason + "\n");
             EXPECT_EQ(answer.exitStatus, 1);
         }
     }
@@ -865,6 +865,46 @@ struct RefusedJournal {
     }
     ~RefusedJournal() { storeSeams().createFile = saved; }
 };
+
+// Every file made in the state folder is refused as on a read-only mount, while it lives.
+struct ReadOnlyFolder {
+    decltype(storeSeams().createFile) saved = storeSeams().createFile;
+    ReadOnlyFolder() {
+        storeSeams().createFile = [](int, const char*, int, unsigned) {
+            errno = EROFS;
+            return -1;
+        };
+    }
+    ~ReadOnlyFolder() { storeSeams().createFile = saved; }
+};
+
+TEST(Recovery, AnUnfinishedSessionInAFolderThatCannotBeWrittenIsNamedWithHowToReadIt) {
+    StateDir dir;
+    const Hundredths last = lostRun(dir, kFormats[0]);
+    const SessionInfo lost = dir.sessions().at(0);
+    const std::string journal = readFile(lost.path);
+    {
+        ReadOnlyFolder readOnly;
+        JournaledRun b2{last + 1000_h};
+        b2.go(dir.folder);
+        // No question: the session is named, and how to read it, above the units question.
+        EXPECT_TRUE(
+            b2.row(5).starts_with("  Sessions are not kept: cannot write into the state "
+                                  "folder"))
+            << b2.row(5);
+        EXPECT_NE(b2.row(6).find(": Read-only file system"), std::string::npos) << b2.row(6);
+        EXPECT_EQ(b2.row(7), fittedTo("  A race session of 12-23-2026 13:53:30 with 12 laps was "
+                                      "not closed.",
+                                      80));
+        EXPECT_EQ(b2.row(8), fittedTo("  It cannot be carried on in that folder; to read it:", 80));
+        EXPECT_EQ(b2.row(9), fittedTo("  torvanex --report " + lost.id + " FILE (or --csv)", 80));
+        EXPECT_EQ(b2.row(10).substr(0, 43), "  ENTER 'm' FOR METRIC OR 'i' FOR ENGLISH??");
+        EXPECT_EQ(b2.state.lapCount[1], 0);  // not brought back
+    }
+    // Left as it was, and still offered where it can be carried on.
+    EXPECT_EQ(readFile(lost.path), journal);
+    EXPECT_TRUE(JournalStore::recoveryCandidate(dir.sessions()));
+}
 
 TEST(Recovery, ARaceWhoseFollowingSessionWasNeverJournaledIsOfferedBack) {
     const std::string expected = uninterruptedReport(kFormats[0]);

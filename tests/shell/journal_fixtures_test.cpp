@@ -1,6 +1,6 @@
 // Journals written by version 1.1.0, one of each format, kept as they were written: every later
 // version must list, report, export and bring them back byte for byte as 1.1.0 did.
-#include "journal/journal_fixtures.h"
+#include "store/journal_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 
 #include "core/clock_frame.h"
-#include "journal/journal_store.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
 #include "shell/session_commands.h"
+#include "store/journal_store.h"
 #include "support/files.h"
 #include "support/scenario.h"
 

@@ -108,6 +108,36 @@ run=""
 serve_listing serve
 [ "$before" = "$(snapshot)" ] || fail "--serve changed the state folder:$(diff <(echo "$before") <(snapshot))"
 
+# --serve started before any session was kept makes no folder, and lists the sessions once
+# the timing program has made the folder and a journal in it.
+fresh=$work/fresh
+XDG_STATE_HOME=$fresh "$bin" --serve --listen 127.0.0.1:0 >"$work/out/fresh.out" 2>"$work/out/fresh.err" </dev/null &
+pid=$!
+pids+=("$pid")
+url=""
+for _ in $(seq 50); do
+    url=$(head -n 1 "$work/out/fresh.out")
+    [ -n "$url" ] && break
+    sleep 0.1
+done
+if [ -z "$url" ]; then
+    fail "--serve without a state folder did not start: $(cat "$work/out/fresh.err")"
+else
+    [ ! -e "$fresh" ] || fail "--serve made the state folder"
+    mkdir -p "$fresh/torvanex"
+    cp "$fixtures/journal/race.tvj" "$fresh/torvanex/2026-12-23_13-53-30.tvj"
+    port=${url##*:}
+    port=${port%/}
+    seen=""
+    for _ in $(seq 50); do
+        http_get "$port" /api/sessions | grep -q '"2026-12-23_13-53-30"' && { seen=yes; break; }
+        sleep 0.1
+    done
+    [ -n "$seen" ] || fail "--serve did not list the session of a folder made after it started"
+fi
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+
 # The same folder, readable but not writable, as another user's folder is: every session is
 # listed and read all the same.
 if [ "$(id -u)" = 0 ]; then

@@ -225,7 +225,8 @@ void JournalStore::lookAgain() const {
 }
 
 Status JournalStore::usable() {
-    if (access_ != StoreAccess::Write) return Error{Fault::CannotWriteFolder, folder_, "read only"};
+    if (access_ != StoreAccess::Write)
+        return Error{Fault::CannotWriteFolder, folder_, reasonOf(EROFS)};
     struct stat st {};
     if (!problem_ && dirFd_ >= 0 && ::fstat(dirFd_, &st) == 0 && st.st_nlink > 0) return {};
     // Gone (removed while the program ran) or not usable before: made again, in a parent that

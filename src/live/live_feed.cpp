@@ -74,15 +74,15 @@ bool LiveFeed::watchFolder() {
     }
 }
 
-std::optional<std::string> LiveFeed::start() {
-    if (!source_.problem().empty()) return source_.problem();
+Status LiveFeed::start() {
+    if (Status readable = source_.status(); !readable) return readable;
     inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotify_ < 0) return std::string("cannot follow the journals: ") + std::strerror(errno);
+    if (inotify_ < 0) return Error{Fault::CannotWatchJournals, {}, std::strerror(errno), errno};
     if (!watchFolder())
-        return "cannot follow the journals in " + source_.folder() + ": " + std::strerror(errno);
+        return Error{Fault::CannotWatchFolder, source_.folder(), std::strerror(errno), errno};
     relist();
     publish();
-    return std::nullopt;
+    return {};
 }
 
 bool LiveFeed::update() {

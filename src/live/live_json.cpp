@@ -123,10 +123,6 @@ json sessionJson(const LiveSession& s, Hundredths now) {
     return j;
 }
 
-json liveJson(const std::optional<LiveSession>& session, Hundredths now, unsigned long long event) {
-    return {{"event", event}, {"session", session ? sessionJson(*session, now) : json(nullptr)}};
-}
-
 Hundredths readingNow(int originYear, int originMonth, int originDay) {
     // A journal that could not be read has no date: its clock stands at 0.
     if (originYear < 1970 || originYear > 9999 || originMonth < 1 || originMonth > 12 ||

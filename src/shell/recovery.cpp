@@ -137,13 +137,13 @@ std::optional<Taken> takeUp(JournalStore& store, const SessionInfo& candidate,
         return std::nullopt;
     }
     std::unique_ptr<ReplayDriver> replay = replayJournal(*opened->journal, actions);
-    if (!replay->problem().empty()) {
+    if (!replay->status()) {
         opened->file.reset();
         // Kept aside, or where it is when it cannot be moved: either way it is not offered
         // again in this run, and the notice says why it was not.
         (void)store.setAside(candidate.path);
-        notices.add("  The session " + candidate.id + " cannot be replayed (" + replay->problem() +
-                    "); it is kept aside.");
+        notices.add("  The session " + candidate.id + " cannot be replayed (" +
+                    replay->status().error().text() + "); it is kept aside.");
         return std::nullopt;
     }
     if (opened->journal->damaged()) {
@@ -176,7 +176,7 @@ void nameUnfinishedInUnwritable(const std::string& folder, const MenuActions& ac
     Result<ParsedJournal> read = reader.load(candidate->path);
     if (!read) return;
     std::unique_ptr<ReplayDriver> replay = replayJournal(*read, actions);
-    if (!replay->problem().empty()) return;
+    if (!replay->status()) return;
     notices.add(notClosedText(*candidate, reader, *replay));
     notices.add("  It cannot be carried on in that folder; to read it:");
     notices.add("  torvanex --report " + candidate->id + " FILE (or --csv)");
@@ -219,7 +219,8 @@ std::unique_ptr<ReplayDriver> replayJournal(const ParsedJournal& journal,
     SessionState startUp;
     storeStartUpValues(startUp);
     auto driver = std::make_unique<ReplayDriver>(journal, startUp);
-    driver->run([&actions](Context& ctx) { runMenuLoop(ctx, actions); });
+    // Its outcome is kept as the driver's status(), which the callers read.
+    (void)driver->run([&actions](Context& ctx) { runMenuLoop(ctx, actions); });
     return driver;
 }
 

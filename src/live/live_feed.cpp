@@ -172,8 +172,8 @@ void LiveFeed::publish() {
         nlohmann::json entry = listingJson(s.listing);
         if (!s.problem.empty()) entry["problem"] = s.problem;
         nlohmann::json karts = nlohmann::json::array();
-        for (const LiveKart& k : s.karts)
-            karts.push_back({{"name", k.name}, {"laps", k.laps.size()}});
+        for (const SessionKart& k : s.karts)
+            karts.push_back({{"kart", k.number}, {"name", k.name}, {"laps", k.laps.size()}});
         entry["karts"] = karts;
         sessions.push_back(std::move(entry));
         p->byId.emplace(l.id, found->second.published);

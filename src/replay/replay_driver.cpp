@@ -14,8 +14,8 @@ ReplayDriver::ReplayDriver(const ParsedJournal& journal, const SessionState& sta
       endsInNext_(!journal.events.empty() && journal.events.back().kind == EventKind::Next),
       format_(sessionFormat(journal.header.format)) {}
 
-std::vector<LapRow> ReplayDriver::laps() const {
-    return format_ ? correctedLaps(reportState(), *format_) : std::vector<LapRow>{};
+LapModel ReplayDriver::laps() const {
+    return format_ ? lapModel(reportState(), format_->laps()) : LapModel{};
 }
 
 ReplayDriver::ReplayDriver(const JournalHeader& header, const SessionState& startUp,

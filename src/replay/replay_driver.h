@@ -47,7 +47,7 @@ public:
     const SessionFormat* format() const { return format_; }
     // The laps of the session's corrected record (as reportState() holds it), in the order
     // they were completed, each with its status.
-    std::vector<LapRow> laps() const;
+    LapModel laps() const;
 
     // The page as the replayed program last drew it.
     const Page& page() const { return console_.page(); }

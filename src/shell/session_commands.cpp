@@ -217,9 +217,7 @@ CommandLine exportSessionCsv(const StateFolder& folder, const std::string& id,
     const JournalHeader& header = kept->header;
     std::unique_ptr<ReplayDriver> replay = replayJournal(*kept, programActions());
     if (auto failure = replayProblem(*replay, id)) return *failure;
-    return written(file,
-                   lapsCsv(replay->laps(), *replay->format(), header.origin, header.start,
-                           replay->reportState().intervalsPerLap),
+    return written(file, lapsCsv(replay->laps(), *replay->format(), header.origin, header.start),
                    *kept, id);
 }
 

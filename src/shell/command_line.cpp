@@ -215,7 +215,9 @@ std::vector<std::string> commandArguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-int finishCommand(const CommandLine& command) {
+namespace {
+
+int printText(const CommandLine& command) {
     if (command.stream == OutputStream::None) return command.exitStatus;
     std::FILE* stream = command.stream == OutputStream::Out ? stdout : stderr;
     std::fwrite(command.text.data(), 1, command.text.size(), stream);
@@ -228,6 +230,15 @@ int finishCommand(const CommandLine& command) {
         return 1;
     }
     return command.exitStatus;
+}
+
+}  // namespace
+
+int finishCommand(const CommandLine& command) {
+    const int status = printText(command);
+    // After the output, so that it is the last line a reader of a terminal sees.
+    if (!command.notice.empty()) std::fputs(command.notice.c_str(), stderr);
+    return status;
 }
 
 Status terminalsPresent(bool inputIsTerminal, bool outputIsTerminal) {

@@ -46,6 +46,7 @@ struct CommandLine {
     std::optional<std::string> publish;  // --publish's operand, with --serve
     std::string text;                    // what to print, with its line ends
     OutputStream stream = OutputStream::None;
+    std::string notice;  // a line for standard error after text (a warning beside the output)
     int exitStatus = 0;  // the status after printing text
 };
 

@@ -38,7 +38,7 @@ void takeOwnKart(LiveSession& out, const SessionState& s) {
 }  // namespace
 
 struct SessionSource::Store {
-    explicit Store(const std::string& folder) : store(folder) {}
+    explicit Store(const std::string& folder) : store(folder, StoreAccess::Read) {}
     JournalStore store;
 };
 

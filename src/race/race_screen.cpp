@@ -30,7 +30,6 @@ void drawRaceScreen(Console& con) {
 }
 
 constexpr int kRaceKarts = 3;
-constexpr int kOwnKart = 2;  // the racer: the kart whose stops F4 marks
 constexpr const char* kKartLabels[] = {"", "Leader", "Racer", "Follower"};
 constexpr const char* kDueLabels[] = {"", ">Lead", ">Racer", ">Foll"};
 

@@ -12,6 +12,9 @@ namespace tvx {
 // accident. Returns after F10.
 void runRaceFormat(Context& ctx);
 
+// The racer: the own kart, whose stops F4 marks and whose stints the reports give.
+constexpr int kOwnKart = 2;
+
 // The kart whose key is due next (1 leader, 2 racer, 3 follower): the one after the kart that
 // crossed last in the corrected record, the leader before any crossing.
 int dueKart(const SessionState& state);

@@ -12,11 +12,11 @@
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../e2e/lib.sh"
+source "$here/chromium.sh"
 [ $# -ge 1 ] || { echo "usage: $0 path/to/torvanex" >&2; exit 2; }
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 
-browser=$(command -v chromium || command -v chromium-browser || true)
-[ -n "$browser" ] || { echo "SKIP: no Chromium on PATH (Debian's package chromium)"; exit 77; }
+[ -n "$(chromium_path)" ] || { echo "SKIP: no Chromium on PATH (Debian's package chromium)"; exit 77; }
 command -v python3 >/dev/null 2>&1 || { echo "SKIP: no python3 for the DevTools client"; exit 77; }
 command -v faketime >/dev/null 2>&1 || { echo "SKIP: faketime is not installed"; exit 77; }
 
@@ -45,12 +45,8 @@ for _ in $(seq 50); do [ -s "$live/serve.out" ] && break; sleep 0.1; done
 url=$(head -n 1 "$live/serve.out")
 [[ $url =~ ^http://127\.0\.0\.1:[0-9]+/$ ]] || e2e_fail "--serve printed '$url': $(cat "$live/serve.err")"
 
-flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
-       --disable-component-update --disable-sync --user-data-dir="$live/browser"
-       --window-size=390,844 --remote-debugging-address=127.0.0.1 --remote-debugging-port=0)
-[ "$(id -u)" = 0 ] && flags+=(--no-sandbox)
-"$browser" "${flags[@]}" "$url" >"$live/browser.log" 2>&1 &
-browser_pid=$!
+chromium_open "$live/browser" "$url"
+browser_pid=$chromium_pid
 
 # Every read of the page at a phone's size.
 page() { TVX_PAGE_SIZE=390x844 python3 "$here/devtools_page.py" "$live/browser" "$@"; }

@@ -180,8 +180,9 @@ function showWarnings(list) {
   warningsOn = words;
 }
 
-// The own kart's running figures at reading `now` of the timing program's clock.
-function tickOwn(now) {
+// The own kart's running figures at reading `now` of the timing program's clock; the warnings
+// only while the session is being timed (`running`).
+function tickOwn(now, running) {
   const f = ownShown;
   if (!f || !document.body.contains(f.lapClock)) {
     showWarnings([]);
@@ -207,7 +208,7 @@ function tickOwn(now) {
     row.short.textContent = min ? (driving >= min ? 'reached' : durationText(min - driving) + ' to go') : '';
     if (row.d.overMaximum || (own.rules.maxDriving && driving > own.rules.maxDriving)) row.short.textContent = 'OVER MAXIMUM';
   }
-  showWarnings(warningsAt(own, t));
+  showWarnings(running ? warningsAt(own, t) : []);
 }
 
 // The theme: dark, or black on white for sunlight; the choice kept on this phone.

@@ -104,13 +104,13 @@ function showStatus() {
   const status = $('status');
   if (!s || s.clock.greenFlag === null) {
     status.hidden = true;
-    tickOwn(0);
+    tickOwn(0, false);
     return;
   }
   status.hidden = false;
   const c = s.clock;
   const now = c.running ? c.now + Math.floor((performance.now() - receivedAt) / 10) : c.last;
-  tickOwn(now);
+  tickOwn(now, c.running);
   const elapsed = Math.floor((now - c.greenFlag) / 100);
   $('elapsed').textContent = clockText(elapsed);
   $('remaining').textContent = c.length === null ? '\u2013' : clockText(Math.floor(c.length / 100) - elapsed);

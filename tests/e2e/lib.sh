@@ -419,6 +419,22 @@ e2e_team_drivers() {
     e2e_wait_for "Drivers            $list"
 }
 
+# e2e_team_stops MINUTES COUNT: on the team's rules' menu, the shortest pit stop and the
+# compulsory stops set; then back to the main menu (9).
+e2e_team_stops() {
+    e2e_type "3"
+    e2e_wait_for "Shortest pit stop in minutes"
+    e2e_type "$1"
+    e2e_keys Enter
+    e2e_type "4"
+    e2e_wait_for "Compulsory pit stops"
+    e2e_type "$2"
+    e2e_keys Enter
+    e2e_wait_for "Compulsory stops   $2"
+    e2e_type "9"
+    e2e_wait_for "PRESS KEY TO SELECT"
+}
+
 # e2e_race_offered_back LAPS: the next start's question names a race session with LAPS laps that
 # was not closed.
 e2e_race_offered_back() {

@@ -28,17 +28,7 @@ e2e_wait_for "no more than the longest stint"
 e2e_type "10"
 e2e_keys Enter
 e2e_wait_for "Stint              longest 38:00, shortest 10:00"
-e2e_type "3"
-e2e_wait_for "Shortest pit stop in minutes"
-e2e_type "2"
-e2e_keys Enter
-e2e_type "4"
-e2e_wait_for "Compulsory pit stops"
-e2e_type "7"
-e2e_keys Enter
-e2e_wait_for "Compulsory stops   7"
-e2e_type "9"
-e2e_wait_for "PRESS KEY TO SELECT"
+e2e_team_stops 2 7
 
 e2e_type "1"
 e2e_wait_for "9Initiz 10Quit"

@@ -68,17 +68,7 @@ e2e_wait_for "Shortest stint in minutes"
 e2e_type "0"
 e2e_keys Enter
 e2e_wait_for "6:00, shortest none"
-e2e_type "3"
-e2e_wait_for "Shortest pit stop in minutes"
-e2e_type "2"
-e2e_keys Enter
-e2e_type "4"
-e2e_wait_for "Compulsory pit stops"
-e2e_type "7"
-e2e_keys Enter
-e2e_wait_for "Compulsory stops   7"
-e2e_type "9"
-e2e_wait_for "PRESS KEY TO SELECT"
+e2e_team_stops 2 7
 
 # The green flag at 10:00:00, the lap timers at 10:00:01.
 e2e_type "1"

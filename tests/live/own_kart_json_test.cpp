@@ -216,7 +216,9 @@ TEST(OwnKartJson, AJournaledRaceGivesItsRulesStopsAndTheDriverTypedInThePits) {
     SessionSource source(folder, programReplay());
     const std::vector<LiveListing> listing = source.list();
     ASSERT_EQ(listing.size(), 1u);
-    const json own = ownKartJson(source.load(listing[0]));
+    const LiveSession session = source.load(listing[0]);
+    const json own = ownKartJson(session);
+    EXPECT_EQ(sessionJson(session, Hundredths{})["ownKart"], own);
     EXPECT_EQ(own["kart"], 2);
     EXPECT_EQ(own["lapStart"], (kGreen + 6137_h).count());
     EXPECT_EQ(own["rules"]["drivers"], json({"Ann", "Bob"}));

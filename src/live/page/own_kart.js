@@ -72,7 +72,7 @@ function lapTable(laps, bestLap, own) {
   return table;
 }
 
-// The own kart's card; `behind` is the kart after it in the race (its gap is behind us).
+// The own kart's card: its stint panel, its running and last lap, the gaps and its laps.
 function ownCard(kart, session) {
   const own = session.ownKart;
   const card = el('article', 'kart own');

@@ -121,6 +121,17 @@ function ownCard(kart, session) {
     card.append(panel);
   }
 
+  // Before the green flag, the rules as set.
+  if (!own.stint && own.rules) {
+    const r = own.rules;
+    const parts = [];
+    if (r.drivers.length) parts.push(r.drivers.join(', '));
+    if (r.longestStint) parts.push('stints up to ' + durationText(r.longestStint));
+    if (r.shortestStop) parts.push('stops of ' + durationText(r.shortestStop) + ' at least');
+    if (r.compulsoryStops) parts.push(r.compulsoryStops + ' compulsory stops');
+    card.append(el('p', 'rules', 'Team rules: ' + (parts.join('; ') || 'set')));
+  }
+
   // The lap in progress, then the last lap in large figures (marked when it is a new best).
   const running = el('div', 'row');
   f.lapClock = field(running, 'Lap ' + (kart.count + 1) + ' running', 'running');

@@ -50,6 +50,7 @@ TEST(PracticeCorrections, EachMistakeCorrected) {
         const char* what;
         std::vector<Step> steps;  // after F9 at 1
         std::vector<std::string> kart1, kart2, kart3;
+        std::vector<std::string> kart5 = {};
     };
     const std::vector<Case> cases{
         {"a double press, undone",
@@ -90,6 +91,12 @@ TEST(PracticeCorrections, EachMistakeCorrected) {
          {lap(1, 60)},
          {},
          {}},
+        {"the wrong kart's key, moved to the fifth kart",
+         {{10, F1}, {11, F5}, {70, F1}, {71, F1}, {72, F8}, {72.5, key('5')}},
+         {lap(1, 60)},
+         {},
+         {},
+         {lap(1, 60)}},
         {"the menu shuts by itself",
          {{10, F1}, {11, F2}, {70, F2}, {71, F8}, {90, key('1')}},
          {},
@@ -117,6 +124,7 @@ TEST(PracticeCorrections, EachMistakeCorrected) {
         EXPECT_EQ(lines(s.state, 1), c.kart1);
         EXPECT_EQ(lines(s.state, 2), c.kart2);
         EXPECT_EQ(lines(s.state, 3), c.kart3);
+        EXPECT_EQ(lines(s.state, 5), c.kart5);
         // On the screen from row 5, each under its kart.
         for (std::size_t n = 0; n < c.kart1.size(); ++n)
             EXPECT_EQ(s.text(5 + static_cast<int>(n), 1, 13), c.kart1[n]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "core/characters.h"
 #include "core/time_text.h"
@@ -34,7 +35,9 @@ void writeFigure(Console& con, int column, const std::string& text, std::size_t 
 bool coverStatusLine(Context& ctx) {
     // The row up to the laps-remaining figure, which stays: it is drawn only when a lap is.
     const int width = kLapsLeftColumn - 1;
-    if (std::optional<std::string> notice = ctx.events->takeNotice()) {
+    std::optional<std::string> notice = std::exchange(ctx.notice, std::nullopt);
+    if (!notice) notice = ctx.events->takeNotice();
+    if (notice) {
         ctx.con.writeAt(24, 1, fittedTo(*notice, width));
         ctx.statusCovered = true;
         return true;
@@ -91,6 +94,13 @@ void startSession(Context& ctx, FormatId format, int lapCountStart) {
     ctx.events->sessionStarted(ctx);
 }
 
+void showNotice(Context& ctx, std::string text) {
+    ctx.notice = std::move(text);
+    const int row = ctx.con.cursorRow(), column = ctx.con.cursorColumn();
+    if (coverStatusLine(ctx)) ctx.state.lastTickTime = ctx.clock();
+    ctx.con.moveCursor(row, column);
+}
+
 void drawStatusLine(Console& con) { con.writeAt(24, 1, kStatusLine); }
 
 Hundredths statusDueAfter(Hundredths lastTick) {
@@ -104,10 +114,6 @@ bool statusDue(const SessionState& state, Hundredths now) {
 void refreshStatusLine(Context& ctx) {
     SessionState& s = ctx.state;
     Hundredths now = ctx.clock();
-    if (ctx.statusHeld) {
-        s.lastTickTime = now;  // a correction menu covers the row: its figures come back after
-        return;
-    }
     if (coverStatusLine(ctx)) {
         s.lastTickTime = now;  // the figures come back with the labels at the next refresh
         return;

@@ -39,6 +39,9 @@ void drawStatusLine(Console& con);  // the labels at row 24, column 1, no line e
 // (the clock must read more than INT(lastTick) + 1 seconds).
 Hundredths statusDueAfter(Hundredths lastTick);
 bool statusDue(const SessionState& state, Hundredths now);
+// Shows a notice on row 24 now, as the status refresh shows the listener's notices: over the
+// row up to the laps-remaining figure, until the refresh that draws the labels again.
+void showNotice(Context& ctx, std::string text);
 // Draws the elapsed and remaining time (padded to their fields) and stamps lastTickTime.
 void refreshStatusLine(Context& ctx);
 

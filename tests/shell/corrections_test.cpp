@@ -45,12 +45,23 @@ void play(Scenario& s, const std::vector<Step>& steps) {
 }
 KeyText key(char c) { return KeyText(1, c); }
 
+// The label line as its labels draw it.
+std::string labelLineOf(const Scenario& s) {
+    LabelLine::Labels labels;
+    for (int n = 1; n <= 10; ++n) labels[static_cast<std::size_t>(n)] = s.con.keyLabel(n);
+    return keyLineText(labels);
+}
+
 TEST(PracticeCorrections, EachMistakeCorrected) {
     struct Case {
         const char* what;
         std::vector<Step> steps;  // after F9 at 1
         std::vector<std::string> kart1, kart2, kart3;
         std::vector<std::string> kart5 = {};
+        // Row 24 at the end: its labels back, or the notice of what was taken back or redone.
+        std::string row24 = "  ELAPSED TIME =";
+        // Row 25: the label line, or the start of the menu that still shows.
+        std::string row25 = {};
     };
     const std::vector<Case> cases{
         {"a double press, undone",
@@ -62,7 +73,9 @@ TEST(PracticeCorrections, EachMistakeCorrected) {
          {{10, F1}, {70, F1}, {71, F6}, {72, F8}, {72.5, key('r')}},
          {lap(1, 60)},
          {},
-         {}},
+         {},
+         {},
+         "  Redone: kart 1, 10:01:10.0"},
         {"the wrong kart's key, moved while kart 1 crosses",
          {{10, F1},
           {11, F2},
@@ -80,12 +93,18 @@ TEST(PracticeCorrections, EachMistakeCorrected) {
          {{10, F1}, {70, F1}, {190, F1}, {191, F8}, {191.5, key('S')}, {192, key('1')}},
          {lap(1, 60), lap(2, 60, '*'), lap(3, 60, '*')},
          {},
-         {}},
+         {},
+         {},
+         "  ELAPSED TIME =",
+         "Kart 1 lap 2 2:00.0 split in 2:  Up/Down 0-9 lap  Enter count  Esc undo"},
         {"a lap not counting",
          {{10, F1}, {70, F1}, {190, F1}, {191, F8}, {191.5, key('N')}, {192, key('1')}},
          {lap(1, 60), lap(2, 120, 'x')},
          {},
-         {}},
+         {},
+         {},
+         "  ELAPSED TIME =",
+         "Kart 1 lap 2 2:00.0 not counting:  Up/Down 0-9 lap  Enter done  Esc undo"},
         {"Esc leaves the menu, and a key after it does nothing",
          {{10, F1}, {70, F1}, {71, F8}, {71.5, ESC}, {72, key('1')}, {72.5, key('N')}},
          {lap(1, 60)},
@@ -128,8 +147,13 @@ TEST(PracticeCorrections, EachMistakeCorrected) {
         // On the screen from row 5, each under its kart.
         for (std::size_t n = 0; n < c.kart1.size(); ++n)
             EXPECT_EQ(s.text(5 + static_cast<int>(n), 1, 13), c.kart1[n]);
-        // Row 24 has its labels back once the menu is gone.
-        EXPECT_EQ(s.text(24, 1, 16), "  ELAPSED TIME =");
+        EXPECT_EQ(s.text(24, 1, static_cast<int>(c.row24.size())), c.row24);
+        // The label line is back once the menu is gone.
+        if (c.row25.empty()) {
+            EXPECT_EQ(s.row(25), labelLineOf(s));
+        } else {
+            EXPECT_EQ(s.text(25, 1, static_cast<int>(c.row25.size())), c.row25);
+        }
     }
 }
 
@@ -147,17 +171,50 @@ TEST(PracticeCorrections, ACorrectionIsPublished) {
     EXPECT_EQ(listener.laps, std::vector<int>{1});
 }
 
-TEST(PracticeCorrections, TheMenuCoversRow24UpToTheLapsLeftAndTimingGoesOn) {
-    Scenario s{rel(0)};
-    s.press('9').at(rel(1)).press(F9).at(rel(10)).press(F1).at(rel(70)).press(F1);
-    s.at(rel(71)).press(F8).at(rel(72)).press(F2).at(rel(72.5)).wake();
-    s.run(runPracticeFormat);
-    EXPECT_EQ(s.text(24, 1, 70), fittedTo(fixMenuText(practiceTiming()), 70));
-    // The laps-remaining figure stays.
-    EXPECT_EQ(s.text(24, 71, 2), *lapsRemainingText(s.state.raceEndTime, rel(70), rel(10), 1));
-    EXPECT_EQ(s.state.timerStart[2], rel(72));
-    EXPECT_EQ(fixMenuText(practiceTiming()).size(), 70u);
-    EXPECT_EQ(fixMenuText(splitTiming(s.state)).size(), 70u);
+// On every screen the menu stands on the label line, its words in reverse video, while row 24
+// keeps its figures running and the kart keys keep timing (the race relabels its keys as karts
+// cross); Esc gives the labels back.
+TEST(Corrections, TheMenuStandsOnTheLabelLineAndTheFiguresRunOn) {
+    struct Screen {
+        const char* name;
+        std::function<void(Scenario&)> enter;
+        std::function<void(Context&)> run;
+        std::string menu;
+    };
+    const Screen screens[] = {
+        {"practice", [](Scenario& s) { s.press('9').at(rel(1)).press(F9); }, runPracticeFormat,
+         "1-5 last mark to kart  S split lap  N counts/not  D drop mark  F fix ?  R redo"},
+        {"race", [](Scenario& s) { s.at(rel(1)).press(F9); }, runRaceFormat,
+         "1-3 last mark to kart  S split lap  N counts/not  D drop mark  F fix ?  R redo"},
+        {"split", [](Scenario& s) { s.press('6').answer("3").press('9'); }, runSplitFormat,
+         "1-3 last mark to kart  I add point  N counts/not  D drop mark  F fix ?  R redo"},
+    };
+    for (const Screen& screen : screens) {
+        for (bool leave : {false, true}) {
+            SCOPED_TRACE(std::string(screen.name) + (leave ? " after Esc" : ""));
+            Scenario s{rel(0)};
+            screen.enter(s);
+            s.at(rel(10)).press(F1).at(rel(70)).press(F1).at(rel(71)).press(F8);
+            s.at(rel(72)).press(F2).at(rel(73.5)).press(F1);
+            if (leave) s.at(rel(74)).press(ESC);
+            s.at(rel(75.5)).wake();
+            s.run(screen.run);
+            // The figures of row 24 at 75.5 s (the session clock started at 1 s or at once).
+            const int elapsed = std::string(screen.name) == "split" ? 75 : 74;
+            EXPECT_EQ(s.text(24, 1, 22), "  ELAPSED TIME = " + statusTimeText(Seconds{elapsed}));
+            EXPECT_EQ(s.state.record.karts[2].back().at, rel(72));
+            EXPECT_EQ(s.state.record.karts[1].back().at, rel(73.5));
+            if (leave) {
+                EXPECT_EQ(s.row(25), labelLineOf(s));
+                continue;
+            }
+            EXPECT_LE(screen.menu.size(), 80u);
+            EXPECT_EQ(s.row(25), screen.menu + std::string(80 - screen.menu.size(), ' '));
+            EXPECT_FALSE(s.reverseAt(25, 1));   // the key
+            EXPECT_TRUE(s.reverseAt(25, 5));    // its words
+            EXPECT_FALSE(s.reverseAt(25, 22));  // the blanks between choices
+        }
+    }
 }
 
 // A suspect lap is marked on the screen only (never in the stored line), and the mark goes

@@ -465,6 +465,7 @@ void CorrectionKeys::setChoice(int stretch, bool propose) {
     ctx_.state.timing[static_cast<std::size_t>(slot_)] = event;
     rebuildTables(ctx_, format_);
     format_.redraw(ctx_);
+    recount();  // the events are as many as before, but not the same
     showSuspects();
     ctx_.events->corrected(ctx_.state);
     drawMenu();
@@ -476,6 +477,7 @@ void CorrectionKeys::chooseStretch(const KeyText& key) {
         ctx_.state.timing[static_cast<std::size_t>(slot_)] = {TimingEvent::Kind::None};
         rebuildTables(ctx_, format_);
         format_.redraw(ctx_);
+        recount();
         showSuspects();
         ctx_.events->corrected(ctx_.state);
         close();

@@ -44,6 +44,7 @@ void play(Scenario& s, const std::vector<Step>& steps) {
     s.at(rel(steps.back().at + 0.5)).wake();
 }
 KeyText key(char c) { return KeyText(1, c); }
+const KeyText UP = keys::extended(keys::kScanUp), DOWN = keys::extended(keys::kScanDown);
 
 // The label line as its labels draw it.
 std::string labelLineOf(const Scenario& s) {
@@ -116,6 +117,133 @@ TEST(PracticeCorrections, EachMistakeCorrected) {
          {},
          {},
          {lap(1, 60)}},
+        {"F6 says what it took back",
+         {{10, F1}, {70, F1}, {70.3, F1}, {71, F6}},
+         {lap(1, 60)},
+         {},
+         {},
+         {},
+         "  Undone: kart 1, 10:01:10.3"},
+        {"F6 with nothing to take back", {{2, F6}}, {}, {}, {}, {}, "  Nothing to undo"},
+        {"F6 names the correction it took back",
+         {{10, F1},
+          {70, F1},
+          {190, F1},
+          {191, F8},
+          {191.5, key('S')},
+          {192, key('1')},
+          {192.5, ENTER},
+          {193, ENTER},
+          {194, F6}},
+         {lap(1, 60), lap(2, 120)},
+         {},
+         {},
+         {},
+         "  Undone: kart 1, lap 2 split in 2"},
+        {"redo through the laps marked since the undo, and said",
+         {{10, F1},
+          {70, F1},
+          {70.3, F1},
+          {71, F6},
+          {80, F2},
+          {140, F2},
+          {141, F8},
+          {141.5, key('R')}},
+         {lap(1, 60), lap(2, 0.3)},
+         {lap(1, 60)},
+         {},
+         {},
+         "  Redone: kart 1, 10:01:10.3"},
+        {"two crossings missed in an older lap: split in the three laps it holds",
+         {{10, F1},
+          {70, F1},
+          {130, F1},
+          {310, F1},
+          {370, F1},
+          {371, F8},
+          {371.5, key('S')},
+          {372, key('1')},
+          {372.5, UP},
+          {373, ENTER},
+          {373.5, ENTER}},
+         {lap(1, 60), lap(2, 60), lap(3, 60, '*'), lap(4, 60, '*'), lap(5, 60, '*'), lap(6, 60)},
+         {},
+         {}},
+        {"a lap chosen by its number, split in the count typed",
+         {{10, F1},
+          {70, F1},
+          {130, F1},
+          {310, F1},
+          {370, F1},
+          {371, F8},
+          {371.5, key('S')},
+          {372, key('1')},
+          {372.5, key('3')},
+          {373, ENTER},
+          {373.5, key('2')},
+          {374, ENTER}},
+         {lap(1, 60), lap(2, 60), lap(3, 90, '*'), lap(4, 90, '*'), lap(5, 60)},
+         {},
+         {}},
+        {"an old double press dropped, the presses after it kept",
+         {{10, F1},
+          {70, F1},
+          {100, F1},
+          {130, F1},
+          {190, F1},
+          {191, F8},
+          {191.5, key('D')},
+          {192, key('1')},
+          {192.5, UP},
+          {193, UP},
+          {193.5, ENTER}},
+         {lap(1, 60), lap(2, 60), lap(3, 60)},
+         {},
+         {}},
+        {"an older lap made not counting by its number",
+         {{10, F1},
+          {70, F1},
+          {130, F1},
+          {190, F1},
+          {191, F8},
+          {191.5, key('N')},
+          {192, key('1')},
+          {192.5, key('2')},
+          {193, ENTER}},
+         {lap(1, 60), lap(2, 60, 'x'), lap(3, 60)},
+         {},
+         {}},
+        {"Esc takes the choice back, and what was undone is still redone",
+         {{10, F1},
+          {70, F1},
+          {70.3, F1},
+          {71, F6},
+          {72, F8},
+          {72.5, key('S')},
+          {73, key('1')},
+          {73.5, ESC},
+          {74, F8},
+          {74.5, key('R')}},
+         {lap(1, 60), lap(2, 0.3)},
+         {},
+         {},
+         {},
+         "  Redone: kart 1, 10:01:10.3"},
+        {"the menu shuts by itself keeping the choice; a kart crossing meanwhile keeps the lap",
+         {{10, F1},
+          {70, F1},
+          {130, F1},
+          {131, F8},
+          {131.5, key('N')},
+          {132, key('1')},
+          {132.5, UP},
+          {133, F1},
+          {134, DOWN},
+          {134.5, UP},
+          {150, F2}},
+         {lap(1, 60, 'x'), lap(2, 60), lap(3, 3)},
+         {},
+         {}},
         {"the menu shuts by itself",
          {{10, F1}, {11, F2}, {70, F2}, {71, F8}, {90, key('1')}},
          {},
@@ -144,6 +272,13 @@ TEST(PracticeCorrections, EachMistakeCorrected) {
         EXPECT_EQ(lines(s.state, 2), c.kart2);
         EXPECT_EQ(lines(s.state, 3), c.kart3);
         EXPECT_EQ(lines(s.state, 5), c.kart5);
+        // The laps add up to the latest crossing less the first.
+        for (int k = 1; k <= 5; ++k) {
+            const auto& crossings = s.state.record.karts[static_cast<std::size_t>(k)];
+            Hundredths sum{};
+            for (const LapStretch& l : lapsOf(crossings, 1)) sum += l.time;
+            if (!crossings.empty()) EXPECT_EQ(sum, crossings.back().at - crossings.front().at);
+        }
         // On the screen from row 5, each under its kart.
         for (std::size_t n = 0; n < c.kart1.size(); ++n)
             EXPECT_EQ(s.text(5 + static_cast<int>(n), 1, 13), c.kart1[n]);
@@ -307,7 +442,9 @@ TEST(Corrections, RandomPressesAndCorrectionsOnEveryScreen) {
             Scenario s{rel(0)};
             f.enter(s);
             double t = 2;
-            const char menuKeys[] = {'1', '2', '3', '4', '5', 'S', 'I', 'N', 'F', 'R', 'x'};
+            const KeyText menuKeys[] = {key('1'), key('2'), key('3'), key('4'), key('5'), key('S'),
+                                        key('I'), key('N'), key('D'), key('F'), key('R'), key('x'),
+                                        key('0'), key('9'), UP,       DOWN,     ENTER};
             for (int step = 0; step < 150; ++step) {
                 t += static_cast<double>(rng() % 3000) / 100.0 + 0.01;
                 const int what = static_cast<int>(rng() % 20);
@@ -319,7 +456,7 @@ TEST(Corrections, RandomPressesAndCorrectionsOnEveryScreen) {
                 } else if (what < 16) {
                     s.press(F8);
                 } else if (what < 19) {
-                    s.press(key(menuKeys[rng() % sizeof menuKeys]));
+                    s.press(menuKeys[rng() % std::size(menuKeys)]);
                 } else {
                     s.press(ESC);
                 }

@@ -183,6 +183,26 @@ Hundredths scriptCorrectedSplit(Scenario& s) {
     return t + secs(181.6);
 }
 
+// Corrections of older laps chosen on the menu: two crossings missed in lap 2, split in the
+// three laps it holds; a double press in lap 5 dropped while kart 2 crosses; lap 1 typed and
+// made not counting; a choice taken back with Esc.
+Hundredths scriptChosenLapsPractice(Scenario& s) {
+    s.at(secs(50000)).press('2').press('1').answer("Blue").press('9');
+    s.at(secs(50009.5)).press(F9);
+    const Hundredths t = secs(50010.5);
+    auto at = [&](double after, const KeyText& k) { s.at(t + secs(after)).press(k); };
+    const KeyText up = keys::extended(keys::kScanUp);
+    for (double m : {0.0, 60.1, 240.4, 300.5, 330.0, 360.6}) at(m, F1);
+    at(361, F8), at(361.5, KeyText("S")), at(362, KeyText("1")), at(362.5, up), at(363, up);
+    at(363.5, up), at(364, ENTER), at(364.5, ENTER);
+    at(365, F8), at(365.5, KeyText("D")), at(366, KeyText("1")), at(366.5, up), at(367, F2);
+    at(367.5, ENTER);
+    at(368, F8), at(368.5, KeyText("S")), at(369, KeyText("1")), at(369.5, ESC);
+    at(370, F8), at(370.5, KeyText("N")), at(371, KeyText("1")), at(371.5, KeyText("1"));
+    at(372, ENTER), at(420.7, F1);
+    return t + secs(421);
+}
+
 TEST(Recovery, CorrectionsComeBackWithTheSessionAndInItsReportAndCsv) {
     struct Case {
         FormatCase format;
@@ -203,6 +223,12 @@ TEST(Recovery, CorrectionsComeBackWithTheSessionAndInItsReportAndCsv) {
               "      Fast laptime =  0:59.1",
           "      Slow laptime =  0:59.1", "   Average laptime =  0:59.1"},
          {"practice,Blue,3,95.00,", ",not counting\r\n"}},
+        {{"practice", scriptChosenLapsPractice},
+         {"  1   1:00.1x", "  2   1:00.1*", "  3   1:00.1*", "  4   1:00.1*", "  5   1:00.1 ",
+          "  6   1:00.1 ", "  7   1:00.1 ", legend,
+          "  Total track time =  7:00       Completed laps =  7 \r\n"},
+         {"practice,Blue,1,60.10,", ",not counting\r\n", "practice,Blue,3,60.10,",
+          ",estimated\r\n"}},
         {{"split", scriptCorrectedSplit},
          {"  2   2   0:20.1*", "  2   3   0:20.1*", "  2       1:00.5*", legend},
          {"split,Ann,2,60.51,", "20.17,20.17,20.17,estimated\r\n"}},

@@ -416,6 +416,53 @@ TEST(SplitCorrections, AMissedTimingPointInsertedPutsLaterIntervalsBack) {
     EXPECT_EQ(s.text(5 + 7, 1, 17), lapLine(2, 60, '*'));
 }
 
+// On the split screen a lap chosen by its number gets its missed point in its longest
+// interval; a double press in an older interval is dropped with the points after it kept.
+TEST(SplitCorrections, AChosenLapGetsItsPointAndAnOlderDoublePressGoes) {
+    auto interval = [](int lapNo, int i, double t, char mark = ' ') {
+        std::string line = splitIntervalLine(lapNo, i, timeText(secs(t), 1));
+        markLine(line, mark);
+        return line;
+    };
+    auto lapLine = [](int lapNo, double t, char mark = ' ') {
+        std::string line = splitLapLine(lapNo, timeText(secs(t), 1));
+        markLine(line, mark);
+        return line;
+    };
+    struct Case {
+        const char* what;
+        std::vector<double> marks;
+        std::vector<Step> keys;
+        std::vector<std::string> kart1;
+    };
+    const Case cases[] = {
+        {"the point missed at 105 s put into lap 2, typed",
+         {5, 25, 45, 65, 85, 125, 145, 165, 185, 205},
+         {{206, F8}, {206.5, key('I')}, {207, key('1')}, {207.5, key('2')}, {208, ENTER}},
+         {interval(1, 1, 20), interval(1, 2, 20), interval(1, 3, 20), lapLine(1, 60),
+          interval(2, 1, 20), interval(2, 2, 20, '*'), interval(2, 3, 20, '*'),
+          lapLine(2, 60, '*'), interval(3, 1, 20), interval(3, 2, 20), interval(3, 3, 20),
+          lapLine(3, 60), interval(4, 1, 20)}},
+        {"the second press at 45.2 s dropped, two points back",
+         {5, 25, 45, 45.2, 65, 85, 105, 125},
+         {{126, F8}, {126.5, key('d')}, {127, key('1')}, {127.5, UP}, {128, UP}, {128.5, UP},
+          {129, UP}, {129.5, ENTER}},
+         {interval(1, 1, 20), interval(1, 2, 20), interval(1, 3, 20), lapLine(1, 60),
+          interval(2, 1, 20), interval(2, 2, 20), interval(2, 3, 20), lapLine(2, 60)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scenario s{rel(0)};
+        s.press('6').answer("3").press('9');
+        std::vector<Step> steps;
+        for (double m : c.marks) steps.push_back({m, F1});
+        steps.insert(steps.end(), c.keys.begin(), c.keys.end());
+        play(s, steps);
+        s.run(runSplitFormat);
+        EXPECT_EQ(lines(s.state, 1), c.kart1);
+    }
+}
+
 // Random presses and corrections on each screen: it never fails, what its keys made of the
 // tables as they came is what the corrected record gives when it is made again from scratch,
 // and each lap slot shows its stored laps.

@@ -381,7 +381,8 @@ void CorrectionKeys::choose(const KeyText& key) {
     if (kart != 0) {
         close();
         if (lastMark_ >= 0) apply({TimingEvent::Kind::Move, kart, {}, lastMark_});
-    } else if (letter == (format_.timingPoints ? 'I' : 'S') || letter == 'N' || letter == 'D') {
+    } else if (letter == (format_.timingPoints ? 'I' : 'S') || letter == 'N' ||
+               (letter == 'D' && ctx_.events->keyset() >= 2)) {
         choice_ = letter == 'N'   ? Choice::NotCounting
                   : letter == 'D' ? Choice::Drop
                                   : Choice::Split;
@@ -419,7 +420,7 @@ int CorrectionKeys::stretchCount(const TimingRecord& record) const {
 
 int CorrectionKeys::proposedParts(const TimingRecord& record) const {
     // As many laps as the stretch holds by the kart's median lap, at least two.
-    if (choice_ != Choice::Split || format_.timingPoints) return 2;
+    if (choice_ != Choice::Split || format_.timingPoints || ctx_.events->keyset() < 2) return 2;
     const auto& c = record.karts[kart_];
     std::vector<Hundredths> sorted;
     for (const LapStretch& l : lapsOf(c, 1)) {

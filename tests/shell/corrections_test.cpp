@@ -277,7 +277,9 @@ TEST(PracticeCorrections, EachMistakeCorrected) {
             const auto& crossings = s.state.record.karts[static_cast<std::size_t>(k)];
             Hundredths sum{};
             for (const LapStretch& l : lapsOf(crossings, 1)) sum += l.time;
-            if (!crossings.empty()) EXPECT_EQ(sum, crossings.back().at - crossings.front().at);
+            if (!crossings.empty()) {
+                EXPECT_EQ(sum, crossings.back().at - crossings.front().at);
+            }
         }
         // On the screen from row 5, each under its kart.
         for (std::size_t n = 0; n < c.kart1.size(); ++n)
@@ -440,13 +442,19 @@ TEST(SplitCorrections, AChosenLapGetsItsPointAndAnOlderDoublePressGoes) {
          {5, 25, 45, 65, 85, 125, 145, 165, 185, 205},
          {{206, F8}, {206.5, key('I')}, {207, key('1')}, {207.5, key('2')}, {208, ENTER}},
          {interval(1, 1, 20), interval(1, 2, 20), interval(1, 3, 20), lapLine(1, 60),
-          interval(2, 1, 20), interval(2, 2, 20, '*'), interval(2, 3, 20, '*'),
-          lapLine(2, 60, '*'), interval(3, 1, 20), interval(3, 2, 20), interval(3, 3, 20),
-          lapLine(3, 60), interval(4, 1, 20)}},
+          interval(2, 1, 20), interval(2, 2, 20, '*'), interval(2, 3, 20, '*'), lapLine(2, 60, '*'),
+          interval(3, 1, 20), interval(3, 2, 20), interval(3, 3, 20), lapLine(3, 60),
+          interval(4, 1, 20)}},
         {"the second press at 45.2 s dropped, two points back",
          {5, 25, 45, 45.2, 65, 85, 105, 125},
-         {{126, F8}, {126.5, key('d')}, {127, key('1')}, {127.5, UP}, {128, UP}, {128.5, UP},
-          {129, UP}, {129.5, ENTER}},
+         {{126, F8},
+          {126.5, key('d')},
+          {127, key('1')},
+          {127.5, UP},
+          {128, UP},
+          {128.5, UP},
+          {129, UP},
+          {129.5, ENTER}},
          {interval(1, 1, 20), interval(1, 2, 20), interval(1, 3, 20), lapLine(1, 60),
           interval(2, 1, 20), interval(2, 2, 20), interval(2, 3, 20), lapLine(2, 60)}},
     };

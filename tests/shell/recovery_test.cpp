@@ -258,6 +258,46 @@ TEST(Recovery, CorrectionsComeBackWithTheSessionAndInItsReportAndCsv) {
     }
 }
 
+// A lap of three medians split with S and the kart's digit: in three now, as the screen showed
+// it; a journal without its keyset line (one written before the count was proposed) still
+// reads as it did then, the lap in two halves.
+Hundredths scriptSplitInThree(Scenario& s) {
+    s.at(secs(50000)).press('2').press('1').answer("Blue").press('9');
+    s.at(secs(50009.5)).press(F9);
+    const Hundredths t = secs(50010.5);
+    auto at = [&](double after, const KeyText& k) { s.at(t + secs(after)).press(k); };
+    for (double m : {0.0, 60.1, 120.2, 180.3, 360.6}) at(m, F1);
+    at(361, F8), at(361.5, KeyText("S")), at(362, KeyText("1")), at(420.7, F1);
+    return t + secs(421);
+}
+
+TEST(Recovery, AJournalReadsItsCorrectionKeysAsTheVersionThatWroteIt) {
+    const FormatCase format{"practice", scriptSplitInThree};
+    const std::string expected = uninterruptedReport(format);
+    for (const char* lap : {"  4   1:00.1*", "  5   1:00.1*", "  6   1:00.1*", "  7   1:00.1 "})
+        EXPECT_NE(expected.find(lap), std::string::npos) << lap << "\n" << expected;
+    StateDir dir;
+    lostRun(dir, format);
+    const SessionInfo lost = dir.sessions()[0];
+    const std::string journal = dir.journal(lost.id);
+    const std::size_t keyset = journal.find("\nkeyset 2\n");
+    ASSERT_NE(keyset, std::string::npos) << journal;
+    // Once, just before the first F8.
+    EXPECT_LT(keyset, journal.find(" F8\n"));
+    EXPECT_EQ(journal.find("keyset", keyset + 2), std::string::npos);
+    TempFolder out;
+    EXPECT_EQ(reportSession(dir.folder, lost.id, out / "now.txt").exitStatus, 0);
+    EXPECT_EQ(readFile(out / "now.txt"), expected);
+
+    std::string older = journal;
+    older.erase(keyset + 1, std::string("keyset 2\n").size());
+    writeFile(*JournalStore(dir.folder.path).pathOfId(lost.id), older);
+    EXPECT_EQ(reportSession(dir.folder, lost.id, out / "then.txt").exitStatus, 0);
+    const std::string then = readFile(out / "then.txt");
+    for (const char* lap : {"  4   1:30.1*", "  5   1:30.1*", "  6   1:00.1 "})
+        EXPECT_NE(then.find(lap), std::string::npos) << lap << "\n" << then;
+}
+
 TEST(Recovery, TheQuestionNamesTheFormatStartAndLapsAndTakesOnlyYOrN) {
     StateDir dir;
     const Hundredths last = lostRun(dir, kFormats[0]);

@@ -458,7 +458,8 @@ void CorrectionKeys::setChoice(int stretch, bool propose) {
     if (propose) parts_ = proposedParts(record);
     const auto& c = record.karts[kart_];
     const int n = std::max(1, format_.intervals);
-    const std::size_t closing = static_cast<std::size_t>(choiceByLaps() ? stretch_ * n : stretch_);
+    const std::size_t closing =
+        static_cast<std::size_t>(stretch_) * static_cast<std::size_t>(choiceByLaps() ? n : 1);
     TimingEvent event{TimingEvent::Kind::Split, kart_, {}, c[closing].id, parts_};
     if (choice_ == Choice::NotCounting) event.kind = TimingEvent::Kind::NotCounting;
     if (choice_ == Choice::Drop) event.kind = TimingEvent::Kind::Remove;
@@ -559,8 +560,9 @@ std::string CorrectionKeys::choiceText() const {
             done = format_.timingPoints ? "a point added" : "split in " + std::to_string(parts_);
             break;
         case Choice::NotCounting:
-            done =
-                c[static_cast<std::size_t>(stretch_ * n)].notCounting ? "counting" : "not counting";
+            done = c[static_cast<std::size_t>(stretch_) * static_cast<std::size_t>(n)].notCounting
+                       ? "counting"
+                       : "not counting";
             break;
         case Choice::Drop: done = "its closing mark dropped"; break;
     }

@@ -21,6 +21,11 @@ public:
     Hundredths now{};
 };
 
+constexpr const char* kUndoneLead = "  Undone: ";
+constexpr const char* kRedoneLead = "  Redone: ";
+constexpr const char* kNothingUndone = "  Nothing to undo";
+constexpr const char* kNothingRedone = "  Nothing to redo";
+
 std::string kartRange(const TimingFormat& f) { return "1-" + std::to_string(f.karts); }
 
 // The stored line of lap `lap` and of interval `interval` (1..intervals) of a lap in a column.
@@ -257,17 +262,28 @@ HandlerResult CorrectionKeys::undo() {
     if (menuOpen()) close();
     const std::optional<int> target = undoTarget(ctx_.state.timing);
     apply({TimingEvent::Kind::Undo});
-    tell("Undone: ", target);
+    tell(true, target, ctx_.state.record);
     return HandlerResult::Handled;
 }
 
-void CorrectionKeys::tell(const char* lead, std::optional<int> event) {
+void CorrectionKeys::tell(bool undone, std::optional<int> event, const TimingRecord& without) {
     // Said from the record in which the action is not in force: after an undo, before a redo.
-    const std::string what =
-        event ? lead + actionText(ctx_.state.timing, *event, ctx_.state.record, format_)
-        : std::string(lead) == "Undone: " ? "Nothing to undo"
-                                          : "Nothing to redo";
-    showNotice(ctx_, "  " + what);
+    const std::string text = event ? std::string(undone ? kUndoneLead : kRedoneLead) +
+                                         actionText(ctx_.state.timing, *event, without, format_)
+                             : undone ? kNothingUndone
+                                      : kNothingRedone;
+    // Only the latest says how the record stands: an earlier one, in view or waiting, goes.
+    auto& notices = ctx_.notices;
+    auto earlier = [](const std::string& t) {
+        return t.starts_with(kUndoneLead) || t.starts_with(kRedoneLead) || t == kNothingUndone ||
+               t == kNothingRedone;
+    };
+    if (!notices.waiting.empty() && earlier(notices.waiting.front())) {
+        notices.waiting.pop_front();
+        notices.since.reset();
+    }
+    std::erase_if(notices.waiting, earlier);
+    showNotice(ctx_, text);
 }
 
 HandlerResult CorrectionKeys::openMenu() {
@@ -395,12 +411,7 @@ void CorrectionKeys::choose(const KeyText& key) {
         const std::optional<int> target = redoTarget(ctx_.state.timing);
         const TimingRecord before = ctx_.state.record;
         apply({TimingEvent::Kind::Redo});
-        if (target) {
-            showNotice(ctx_,
-                       "  Redone: " + actionText(ctx_.state.timing, *target, before, format_));
-        } else {
-            tell("Redone: ", std::nullopt);
-        }
+        tell(false, target, before);
     }
 }
 

@@ -98,7 +98,8 @@ private:
     void chooseStretch(const KeyText& key);
     int kartOfKey(const KeyText& key) const;
     void fixSuspect();
-    void tell(const char* lead, std::optional<int> event);
+    // Row 24 says what an undo (a redo) took back (made again), from the record without it.
+    void tell(bool undone, std::optional<int> event, const TimingRecord& without);
 
     // The chosen correction, standing in state.timing at slot_ while the menu shows.
     void startChoice(int kart);

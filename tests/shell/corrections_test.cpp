@@ -27,6 +27,18 @@ std::string lap(int n, double seconds, char mark = ' ') {
     return line;
 }
 
+// The split screen's stored lines: interval i of a lap, and the lap, with their marks.
+std::string interval(int lapNo, int i, double t, char mark = ' ') {
+    std::string line = splitIntervalLine(lapNo, i, timeText(secs(t), 1));
+    markLine(line, mark);
+    return line;
+}
+std::string lapLine(int lapNo, double t, char mark = ' ') {
+    std::string line = splitLapLine(lapNo, timeText(secs(t), 1));
+    markLine(line, mark);
+    return line;
+}
+
 // The stored lines of a column, 1..count.
 std::vector<std::string> lines(const SessionState& s, int column) {
     std::vector<std::string> out;
@@ -398,16 +410,6 @@ TEST(SplitCorrections, AMissedTimingPointInsertedPutsLaterIntervalsBack) {
              {167, F8},
              {167.5, key('R')}});
     s.run(runSplitFormat);
-    auto interval = [](int lapNo, int i, double t, char mark = ' ') {
-        std::string line = splitIntervalLine(lapNo, i, timeText(secs(t), 1));
-        markLine(line, mark);
-        return line;
-    };
-    auto lapLine = [](int lapNo, double t, char mark = ' ') {
-        std::string line = splitLapLine(lapNo, timeText(secs(t), 1));
-        markLine(line, mark);
-        return line;
-    };
     EXPECT_EQ(lines(s.state, 1),
               (std::vector<std::string>{interval(1, 1, 20), interval(1, 2, 20), interval(1, 3, 20),
                                         lapLine(1, 60), interval(2, 1, 20), interval(2, 2, 20, '*'),
@@ -421,16 +423,6 @@ TEST(SplitCorrections, AMissedTimingPointInsertedPutsLaterIntervalsBack) {
 // On the split screen a lap chosen by its number gets its missed point in its longest
 // interval; a double press in an older interval is dropped with the points after it kept.
 TEST(SplitCorrections, AChosenLapGetsItsPointAndAnOlderDoublePressGoes) {
-    auto interval = [](int lapNo, int i, double t, char mark = ' ') {
-        std::string line = splitIntervalLine(lapNo, i, timeText(secs(t), 1));
-        markLine(line, mark);
-        return line;
-    };
-    auto lapLine = [](int lapNo, double t, char mark = ' ') {
-        std::string line = splitLapLine(lapNo, timeText(secs(t), 1));
-        markLine(line, mark);
-        return line;
-    };
     struct Case {
         const char* what;
         std::vector<double> marks;

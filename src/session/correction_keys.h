@@ -114,7 +114,7 @@ private:
     TimingFormat format_;
     Menu menu_ = Menu::Closed;
     Hundredths shutAt_{};
-    int lastMark_ = -1;
+    int lastMark_ = -1;  // the crossing that was marked last when the menu opened
     Choice choice_ = Choice::Split;
     int kart_ = 0, stretch_ = 0, parts_ = 2, slot_ = -1;
     std::string typed_;          // the digits of a lap number typed so far
@@ -124,7 +124,7 @@ private:
     void recount();
     void keepCounting();
     std::array<std::vector<Hundredths>, 6> counting_{};
-    // The length of state.timing and the green flag when counting_ was last brought up to date.
+    // The timing events and the green flag the counting laps were counted at.
     std::pair<std::size_t, Hundredths> counted_{static_cast<std::size_t>(-1), Hundredths{}};
 };
 

@@ -112,6 +112,9 @@ std::string actionText(const std::vector<TimingEvent>& events, int index,
     const TimingEvent& e = events[static_cast<std::size_t>(index)];
     const std::string kart = "kart " + std::to_string(e.kart);
     if (e.kind == TimingEvent::Kind::Press) return kart + ", " + clockTenthsTextOf(e.at);
+    if (e.kind == TimingEvent::Kind::PitIn)
+        return kart + ", in the pits at " + clockTenthsTextOf(e.at);
+    if (e.kind == TimingEvent::Kind::PitOut) return "out of the pits at " + clockTenthsTextOf(e.at);
     // The crossing it corrects, where it stands in the record without the correction.
     for (int k = 1; k <= 5; ++k) {
         const auto& c = record.karts[static_cast<std::size_t>(k)];

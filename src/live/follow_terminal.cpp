@@ -65,6 +65,7 @@ bool FollowTerminal::settleFront() {
             case EventKind::SaveOk: saves_.push_back({true, {}, e.text}); break;
             case EventKind::SaveFailed: saves_.push_back({false, e.text, {}}); break;
             case EventKind::Note: break;
+            case EventKind::Keyset: keyset_ = std::stoi(e.text); break;
             case EventKind::Resume: segmentEnded_ = true; return true;
             default:
                 if (e.finishes()) {

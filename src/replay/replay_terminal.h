@@ -23,6 +23,7 @@ struct ReplayStalled : std::runtime_error {
 struct ReplayKey {
     Hundredths at{};
     KeyText key;
+    int keyset = 1;  // how it is read: the journal's keyset line before it, else 1
     bool operator==(const ReplayKey&) const = default;
 };
 struct SaveOutcome {
@@ -53,6 +54,8 @@ public:
     virtual std::optional<SaveOutcome> takeSave() = 0;
     // The journal's keys given so far, over every segment (the F10s at their ends not counted).
     virtual std::size_t keysGiven() const = 0;
+    // How the key given last is read (see kKeyset).
+    virtual int keyset() const = 0;
 };
 
 // A terminal that plays a journal's keys to the program: the clock stands at the reading of
@@ -75,6 +78,7 @@ public:
     std::size_t keysGiven() const override;
     bool exitGiven() const override { return exitGiven_; }
     std::optional<SaveOutcome> takeSave() override;
+    int keyset() const override { return keyset_; }
 
 private:
     CalendarDate origin_;
@@ -83,6 +87,7 @@ private:
     std::size_t segment_ = 0, nextKey_ = 0, nextSave_ = 0;
     bool exitGiven_ = false;
     long pollsInARow_ = 0;
+    int keyset_ = 1;
 };
 
 }  // namespace tvx

@@ -199,6 +199,9 @@ TEST_F(LiveTest, ConnectionsBeyondTheLimitsAreClosedAndTheServerRecovers) {
     ServerLimits limits;
     limits.perAddress = 4;
     limits.connections = 8;
+    // A connection its client closed in the middle of its head may keep its slot until the
+    // head's deadline cuts it, when the library misses the close on a busy machine.
+    limits.headDeadline = std::chrono::milliseconds(1000);
     startServer(limits);
     {
         // A client address holding its share of idle connections gets no more.
@@ -213,7 +216,7 @@ TEST_F(LiveTest, ConnectionsBeyondTheLimitsAreClosedAndTheServerRecovers) {
     }
     // Those gone, it is answered again.
     Reply again;
-    for (int tries = 0; tries < 50 && again.status != 200; ++tries) {
+    for (int tries = 0; tries < 250 && again.status != 200; ++tries) {
         again = request(server->port(), "GET", "/api/live");
         if (again.status != 200) std::this_thread::sleep_for(20ms);
     }

@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "journal/journal_store.h"
 #include "live/serve.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
+#include "store/journal_store.h"
 #include "support/files.h"
 
 namespace {

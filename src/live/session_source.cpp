@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "journal/journal_format.h"
-#include "journal/journal_store.h"
-#include "journal/replay_driver.h"
-#include "journal/session_formats.h"
-#include "journal/session_laps.h"
+#include "replay/replay_driver.h"
+#include "replay/session_formats.h"
+#include "replay/session_laps.h"
 #include "session/session_screen.h"
 #include "session/session_state.h"
+#include "store/journal_format.h"
+#include "store/journal_store.h"
 
 namespace tvx {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/safe_file.h"
-#include "journal/session_laps.h"
+#include "replay/session_laps.h"
 #include "session/html_report.h"
 #include "session/report.h"
 #include "shell/program.h"

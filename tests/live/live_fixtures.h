@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "journal/journal_store.h"
 #include "live/serve.h"
+#include "store/journal_store.h"
 #include "support/files.h"
 
 namespace tvx::test {

@@ -13,11 +13,11 @@
 
 #include "core/characters.h"
 #include "core/time_text.h"
-#include "journal/journal_fixtures.h"
 #include "session/corrections.h"
 #include "session/session_screen.h"
 #include "shell/program.h"
 #include "shell/session_commands.h"
+#include "store/journal_fixtures.h"
 #include "support/scenario.h"
 
 namespace tvx::test {

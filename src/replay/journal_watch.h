@@ -1,0 +1,95 @@
+#pragma once
+#include <deque>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "store/journal_format.h"
+
+namespace tvx {
+
+// Reading the state folder while another instance writes in it: nothing here writes, creates,
+// renames or locks anything, so a reader can never disturb the timing.
+
+// Wakes a reader when anything in the state folder changes (a journal created, appended to,
+// closed, renamed or removed), through inotify. While the folder does not exist (yet, or any
+// more) the nearest folder above it that does is watched, so that its making wakes the reader
+// too, and retry() then watches the folder itself.
+class FolderWatch {
+public:
+    explicit FolderWatch(std::string folder);
+    ~FolderWatch();
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    // Readable when something changed; -1 when inotify cannot be had.
+    int fd() const { return fd_; }
+    // Whether the folder is being watched now.
+    bool watching() const { return watch_ >= 0; }
+    // Takes the waiting notifications; true when there were any.
+    bool drain();
+    // Whether a file of the folder open for writing was closed since the last call (as when
+    // the instance that wrote a journal ends).
+    bool takeWriterClosed() { return std::exchange(writerClosed_, false); }
+    // Watches the folder if it is not watched yet; whether it is now.
+    bool retry();
+    const std::string& folder() const { return folder_; }
+
+private:
+    std::string folder_;
+    int fd_ = -1;
+    int watch_ = -1;
+    int above_ = -1;  // the watch on the nearest folder above, while the folder is missing
+    bool writerClosed_ = false;
+    std::string aboveFolder_;
+};
+
+// Whether a running instance holds the journal at `path` (its writer's exclusive lock), read
+// from the kernel's table of locks without taking one.
+bool heldByRunningInstance(const std::string& path);
+
+// A journal read as it grows: each readMore() reads what was appended since the last, and
+// its complete lines become events; a line still being written waits for its end.
+class JournalTail {
+public:
+    explicit JournalTail(std::string path);
+    ~JournalTail();
+    JournalTail(const JournalTail&) = delete;
+    JournalTail& operator=(const JournalTail&) = delete;
+
+    // Reads what was appended. False once the journal cannot be read further (problem()).
+    bool readMore();
+    const std::string& path() const { return path_; }
+    // Set once the whole header has been read.
+    const std::optional<JournalHeader>& header() const { return header_; }
+    // The events read and not yet taken, in order.
+    std::deque<JournalEvent>& events() { return events_; }
+    // Whether a line that finishes the session (next, end, closed) has been read: nothing
+    // after it is read.
+    bool finished() const { return finished_; }
+    const std::string& problem() const { return problem_; }
+
+private:
+    bool fail(std::string problem);
+    bool takeLines();
+
+    std::string path_;
+    int fd_ = -1;
+    std::string unread_;      // bytes read and not yet taken as lines (and, until the
+                              // header has been read, the whole content)
+    std::string headerText_;  // the header as its lines, once read
+    std::size_t totalBytes_ = 0;
+    std::optional<JournalHeader> header_;
+    Hundredths lastReading_{};
+    std::deque<JournalEvent> events_;
+    bool finished_ = false;
+    std::string problem_;
+};
+
+// The session being timed now: the newest journal of `folder` that a running instance holds
+// and that is not finished, leaving out the ids in `skip`. Its id, or nothing.
+std::optional<std::string> sessionBeingTimed(const std::string& folder,
+                                             const std::set<std::string>& skip = {});
+
+}  // namespace tvx

@@ -23,7 +23,7 @@ end=$(date +%s.%N)
 echo "load after:  $(cut -d' ' -f1-3 /proc/loadavg)"
 # The stages: the commands at the top level, without the package check's loop.
 grep -E '^ *[0-9.]+ \+ [^+]' "$log" |
-    grep -vE '\+ (dpkg-query|grep -q|for p|missing|set -|cd |packages=|\(\(|jobs=|export|[A-Z_]+=)' |
+    grep -vE '\+ (dpkg-query|grep -q|for p|missing|set -|cd |packages=|\(\(|jobs=|export|local |shift|unset|running\[|declare|trap|[A-Z_]+=)' |
     awk -v end="$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" '
         { if (NR > 1) printf "%7.1f s  %s\n", $1 - t, line; t = $1; $1 = ""; line = substr($0, 2) }
         END { printf "%7.1f s  %s\n", end - t, line; printf "total %.0f s, status %d\n", end, '"$status"' }'

@@ -49,15 +49,15 @@ LiveFeed::~LiveFeed() {
     if (inotify_ >= 0) ::close(inotify_);
 }
 
-std::optional<std::string> LiveFeed::start() {
-    if (!source_.problem().empty()) return source_.problem();
+Status LiveFeed::start() {
+    if (Status readable = source_.status(); !readable) return readable;
     inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotify_ < 0) return std::string("cannot follow the journals: ") + std::strerror(errno);
+    if (inotify_ < 0) return Error{Fault::CannotWatchJournals, {}, std::strerror(errno), errno};
     if (::inotify_add_watch(inotify_, source_.folder().c_str(), kFolderEvents | IN_ONLYDIR) < 0)
-        return "cannot follow the journals in " + source_.folder() + ": " + std::strerror(errno);
+        return Error{Fault::CannotWatchFolder, source_.folder(), std::strerror(errno), errno};
     relist();
     publish();
-    return std::nullopt;
+    return {};
 }
 
 bool LiveFeed::update() {
@@ -145,8 +145,8 @@ void LiveFeed::publish() {
         nlohmann::json entry = listingJson(s.listing);
         if (!s.problem.empty()) entry["problem"] = s.problem;
         nlohmann::json karts = nlohmann::json::array();
-        for (const LiveKart& k : s.karts)
-            karts.push_back({{"name", k.name}, {"laps", k.laps.size()}});
+        for (const SessionKart& k : s.karts)
+            karts.push_back({{"kart", k.number}, {"name", k.name}, {"laps", k.laps.size()}});
         entry["karts"] = karts;
         sessions.push_back(std::move(entry));
         p->byId.emplace(l.id, found->second.published);

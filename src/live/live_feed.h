@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "live/session_source.h"
 
 namespace tvx {
@@ -47,8 +48,8 @@ public:
     LiveFeed(const LiveFeed&) = delete;
     LiveFeed& operator=(const LiveFeed&) = delete;
 
-    // Starts watching the folder and builds the first answers; the problem, if any.
-    std::optional<std::string> start();
+    // Starts watching the folder and builds the first answers.
+    Status start();
     // The inotify descriptor: readable when the folder has changed.
     int fd() const { return inotify_; }
     // Reads what the folder reported and rebuilds what changed; true when the live session

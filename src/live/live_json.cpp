@@ -37,9 +37,9 @@ std::string lapText(Hundredths h) {
     return first == std::string::npos ? text : text.substr(first);
 }
 
-json kartJson(const LiveKart& kart, const std::string& role) {
+json kartJson(const SessionKart& kart) {
     json laps = json::array();
-    for (const LiveLap& lap : kart.laps) {
+    for (const SessionLap& lap : kart.laps) {
         json row = {{"lap", lap.lap},
                     {"time", lap.time.count()},
                     {"text", lapText(lap.time)},
@@ -48,23 +48,24 @@ json kartJson(const LiveKart& kart, const std::string& role) {
         if (lap.split) row["split"] = lap.split->count();
         if (!lap.intervals.empty()) {
             json intervals = json::array();
-            for (Hundredths h : lap.intervals) intervals.push_back(h.count());
+            for (const LapInterval& i : lap.intervals) intervals.push_back(i.time.count());
             row["intervals"] = intervals;
         }
         laps.push_back(std::move(row));
     }
-    json k = {{"name", kart.name}, {"laps", laps}, {"count", kart.laps.size()}};
-    k["role"] = role.empty() ? json(nullptr) : json(role);
+    json k = {
+        {"kart", kart.number}, {"name", kart.name}, {"laps", laps}, {"count", kart.laps.size()}};
+    k["role"] = kart.role.empty() ? json(nullptr) : json(std::string(kart.role));
     k["last"] = k["best"] = k["bestLap"] = k["average"] = nullptr;
     if (kart.laps.empty()) return k;
-    const LiveLap& last = kart.laps.back();
+    const SessionLap& last = kart.laps.back();
     k["last"] = {{"lap", last.lap}, {"time", last.time.count()}, {"text", lapText(last.time)}};
     if (last.split) k["last"]["split"] = last.split->count();
     // The best and the average of the laps that measure the pace, as the reports have them.
-    const LiveLap* best = nullptr;
+    const SessionLap* best = nullptr;
     Hundredths total{};
     long long counting = 0;
-    for (const LiveLap& lap : kart.laps) {
+    for (const SessionLap& lap : kart.laps) {
         if (!lap.counts()) continue;
         if (!best || lap.time < best->time) best = &lap;
         total += lap.time;
@@ -76,13 +77,6 @@ json kartJson(const LiveKart& kart, const std::string& role) {
     k["bestLap"] = best->lap;
     k["average"] = {{"time", average.count()}, {"text", lapText(average)}};
     return k;
-}
-
-// The race's three karts by the part they play on its screen.
-std::string roleOf(const std::string& format, std::size_t index) {
-    static const char* const kRoles[] = {"leader", "driver", "pursuer"};
-    if (format != "race" || index >= 3) return {};
-    return kRoles[index];
 }
 
 }  // namespace
@@ -115,16 +109,11 @@ json sessionJson(const LiveSession& s, Hundredths now) {
     j["lapsRemaining"] = s.lapsRemaining ? json(*s.lapsRemaining) : json(nullptr);
     j["intervalsPerLap"] = s.intervalsPerLap;
     json karts = json::array();
-    for (std::size_t i = 0; i < s.karts.size(); ++i)
-        karts.push_back(kartJson(s.karts[i], roleOf(s.listing.format, i)));
+    for (const SessionKart& kart : s.karts) karts.push_back(kartJson(kart));
     j["karts"] = karts;
     j["tornTail"] = s.tornTail;
     if (!s.problem.empty()) j["problem"] = s.problem;
     return j;
-}
-
-json liveJson(const std::optional<LiveSession>& session, Hundredths now, unsigned long long event) {
-    return {{"event", event}, {"session", session ? sessionJson(*session, now) : json(nullptr)}};
 }
 
 Hundredths readingNow(int originYear, int originMonth, int originDay) {

@@ -1,6 +1,5 @@
 #pragma once
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +16,6 @@ nlohmann::json listingJson(const LiveListing& listing);
 // GET /api/sessions/ID: the session with every lap of every kart and its figures.
 // `now` is the reading of the server's clock in the session's frame.
 nlohmann::json sessionJson(const LiveSession& session, Hundredths now);
-// GET /api/live and each server-sent event: the event number and the session being timed
-// now (null when the folder keeps none).
-nlohmann::json liveJson(const std::optional<LiveSession>& session, Hundredths now,
-                        unsigned long long event);
 
 // The reading of the wall clock in the frame of a session that began on the given date.
 Hundredths readingNow(int originYear, int originMonth, int originDay);

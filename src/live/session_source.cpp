@@ -18,15 +18,6 @@ namespace {
 
 constexpr std::string_view kJournalSuffix = ".tvj";
 
-// Laps remaining as each format's screen measures them from column 1: the race and practice
-// from the running lap's start, the split format from the last completed lap.
-std::optional<std::string> lapsRemainingOf(const SessionState& s, const SessionFormat& format) {
-    if (s.raceLength == Hundredths{}) return std::nullopt;
-    return format.lapColumns == LapColumns::Intervals
-               ? lapsRemainingText(s.raceEndTime, s.lapStart[1], s.firstLapStart, s.lapCount[1] - 1)
-               : lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart, s.lapCount[1]);
-}
-
 }  // namespace
 
 struct SessionSource::Store {
@@ -37,10 +28,14 @@ struct SessionSource::Store {
 SessionSource::SessionSource(std::string folder, Replay replay)
     : folder_(std::move(folder)), replay_(std::move(replay)) {
     store_ = std::make_unique<Store>(folder_);
-    if (const auto& problem = store_->store.problem()) problem_ = problem->text();
 }
 
 SessionSource::~SessionSource() = default;
+
+Status SessionSource::status() const {
+    if (const auto& problem = store_->store.problem()) return *problem;
+    return {};
+}
 
 bool SessionSource::isJournalName(const std::string& name) {
     return name.size() > kJournalSuffix.size() && name.ends_with(kJournalSuffix) &&
@@ -102,8 +97,8 @@ LiveSession SessionSource::load(const LiveListing& listing) const {
     }
 
     std::unique_ptr<ReplayDriver> replay = replay_(journal);
-    if (!replay->problem().empty() || !replay->format()) {
-        out.problem = "cannot be replayed: " + replay->problem();
+    if (!replay->status() || !replay->format()) {
+        out.problem = "cannot be replayed: " + replay->status().error().text();
         return out;
     }
     const SessionFormat& format = *replay->format();
@@ -113,18 +108,11 @@ LiveSession SessionSource::load(const LiveListing& listing) const {
     out.greenFlag = s.greenFlagTime;
     out.length = s.raceLength;
     out.end = s.raceEndTime;
-    out.lapsRemaining = lapsRemainingOf(s, format);
+    // Laps remaining as the format's screen measures them.
+    if (s.raceLength != Hundredths{}) out.lapsRemaining = format.lapsRemaining(s);
     out.intervalsPerLap = s.intervalsPerLap;
 
-    for (const KartLaps& k : kartLaps(s, format)) out.karts.push_back(LiveKart{k.name, {}});
-    for (const LapRow& row : replay->laps()) {
-        auto kart = std::find_if(out.karts.begin(), out.karts.end(),
-                                 [&row](const LiveKart& k) { return k.name == row.kart; });
-        if (kart == out.karts.end())
-            kart = out.karts.insert(out.karts.end(), LiveKart{row.kart, {}});
-        kart->laps.push_back(
-            LiveLap{row.lap, row.lapTime, row.crossing, row.split, row.intervals, row.status});
-    }
+    out.karts = replay->laps().karts;
     return out;
 }
 

@@ -154,33 +154,34 @@ bool heldByRunningInstance(const std::string& path) { return held(path, writeLoc
 JournalTail::JournalTail(std::string path) : path_(std::move(path)) {
     fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd_ < 0) {
-        problem_ = std::string("cannot open the journal: ") + std::strerror(errno);
+        status_ = Error{Fault::CannotOpenJournal, path_, std::strerror(errno), errno};
         return;
     }
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) problem_ = "it is not a regular file";
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+        status_ = Error{Fault::NotRegularFile, path_, {}};
 }
 
 JournalTail::~JournalTail() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool JournalTail::fail(std::string problem) {
-    if (problem_.empty()) problem_ = std::move(problem);
+bool JournalTail::fail(Error error) {
+    if (status_) status_ = std::move(error);
     return false;
 }
 
 bool JournalTail::readMore() {
-    if (!problem_.empty()) return false;
+    if (!status_) return false;
     if (finished_) return true;
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd_, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(std::string("cannot read the journal: ") + std::strerror(errno));
+        if (n < 0) return fail(Error{Fault::CannotReadJournal, path_, std::strerror(errno), errno});
         if (n == 0) break;
         totalBytes_ += static_cast<std::size_t>(n);
-        if (totalBytes_ > kLongestJournal) return fail("the journal is larger than 64 MiB");
+        if (totalBytes_ > kLongestJournal) return fail(Error{Fault::TooLarge, path_, {}});
         unread_.append(buf, static_cast<std::size_t>(n));
     }
     return takeLines();
@@ -202,7 +203,7 @@ bool JournalTail::takeLines() {
                  at = end + 1) {
                 if (++count > 4 && !lines.substr(at).starts_with("set ")) pastSettings = true;
             }
-            if (pastSettings) return fail(whole.error);
+            if (pastSettings) return fail(Error{Fault::Unreadable, path_, whole.error});
             return true;
         }
         header_ = whole.journal->header;
@@ -231,14 +232,16 @@ bool JournalTail::takeLines() {
     unread_.erase(0, complete + 1);
     for (JournalEvent& e : read) {
         if (e.kind == EventKind::Key) {
-            if (e.at < lastReading_) return fail("a line added to the journal goes back in time");
+            if (e.at < lastReading_)
+                return fail(Error{Fault::Unreadable, path_,
+                                  "a line added to the journal goes back in time"});
             lastReading_ = e.at;
         }
         finished_ = e.finishes();
         events_.push_back(std::move(e));
         if (finished_) break;
     }
-    return bad.empty() ? true : fail(bad);
+    return bad.empty() ? true : fail(Error{Fault::Unreadable, path_, bad});
 }
 
 std::optional<std::string> sessionBeingTimed(const std::string& folder,
@@ -263,7 +266,7 @@ std::optional<std::string> sessionBeingTimed(const std::string& folder,
         JournalTail tail(path);
         tail.readMore();
         // One being written may not have its header yet: it is the one all the same.
-        if (tail.problem().empty() && !tail.finished()) return id;
+        if (tail.status() && !tail.finished()) return id;
     }
     return std::nullopt;
 }

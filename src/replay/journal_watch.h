@@ -58,7 +58,7 @@ public:
     JournalTail(const JournalTail&) = delete;
     JournalTail& operator=(const JournalTail&) = delete;
 
-    // Reads what was appended. False once the journal cannot be read further (problem()).
+    // Reads what was appended. False once the journal cannot be read further (status()).
     bool readMore();
     const std::string& path() const { return path_; }
     // Set once the whole header has been read.
@@ -68,10 +68,11 @@ public:
     // Whether a line that finishes the session (next, end, closed) has been read: nothing
     // after it is read.
     bool finished() const { return finished_; }
-    const std::string& problem() const { return problem_; }
+    // Why the journal cannot be read further; done while it can.
+    const Status& status() const { return status_; }
 
 private:
-    bool fail(std::string problem);
+    bool fail(Error error);
     bool takeLines();
 
     std::string path_;
@@ -84,7 +85,7 @@ private:
     Hundredths lastReading_{};
     std::deque<JournalEvent> events_;
     bool finished_ = false;
-    std::string problem_;
+    Status status_;
 };
 
 // The session being timed now: the newest journal of `folder` that a running instance holds

@@ -8,6 +8,8 @@
 #include "race/race_report.h"
 #include "race/race_screen.h"
 #include "replay/session_laps.h"
+#include "session/session_screen.h"
+#include "split/split_display.h"
 #include "split/split_report.h"
 #include "split/split_screen.h"
 #include "split/split_setup.h"
@@ -17,44 +19,18 @@ namespace tvx {
 
 namespace {
 
-constexpr int kRaceColumns[] = {1, 3, 5};
-constexpr std::string_view kRaceKarts[] = {"", "Leader", "", "Driver", "", "Pursuit"};
-constexpr int kPracticeColumns[] = {1, 2, 3, 4, 5};
-constexpr int kSplitColumns[] = {1, 2, 3};
-
 // Constant: set before any code runs, so a start-up hook elsewhere may read it.
 constexpr SessionFormat kFormats[] = {
     {FormatId::Race, "race", "race", '1', runRaceFormat, writeRaceReport,
-     [](Context& ctx, TextSink& out) { writeRaceReportText(out, ctx.state); }, kRaceColumns,
-     kRaceKarts, 0, LapColumns::Split, [](const SessionState&) { return raceTiming(); },
-     [](Context& ctx) { return htmlReport(ctx, raceHtmlLayout(ctx.state)); }},
-    {FormatId::Practice,
-     "pract",
-     "practice",
-     '2',
-     runPracticeFormat,
-     writePracticeReport,
+     [](Context& ctx, TextSink& out) { writeRaceReportText(out, ctx.state); }, raceHtmlReport,
+     raceLaps, 0, runningLapsRemaining},
+    {FormatId::Practice, "pract", "practice", '2', runPracticeFormat, writePracticeReport,
      [](Context& ctx, TextSink& out) { writePracticeReportText(out, ctx.state); },
-     kPracticeColumns,
-     {},
-     0,
-     LapColumns::None,
-     [](const SessionState&) { return practiceTiming(); },
-     [](Context& ctx) { return htmlReport(ctx, practiceHtmlLayout(ctx.state)); }},
+     practiceHtmlReport, practiceLaps, 0, runningLapsRemaining},
     // The split format counts the lap in progress.
-    {FormatId::Split,
-     "split",
-     "split",
-     '3',
-     runSplitFormat,
-     writeSplitReport,
-     [](Context& ctx, TextSink& out) { writeSplitReportText(out, ctx); },
-     kSplitColumns,
-     {},
-     1,
-     LapColumns::Intervals,
-     splitTiming,
-     [](Context& ctx) { return htmlReport(ctx, splitHtmlLayout(ctx.state)); }},
+    {FormatId::Split, "split", "split", '3', runSplitFormat, writeSplitReport,
+     [](Context& ctx, TextSink& out) { writeSplitReportText(out, ctx); }, splitHtmlReport,
+     splitLaps, 1, splitLapsRemaining},
 };
 
 std::vector<JournalSummary::Kart> summedKarts(const SessionState& state, std::string_view name) {

@@ -1,16 +1,14 @@
 #pragma once
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "core/text_sink.h"
 #include "session/context.h"
-#include "session/correction_keys.h"
+#include "session/lap_model.h"
 
 namespace tvx {
-
-// The CSV columns a format adds after format, kart, lap, lap time and crossing.
-enum class LapColumns { None, Split, Intervals };
 
 struct SessionFormat {
     FormatId id;
@@ -20,15 +18,15 @@ struct SessionFormat {
     void (*enter)(Context& ctx);       // its screen, from the menu
     void (*saveReport)(Context& ctx);  // key 8: the report asked for and saved
     void (*writeReport)(Context& ctx, TextSink& out);  // the same report's text
-    // The kept-session summary and the CSV: the columns its karts are timed in, the karts'
-    // fixed names by column (empty: the car names, "Car N" for an empty one), and how many of
-    // a kart's counted laps are still in progress.
-    std::span<const int> kartColumns;
-    std::span<const std::string_view> kartNames;
+    std::string (*htmlReport)(Context& ctx);           // the same report as one HTML page
+    // Its laps: how its screen records them, its karts' names and parts, what a lap carries
+    // (the CSV's columns after the crossing).
+    const LapShape& (*laps)();
+    // How many of a kart's counted laps are still in progress, for the kept-session summary.
     int lapsInProgress;
-    LapColumns lapColumns;
-    TimingFormat (*timing)(const SessionState& state);  // how its screen records crossings
-    std::string (*htmlReport)(Context& ctx);            // the same report as one HTML page
+    // The laps-remaining figure as its screen shows it, for a session with a length; nothing
+    // while it shows none.
+    std::optional<std::string> (*lapsRemaining)(const SessionState& state);
 };
 
 std::span<const SessionFormat> sessionFormats();

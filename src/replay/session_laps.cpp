@@ -2,21 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
 #include "core/clock_frame.h"
-#include "session/correction_keys.h"
 #include "session/corrections.h"
 
 namespace tvx {
 
 namespace {
-
-std::string kartName(const SessionState& s, const SessionFormat& format, int column) {
-    if (!format.kartNames.empty()) return std::string(format.kartNames[column]);
-    if (!s.carName[column].empty()) return s.carName[column];
-    return "Car " + std::to_string(column);
-}
 
 // Seconds to the hundredth, with a decimal point in every locale.
 std::string secondsText(Hundredths h) {
@@ -59,10 +51,14 @@ std::string field(std::string_view text) {
 }  // namespace
 
 std::vector<KartLaps> kartLaps(const SessionState& s, const SessionFormat& format) {
+    const LapShape& shape = format.laps();
+    const TimingFormat timing = shape.timing(s);
     std::vector<KartLaps> karts;
-    for (int c : format.kartColumns) {
-        const int laps = std::max(0, s.lapCount[c] - format.lapsInProgress);
-        karts.push_back({kartName(s, format, c), laps});
+    for (int k = 1; k <= timing.karts && k < 6; ++k) {
+        const int laps = std::max(
+            0, s.lapCount[static_cast<std::size_t>(timing.column[static_cast<std::size_t>(k)])] -
+                   format.lapsInProgress);
+        karts.push_back({kartName(s, shape, k), laps});
     }
     return karts;
 }
@@ -73,72 +69,33 @@ int totalLaps(const std::vector<KartLaps>& karts) {
     return total;
 }
 
-void LapCollector::add(const SessionState& s, const LapEntry& entry) {
-    const int c = entry.column;
-    if (c < 1 || c >= static_cast<int>(intervals_.size())) return;
-    const bool splits = format_.lapColumns == LapColumns::Split;
-    if (splits && entry.behindSplit) {
-        // The kart behind in the table crossed first: its latest lap gets the split now.
-        for (auto r = rows_.rbegin(); r != rows_.rend(); ++r) {
-            if (r->column != c + 2) continue;
-            r->split = entry.behindSplit;
-            break;
-        }
-    }
-    if (entry.kind == LapEntry::Kind::Interval) {
-        intervals_[c].push_back(entry.time);
-        return;
-    }
-    rows_.push_back({kartName(s, format_, c), entry.lap, entry.time, entry.crossing,
-                     splits ? entry.split : std::nullopt, std::move(intervals_[c]), c});
-    intervals_[c].clear();
-}
-
-std::vector<LapRow> correctedLaps(SessionState state, const SessionFormat& format) {
-    const TimingFormat timing = format.timing(state);
-    struct Collect : SessionEvents {
-        explicit Collect(const SessionFormat& f) : laps(f) {}
-        void lapRecorded(const SessionState& s, const LapEntry& e) override { laps.add(s, e); }
-        LapCollector laps;
-    } collect(format);
-    recordAgain(state, timing, &collect);
-    std::vector<LapRow> rows = collect.laps.rows();
-    // Each kart's laps with their status, made once.
-    std::map<int, std::vector<LapStretch>> lapsOfKart;
-    for (LapRow& r : rows) {
-        const int kart = keyOfColumn(timing, r.column);
-        auto [at, made] = lapsOfKart.try_emplace(kart);
-        if (made) at->second = lapsOf(state.record.karts[kart], timing.intervals);
-        const std::vector<LapStretch>& laps = at->second;
-        if (r.lap >= 1 && r.lap <= static_cast<int>(laps.size()))
-            r.status = laps[static_cast<std::size_t>(r.lap) - 1].status;
-    }
-    return rows;
-}
-
-std::string lapsCsv(const std::vector<LapRow>& rows, const SessionFormat& format,
-                    CalendarDate origin, Hundredths start, int intervals) {
-    const bool splits = format.lapColumns == LapColumns::Split;
-    const bool withIntervals = format.lapColumns == LapColumns::Intervals;
-    std::string out = "format,kart,lap,lap time (s),crossing";
+std::string lapsCsv(const LapModel& laps, const SessionFormat& format, CalendarDate origin,
+                    Hundredths start) {
+    const bool splits = laps.columns == LapColumns::Split;
+    const bool withIntervals = laps.columns == LapColumns::Intervals;
+    std::string out = "format,kart,name,lap,lap time (s),crossing";
     if (splits) out += ",split (s)";
     if (withIntervals) {
-        for (int i = 1; i <= intervals; ++i) out += ",interval " + std::to_string(i) + " (s)";
+        for (int i = 1; i <= laps.intervals; ++i) out += ",interval " + std::to_string(i) + " (s)";
     }
     out += ",status\r\n";
-    const bool withDate = std::any_of(rows.begin(), rows.end(), [&](const LapRow& r) {
-        return dayOf(r.crossing) != dayOf(start);
-    });
+    bool withDate = false;
+    for (const SessionKart& k : laps.karts) {
+        for (const SessionLap& l : k.laps) withDate = withDate || dayOf(l.crossing) != dayOf(start);
+    }
     const std::string word(format.word);
-    for (const LapRow& r : rows) {
-        out += word + "," + field(r.kart) + "," + std::to_string(r.lap) + "," +
-               secondsText(r.lapTime) + "," + crossingText(r.crossing, origin, withDate);
+    for (const auto& [kart, index] : laps.order) {
+        const SessionKart& k = laps.karts[kart];
+        const SessionLap& r = k.laps[index];
+        out += word + "," + std::to_string(k.number) + "," + field(k.name) + "," +
+               std::to_string(r.lap) + "," + secondsText(r.time) + "," +
+               crossingText(r.crossing, origin, withDate);
         if (splits) out += "," + (r.split ? secondsText(*r.split) : std::string());
         if (withIntervals) {
-            for (int i = 0; i < intervals; ++i) {
+            for (int i = 0; i < laps.intervals; ++i) {
                 out += ",";
                 if (static_cast<std::size_t>(i) < r.intervals.size())
-                    out += secondsText(r.intervals[i]);
+                    out += secondsText(r.intervals[static_cast<std::size_t>(i)].time);
             }
         }
         out += std::string(",") + lapStatusWord(r.status) + "\r\n";

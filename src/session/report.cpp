@@ -69,19 +69,17 @@ void saveReport(Context& ctx, const std::function<void(TextSink&)>& write,
         bytes = report.bytes();
     }
     const Status saved = ctx.files.write(name, bytes);
-    const std::optional<std::string> failure =
-        saved ? std::nullopt : std::optional(saved.error().detail);
     // The full path, as the journal keeps it: a follower in another folder says the same.
     const std::string full = saved ? ctx.files.savedPath(name) : name;
-    ctx.events->saved(failure, full);
-    if (!failure) {
+    ctx.events->saved(saved, full);
+    if (saved) {
         // Said where a failure would be, on the menu drawn again (which knows the laps).
         ctx.lastSave = Context::SavedReport{con.cursorRow(), full};
         return;
     }
     // The file and the reason under the question, kept above row 25; every recorded value
     // stays as it was.
-    const std::vector<std::string> rows = saveFailureRows(name, *failure);
+    const std::vector<std::string> rows = saveFailureRows(name, saved.error().detail);
     const int count = static_cast<int>(rows.size());
     const int first = std::max(1, std::min(con.cursorRow(), kTextRows - count + 1));
     for (int i = 0; i < count; ++i) {
@@ -103,29 +101,6 @@ void writeReportHeader(TextSink& out, std::string_view brandWord, std::string_vi
         line2.resize(static_cast<std::size_t>(versionWidth), ' ');
     writeLine(out, line2);
     writeLine(out, "");
-}
-
-std::optional<LapStatistics> gatherLapStatistics(const SessionState& state, int column, int rows) {
-    LapStatistics st;
-    for (int n = 1; n <= rows; ++n) {
-        const std::string& line = state.history(column, n);
-        if (line.empty()) break;  // the driver's laps end at the first empty entry
-        Hundredths t = lapLineSeconds(line);
-        if (t <= Hundredths{}) continue;  // a double press stored as 0:00.0 counts for nothing
-        st.total += t;
-        ++st.count;
-        if (lineNotCounting(line)) continue;  // on the track, but no measure of its pace
-        if (st.counting == 0) {
-            st.fastest = st.slowest = t;
-        } else {
-            if (t < st.fastest) st.fastest = t;
-            if (t > st.slowest) st.slowest = t;
-        }
-        st.countingTotal += t;
-        ++st.counting;
-    }
-    if (st.count == 0) return std::nullopt;
-    return st;
 }
 
 bool writeMarksLegend(TextSink& out, const SessionState& state, int columns, int rows) {

@@ -9,13 +9,13 @@
 
 namespace tvx {
 
-// The settings and the fields that a session start leaves as they were and that a later report
-// or mark still reads: what a session's journal keeps in its header, so that a replay can
-// restore them before it feeds the session's keys. Each has one line in the journal's list of
-// kept fields (journal/state_snapshot.cpp), and a test fails while one has none.
 // A timing format; the tables hold at most one format's session at a time.
 enum class FormatId { Race, Practice, Split };
 
+// The settings and the fields that a session start leaves as they were and that a later report
+// or mark still reads: what a session's journal keeps in its header, so that a replay can
+// restore them before it feeds the session's keys. Each has one line in the journal's list of
+// kept fields (store/state_snapshot.cpp), and a test fails while one has none.
 struct KeptFields {
     template <typename T>
     using Columns = std::array<T, 6>;

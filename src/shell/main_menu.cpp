@@ -92,33 +92,17 @@ void askUnits(Context& ctx, std::string_view notice) {
     }
 }
 
-namespace {
-
-// The actions name each format's two (so that a test can give one on its own); the formats'
-// table says which format is which.
-struct FormatActions {
-    MenuActions::Action MenuActions::*screen;
-    MenuActions::Action MenuActions::*report;
-};
-
-FormatActions actionsOf(FormatId format) {
-    switch (format) {
-        case FormatId::Practice: return {&MenuActions::practice, &MenuActions::practiceReport};
-        case FormatId::Split: return {&MenuActions::split, &MenuActions::splitReport};
-        case FormatId::Race: break;
-    }
-    return {&MenuActions::race, &MenuActions::raceReport};
+MenuActions::Action& MenuActions::screen(FormatId f) {
+    return screens_.at(static_cast<std::size_t>(f));
 }
-
-}  // namespace
-
-MenuActions::Action& MenuActions::screen(FormatId f) { return this->*actionsOf(f).screen; }
-MenuActions::Action& MenuActions::report(FormatId f) { return this->*actionsOf(f).report; }
+MenuActions::Action& MenuActions::report(FormatId f) {
+    return reports_.at(static_cast<std::size_t>(f));
+}
 const MenuActions::Action& MenuActions::screen(FormatId f) const {
-    return this->*actionsOf(f).screen;
+    return screens_.at(static_cast<std::size_t>(f));
 }
 const MenuActions::Action& MenuActions::report(FormatId f) const {
-    return this->*actionsOf(f).report;
+    return reports_.at(static_cast<std::size_t>(f));
 }
 
 void storeStartUpValues(SessionState& s) {

@@ -28,63 +28,67 @@ bool readingInRange(Hundredths r) { return r >= Hundredths{} && r <= kLatestRead
 
 }  // namespace
 
-std::optional<std::string> snapshotProblem(const StateSnapshot& snapshot) {
+Status checkSnapshot(const StateSnapshot& snapshot) {
+    const auto outOfRange = [](std::string what) -> Status {
+        return Error{Fault::SettingOutOfRange, {}, std::move(what)};
+    };
     if (snapshot.unitsSign < -1 || snapshot.unitsSign > 1)
-        return "the unit system is not -1, 0 or 1";
+        return outOfRange("the unit system is not -1, 0 or 1");
     if (!numberInRange(snapshot.raceMinutes))
-        return "the session length in minutes is out of range";
+        return outOfRange("the session length in minutes is out of range");
     if (snapshot.raceLength < -kLongestSession || snapshot.raceLength > kLongestSession) {
-        return "the session length is out of range";
+        return outOfRange("the session length is out of range");
     }
-    if (!numberInRange(snapshot.trackLength)) return "the track length is out of range";
+    if (!numberInRange(snapshot.trackLength)) return outOfRange("the track length is out of range");
     if (!snapshot.modeTag.empty() && !isFormatName(snapshot.modeTag)) {
-        return "the format entered last is not race, pract or split";
+        return outOfRange("the format entered last is not race, pract or split");
     }
     if (snapshot.clockRunning != 0 && snapshot.clockRunning != 1)
-        return "the clock flag is not 0 or 1";
+        return outOfRange("the clock flag is not 0 or 1");
     for (int i = 1; i <= 5; ++i) {
         const std::string& name = snapshot.carName[i];
         if (name.size() > kLongestName || name.find('\0') != std::string::npos) {
-            return "identifier " + std::to_string(i) + " is too long or holds a NUL";
+            return outOfRange("identifier " + std::to_string(i) + " is too long or holds a NUL");
         }
     }
-    if (!snapshot.carName[0].empty()) return "identifier 0 is not empty";
+    if (!snapshot.carName[0].empty()) return outOfRange("identifier 0 is not empty");
     if (snapshot.intervalsPerLap != 0 &&
         (snapshot.intervalsPerLap < 2 || snapshot.intervalsPerLap > 9)) {
-        return "the interval count is not 0 or 2 to 9";
+        return outOfRange("the interval count is not 0 or 2 to 9");
     }
     for (int k = 0; k <= 3; ++k) {
         if (snapshot.splitLineCount[k] < 0 || snapshot.splitLineCount[k] > kMostRows ||
             (k == 0 && snapshot.splitLineCount[k] != 0)) {
-            return "a split line count is out of range";
+            return outOfRange("a split line count is out of range");
         }
     }
     for (int i = 0; i <= 5; ++i) {
         if (!readingInRange(snapshot.lapStart[i]) ||
             (i == 0 && snapshot.lapStart[i] != Hundredths{})) {
-            return "a split lap start is out of range";
+            return outOfRange("a split lap start is out of range");
         }
         if (snapshot.intervalCount[i] < 0 || snapshot.intervalCount[i] > 9 ||
             (i == 0 && snapshot.intervalCount[i] != 0)) {
-            return "a split interval count is out of range";
+            return outOfRange("a split interval count is out of range");
         }
     }
     if (snapshot.maxLapsPractice < 0 || snapshot.maxLapsPractice > kMostRows)
-        return "the lap rows are out of range";
+        return outOfRange("the lap rows are out of range");
     if (snapshot.maxLapsSplit < 0 || snapshot.maxLapsSplit > kMostRows)
-        return "the split rows are out of range";
-    if (!readingInRange(snapshot.greenFlagTime)) return "the green flag reading is out of range";
+        return outOfRange("the split rows are out of range");
+    if (!readingInRange(snapshot.greenFlagTime))
+        return outOfRange("the green flag reading is out of range");
     if (snapshot.raceEndTime < -kLongestSession ||
         snapshot.raceEndTime > kLatestReading + kLongestSession) {
-        return "the session end reading is out of range";
+        return outOfRange("the session end reading is out of range");
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> restoreSnapshot(const StateSnapshot& snapshot, SessionState& s) {
-    if (auto problem = snapshotProblem(snapshot)) return problem;
+Status restoreSnapshot(const StateSnapshot& snapshot, SessionState& s) {
+    if (Status valid = checkSnapshot(snapshot); !valid) return valid;
     static_cast<KeptFields&>(s) = snapshot;
-    return std::nullopt;
+    return {};
 }
 
 namespace {
@@ -213,28 +217,31 @@ std::vector<std::string> snapshotLines(const StateSnapshot& snapshot) {
     return lines;
 }
 
-SnapshotRead readSnapshotLines(const std::vector<std::string_view>& lines) {
+Result<StateSnapshot> readSnapshotLines(const std::vector<std::string_view>& lines) {
+    const auto unreadable = [](std::string what) {
+        return Error{Fault::Unreadable, {}, std::move(what)};
+    };
     const auto& all = fields();
     std::vector<bool> seen(all.size(), false);
     StateSnapshot p;
     for (std::string_view line : lines) {
         auto tokens = journal::tokenize(line);
         if (!tokens || tokens->empty() || (*tokens)[0].quoted)
-            return {std::nullopt, "a setting line does not read"};
+            return unreadable("a setting line does not read");
         const std::string name = (*tokens)[0].text;
         std::size_t i = 0;
         while (i < all.size() && name != all[i].name) ++i;
-        if (i == all.size()) return {std::nullopt, "unknown setting " + name.substr(0, 40)};
-        if (seen[i]) return {std::nullopt, "setting " + name + " is given twice"};
+        if (i == all.size()) return unreadable("unknown setting " + name.substr(0, 40));
+        if (seen[i]) return unreadable("setting " + name + " is given twice");
         seen[i] = true;
         tokens->erase(tokens->begin());
-        if (!all[i].read(*tokens, p)) return {std::nullopt, "setting " + name + " does not read"};
+        if (!all[i].read(*tokens, p)) return unreadable("setting " + name + " does not read");
     }
     for (std::size_t i = 0; i < all.size(); ++i) {
-        if (!seen[i]) return {std::nullopt, std::string("setting ") + all[i].name + " is missing"};
+        if (!seen[i]) return unreadable(std::string("setting ") + all[i].name + " is missing");
     }
-    if (auto problem = snapshotProblem(p)) return {std::nullopt, *problem};
-    return {p, {}};
+    if (Status valid = checkSnapshot(p); !valid) return valid.error();
+    return p;
 }
 
 }  // namespace tvx

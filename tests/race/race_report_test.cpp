@@ -17,8 +17,8 @@ namespace {
 
 MenuActions raceActions() {
     MenuActions a;
-    a.race = runRaceFormat;
-    a.raceReport = writeRaceReport;
+    a.screen(FormatId::Race) = runRaceFormat;
+    a.report(FormatId::Race) = writeRaceReport;
     return a;
 }
 

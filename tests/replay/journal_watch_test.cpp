@@ -50,7 +50,7 @@ TEST(JournalTail, TakesCompleteLinesAsTheyComeAndStopsAtTheEnd) {
     for (const auto& [bytes, events] : steps) {
         SCOPED_TRACE(bytes);
         append(path, bytes);
-        EXPECT_TRUE(tail.readMore()) << tail.problem();
+        EXPECT_TRUE(tail.readMore()) << tail.status().error().text();
         EXPECT_EQ(taken(tail), events);
     }
     ASSERT_TRUE(tail.header());
@@ -80,7 +80,7 @@ TEST(JournalTail, ALineThatDoesNotReadEndsTheReadingAndKeepsWhatCameBefore) {
             append(path, more);
         }
         EXPECT_FALSE(tail.readMore());
-        EXPECT_FALSE(tail.problem().empty());
+        EXPECT_TRUE(tail.status().is(Fault::Unreadable));
         // What came before the bad line is kept.
         EXPECT_EQ(taken(tail).size(), whole ? 0u : 2u);
     }

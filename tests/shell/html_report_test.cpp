@@ -335,5 +335,27 @@ TEST(HtmlReport, CorrectedLapsAreMarkedAndLeftOutOfTheBest) {
     EXPECT_TRUE(rows[0]->hasClass("best"));
 }
 
+TEST(HtmlReport, ARaceSplitStandsBesideTheLapItWasMeasuredAt) {
+    // The driver's first lap, a double press of half a second, closes no split; the first split
+    // is that of its second lap, as the CSV says.
+    Scenario s{secs(36000)};
+    s.answer("m").press('1').at(secs(36001)).press(F9).at(secs(36002)).press(F5);
+    s.at(secs(36002.5)).press(F2).at(secs(36062)).press(F1).at(secs(36063.5)).press(F2);
+    s.at(secs(36065)).press(F3).at(secs(36070)).press(F10);
+    s.at(secs(36071)).press('8').answer("race.html");
+    s.runMenu(programActions());
+    std::unique_ptr<Node> doc;
+    ASSERT_NO_THROW(doc = parseHtml(s.fileText("race.html")));
+    const std::vector<const Node*> rows =
+        doc->all("section", "kart").at(1)->all("tbody").at(0)->all("tr");
+    ASSERT_EQ(rows.size(), 2u);
+    const std::pair<const char*, const char*> expected[] = {{"1", ""}, {"2", "0:01.5"}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i]->all("td").at(0)->allText(), expected[i].first);
+        EXPECT_EQ(rows[i]->all("td").at(2)->allText(), expected[i].second);
+    }
+}
+
 }  // namespace
 }  // namespace tvx::test

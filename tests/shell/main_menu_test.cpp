@@ -141,10 +141,10 @@ TEST(MainMenu, KeysWithoutAFunctionChangeNothing) {
 TEST(MainMenu, DispatchesFormatsReportsAndPages) {
     std::string log;
     MenuActions a;
-    a.race = [&](Context& c) { log += "race:" + c.state.modeTag + " "; };
-    a.practice = [&](Context& c) { log += "pract:" + c.state.modeTag + " "; };
-    a.practiceReport = [&](Context&) { log += "practReport "; };
-    a.raceReport = [&](Context&) { log += "raceReport "; };
+    a.screen(FormatId::Race) = [&](Context& c) { log += "race:" + c.state.modeTag + " "; };
+    a.screen(FormatId::Practice) = [&](Context& c) { log += "pract:" + c.state.modeTag + " "; };
+    a.report(FormatId::Practice) = [&](Context&) { log += "practReport "; };
+    a.report(FormatId::Race) = [&](Context&) { log += "raceReport "; };
     a.about = [&](Context&) { log += "about "; };
     a.contact = [&](Context&) { log += "contact "; };
     a.help = [&](Context&) { log += "help "; };

@@ -75,9 +75,13 @@ function chart(laps, bestLap) {
   return svg;
 }
 
+// A kart is known by its number (the key that marks it): two karts may share a name.
 function kartCard(kart, format) {
   const card = el('article', 'kart' + (kart.role === 'driver' ? ' own' : ''));
-  card.append(el('h3', '', kart.name + (kart.role === 'driver' ? ' (own)' : '')));
+  card.dataset.kart = kart.kart;
+  const heading = el('h3', '', kart.name + (kart.role === 'driver' ? ' (own)' : ''));
+  heading.prepend(el('span', 'number', String(kart.kart)), ' ');
+  card.append(heading);
   const last = el('div', 'last', kart.last ? lapText(kart.last.time) : '\u2013');
   // A lap the operator corrected says so beside its time.
   const lastLap = kart.laps[kart.laps.length - 1];
@@ -89,7 +93,8 @@ function kartCard(kart, format) {
   row.append(figure('Average', kart.average ? lapText(kart.average.time) : '\u2013'));
   if (format === 'race' && kart.role !== 'leader')
     row.append(figure('Gap ahead', kart.last && kart.last.split !== undefined ? gapText(kart.last.split) : '\u2013'));
-  if (format === 'split' && kart.laps.length && kart.laps[kart.laps.length - 1].intervals)
+  // Only a lap of the split format carries intervals.
+  if (kart.laps.length && kart.laps[kart.laps.length - 1].intervals)
     row.append(figure('Splits', kart.laps[kart.laps.length - 1].intervals.map(lapText).join(' ')));
   card.append(row);
   card.append(chart(kart.laps, kart.bestLap));

@@ -8,6 +8,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 commit=${1:-HEAD}
 clone=$(mktemp -d -t tvx-ci-time.XXXXXX)
+chmod 0755 "$clone"   # readable by all, as a checkout is, for the tests run as nobody
 git clone -q "$here" "$clone/tree"
 git -C "$clone/tree" checkout -q "$commit"
 log=$clone/run.log

@@ -165,14 +165,14 @@ TEST(CommandLine, TheScreensNeedATerminalOnBothStreams) {
     const std::string noOutput =
         "standard output is not a terminal (the timer shows its screen on one)";
     EXPECT_TRUE(terminalsPresent(true, true));
-    struct Case {
+    struct Streams {
         bool input, output;
         Fault fault;
         const std::string& text;
     };
-    for (const Case& c : {Case{false, true, Fault::InputIsNoTerminal, noInput},
-                          Case{true, false, Fault::OutputIsNoTerminal, noOutput},
-                          Case{false, false, Fault::InputIsNoTerminal, noInput}}) {
+    for (const Streams& c : {Streams{false, true, Fault::InputIsNoTerminal, noInput},
+                             Streams{true, false, Fault::OutputIsNoTerminal, noOutput},
+                             Streams{false, false, Fault::InputIsNoTerminal, noInput}}) {
         const Status present = terminalsPresent(c.input, c.output);
         ASSERT_FALSE(present);
         EXPECT_TRUE(present.is(c.fault));

@@ -360,6 +360,8 @@ bool CursesTerminal::dropWhileTooSmall(const KeyText& key) {
     return true;
 }
 
+void CursesTerminal::bell() { beep(); }
+
 void CursesTerminal::show(const Page& page) {
     if (tooSmall_) {
         shown_ = page;  // drawn whole once the terminal is large enough again

@@ -38,6 +38,7 @@ public:
     CalendarDate startDate() override { return clock_.startDate(); }
     std::optional<KeyText> waitKey(Hundredths until) override;
     void show(const Page& page) override;
+    void bell() override;
     // From now on a blocking wait also ends, with no key, as soon as `fd` has input to read
     // (-1: no such descriptor). What reads the descriptor is the caller's.
     void wakeOnInput(int fd) { extraFd_ = fd; }

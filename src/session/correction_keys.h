@@ -64,6 +64,9 @@ public:
     HandlerResult press(int kart);
     HandlerResult undo();      // F6
     HandlerResult openMenu();  // F8
+    // The tables made again from the record and drawn anew, as after a correction, when the
+    // record changed in a way a press alone does not draw (a pit lap's mark).
+    void redrawAll();
     // Every pass of the screen's loop: the menu's keys read and acted on, or, while it is shut,
     // any other key thrown away.
     void eachPass();

@@ -28,7 +28,7 @@ struct LapEntry {
 };
 
 // The settings the main menu asks for on their own.
-enum class MenuSetting { SessionLength, TrackLength };
+enum class MenuSetting { SessionLength, TrackLength, TeamRules };
 
 // What happens in a run, told to whoever listens (the journal, a replay). The menu, the
 // timing kit and the formats publish; each does nothing unless a listener overrides it.

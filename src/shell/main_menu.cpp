@@ -121,7 +121,7 @@ void drawMainMenu(Console& con) {
     con.writeLine("  (1)  FORMAT 1:  Leader--Split--Racer--Split--Follower");
     con.writeLine("  (2)  FORMAT 2:  Racer--Racer--Racer--Racer--Racer");
     con.writeLine("  (3)  FORMAT 3:  Split Lap Times - Racer////Racer////Racer////");
-    con.writeLine("  (4)  ");
+    con.writeLine("  (4)  TEAM RULES (ENDURANCE)");
     con.writeLine(menuRow("  (5)", "(A)  ABOUT"));
     con.writeLine(menuRow("  (6)  DURATION OF RACE", "(C)  CONTACTING THE AUTHOR"));
     con.writeLine(menuRow("  (7)  TRACK LENGTH", "(H)  HELP FILE"));
@@ -195,6 +195,7 @@ void runMenuLoop(Context& ctx, const MenuActions& actions) {
                     runMenuActivity(actions.screen(f->id), ctx);
                 }
                 break;
+            case '4': runMenuActivity(actions.teamRules, ctx); break;
             case '6': askSessionLength(ctx); break;
             case '7': askTrackLength(ctx); break;
             case '8':

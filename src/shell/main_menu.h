@@ -14,6 +14,7 @@ namespace tvx {
 struct MenuActions {
     using Action = std::function<void(Context&)>;
     Action help, about, contact, registering;  // keys H, A, C, R
+    Action teamRules;                          // key 4: the endurance rules
 
     // A format's screen (its menu key) and its report (key 8, by the format entered last).
     Action& screen(FormatId format);

@@ -141,6 +141,9 @@ void JournalRecorder::settingChanged(const SessionState& s, MenuSetting setting)
                                     "track length " + journal::doubleText(s.trackLength) +
                                         (s.unitsSign == -1 ? " miles" : " kilometers")));
             break;
+        case MenuSetting::TeamRules:
+            append(JournalEvent::of(EventKind::Note, "team rules changed"));
+            break;
     }
 }
 

@@ -82,6 +82,19 @@ Status checkSnapshot(const StateSnapshot& snapshot) {
         snapshot.raceEndTime > kLatestReading + kLongestSession) {
         return outOfRange("the session end reading is out of range");
     }
+    const TeamRules& team = snapshot.teamRules;
+    if (team.drivers.size() > TeamRules::kMaxDrivers) return outOfRange("more than 8 drivers");
+    for (const std::string& name : team.drivers) {
+        if (name.size() > kLongestName || name.find('\0') != std::string::npos)
+            return outOfRange("a driver's name is too long or holds a NUL");
+    }
+    if (team.compulsoryStops < 0 || team.compulsoryStops > kMostStops)
+        return outOfRange("the compulsory stops are out of range");
+    for (Hundredths d : {team.longestStint, team.shortestStint, team.shortestStop, team.minDriving,
+                         team.maxDriving, team.closedAtStart, team.closedAtEnd}) {
+        if (d < Hundredths{} || d > kLongestSession)
+            return outOfRange("a team rule is out of range");
+    }
     return {};
 }
 
@@ -99,6 +112,9 @@ struct Field {
     const char* name;
     std::function<std::string(const StateSnapshot&)> write;
     std::function<bool(const std::vector<journal::Token>&, StateSnapshot&)> read;
+    // A field added later: written only when it holds something, and missing in the journals
+    // written before it (or without it), where it keeps its default.
+    std::function<bool(const StateSnapshot&)> present = nullptr;
 };
 
 template <typename Int>
@@ -177,6 +193,38 @@ Field columns(const char* name, Array KeptFields::*member) {
             }};
 }
 
+// The team's rules: the eight durations in hundredths (the compulsory stops a count), then the
+// drivers' names in their planned order.
+Field teamRules() {
+    using R = TeamRules;
+    static constexpr Hundredths R::*kDurations[] = {
+        &R::longestStint, &R::shortestStint, &R::shortestStop, &R::minDriving,
+        &R::maxDriving,   &R::closedAtStart, &R::closedAtEnd};
+    return {"team",
+            [](const StateSnapshot& p) {
+                const R& r = p.teamRules;
+                std::string out = std::to_string(r.compulsoryStops);
+                for (auto d : kDurations) out += ' ' + integerText(r.*d);
+                for (const std::string& name : r.drivers) out += ' ' + journal::quote(name);
+                return out;
+            },
+            [](const std::vector<journal::Token>& v, StateSnapshot& p) {
+                constexpr std::size_t kNumbers = 1 + std::size(kDurations);
+                R r;
+                if (v.size() < kNumbers || !readInt(v[0], r.compulsoryStops)) return false;
+                for (std::size_t i = 0; i < std::size(kDurations); ++i) {
+                    if (!readInt(v[i + 1], r.*kDurations[i])) return false;
+                }
+                for (std::size_t i = kNumbers; i < v.size(); ++i) {
+                    if (!v[i].quoted) return false;
+                    r.drivers.push_back(v[i].text);
+                }
+                p.teamRules = std::move(r);
+                return true;
+            },
+            [](const StateSnapshot& p) { return p.teamRules.any(); }};
+}
+
 const std::vector<Field>& fields() {
     static const std::vector<Field> all = {
         scalar("units", &KeptFields::unitsSign),
@@ -199,6 +247,7 @@ const std::vector<Field>& fields() {
         scalar("max-laps-split", &KeptFields::maxLapsSplit),
         scalar("green-flag", &KeptFields::greenFlagTime),
         scalar("race-end", &KeptFields::raceEndTime),
+        teamRules(),
     };
     return all;
 }
@@ -213,7 +262,10 @@ std::vector<std::string_view> keptFieldNames() {
 
 std::vector<std::string> snapshotLines(const StateSnapshot& snapshot) {
     std::vector<std::string> lines;
-    for (const Field& f : fields()) lines.push_back(std::string(f.name) + " " + f.write(snapshot));
+    for (const Field& f : fields()) {
+        if (f.present && !f.present(snapshot)) continue;
+        lines.push_back(std::string(f.name) + " " + f.write(snapshot));
+    }
     return lines;
 }
 
@@ -238,7 +290,8 @@ Result<StateSnapshot> readSnapshotLines(const std::vector<std::string_view>& lin
         if (!all[i].read(*tokens, p)) return unreadable("setting " + name + " does not read");
     }
     for (std::size_t i = 0; i < all.size(); ++i) {
-        if (!seen[i]) return unreadable(std::string("setting ") + all[i].name + " is missing");
+        if (!seen[i] && !all[i].present)
+            return unreadable(std::string("setting ") + all[i].name + " is missing");
     }
     if (Status valid = checkSnapshot(p); !valid) return valid.error();
     return p;

@@ -24,6 +24,7 @@ constexpr Hundredths kDay = std::chrono::days{1};
 constexpr Hundredths kLatestReading = 400 * kDay;  // the latest clock reading a journal holds
 constexpr int kMostRows = 1'000'000;               // lap and line counts a report walks
 constexpr std::size_t kLongestName = 1024;         // bytes of one identifier
+constexpr int kMostStops = 999;                    // compulsory stops a team rule asks for
 }  // namespace snapshot_limits
 
 StateSnapshot snapshotOf(const SessionState& state);

@@ -16,7 +16,7 @@ const char* const kMenuScreen =
     "  (1)  FORMAT 1:  Leader--Split--Racer--Split--Follower\n"
     "  (2)  FORMAT 2:  Racer--Racer--Racer--Racer--Racer\n"
     "  (3)  FORMAT 3:  Split Lap Times - Racer////Racer////Racer////\n"
-    "  (4)\n"
+    "  (4)  TEAM RULES (ENDURANCE)\n"
     "  (5)                                     (A)  ABOUT\n"
     "  (6)  DURATION OF RACE                   (C)  CONTACTING THE AUTHOR\n"
     "  (7)  TRACK LENGTH                       (H)  HELP FILE\n"

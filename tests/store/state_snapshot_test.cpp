@@ -105,6 +105,7 @@ TEST(StateSnapshot, EveryFieldOfTheStateIsKeptOrSaidWhyNot) {
         {"splitColumn", "the layout's, never changed"},
         {"savedCursorRow", "scratch of one redraw"},
         {"behindWaiting", "set by the session start"},
+        {"pitDriverChosen", "typed on the race screen, replayed with its keys"},
         {"timing", "set by the session start, then by the keys replayed"},
         {"record", "the fold of timing"},
     };

@@ -49,11 +49,36 @@ LiveFeed::~LiveFeed() {
     if (inotify_ >= 0) ::close(inotify_);
 }
 
+bool LiveFeed::watchFolder() {
+    if (::inotify_add_watch(inotify_, source_.folder().c_str(), kFolderEvents | IN_ONLYDIR) >= 0) {
+        if (above_ >= 0) ::inotify_rm_watch(inotify_, above_);
+        above_ = -1;
+        watching_ = true;
+        return true;
+    }
+    if (errno != ENOENT) return false;
+    // Not made yet (only the timing program makes it): the nearest folder above that is there
+    // is watched, so that the folder is watched as soon as it is made.
+    std::string above = source_.folder();
+    for (;;) {
+        const std::size_t slash = above.rfind('/');
+        above = slash == 0 || slash == std::string::npos ? "/" : above.substr(0, slash);
+        const int watch =
+            ::inotify_add_watch(inotify_, above.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+        if (watch >= 0) {
+            if (above_ >= 0 && above_ != watch) ::inotify_rm_watch(inotify_, above_);
+            above_ = watch;
+            return true;
+        }
+        if (above == "/") return false;
+    }
+}
+
 Status LiveFeed::start() {
     if (Status readable = source_.status(); !readable) return readable;
     inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotify_ < 0) return Error{Fault::CannotWatchJournals, {}, std::strerror(errno), errno};
-    if (::inotify_add_watch(inotify_, source_.folder().c_str(), kFolderEvents | IN_ONLYDIR) < 0)
+    if (!watchFolder())
         return Error{Fault::CannotWatchFolder, source_.folder(), std::strerror(errno), errno};
     relist();
     publish();
@@ -87,6 +112,8 @@ bool LiveFeed::update() {
             else changed.insert(name.substr(0, name.size() - 4));
         }
     }
+    // A folder made since: watched from now on, and listed.
+    if (!watching_ && watchFolder() && watching_) listAgain = true;
     // A journal that grows but was listed as held by no one was caught as it was made,
     // before its writer locked it: the listing is made again to find its writer.
     for (const LiveListing& l : listing_)

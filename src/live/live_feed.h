@@ -67,9 +67,14 @@ private:
     void relist();
     void reload(const std::string& id);
     void publish();
+    // Watches the folder, or while it is not there the nearest folder above it; false when
+    // neither can be watched.
+    bool watchFolder();
 
     SessionSource& source_;
     int inotify_ = -1;
+    bool watching_ = false;  // the folder itself is watched
+    int above_ = -1;         // the watch on a folder above, while the folder is not there
     std::vector<LiveListing> listing_;
     std::map<std::string, Cached> cache_;
     nlohmann::json lastLive_;

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         yieldToTheTimingProgram();
-        return tvx::runServe({folder.path, command.listen, {}},
+        return tvx::runServe({folder.path, command.listen, {}, command.publish},
                              [](const tvx::ParsedJournal& journal) {
                                  return tvx::replayJournal(journal, tvx::programActions());
                              });

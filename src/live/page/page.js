@@ -129,7 +129,8 @@ function showState(session) {
 
 function show(session) {
   shown = session;
-  receivedAt = performance.now();
+  receivedAt = performance.now() - answerAge;
+  answerAge = 0;
   const karts = $('karts');
   karts.replaceChildren();
   const state = $('state');
@@ -146,17 +147,29 @@ function show(session) {
   showStatus();
 }
 
+// How old the last answer was when it came: a copy kept by a relay (the nginx channel of the
+// published feed) carries the moment it was made as Last-Modified; the laptop's own answers
+// are made as they are asked for, and carry none.
+let answerAge = 0;
+function ageOf(response) {
+  const made = Date.parse(response.headers.get('Last-Modified'));
+  const now = Date.parse(response.headers.get('Date'));
+  return made && now && now > made ? now - made : 0;
+}
+
 async function getJson(path) {
   const response = await fetch(path, { cache: 'no-store' });
   if (!response.ok) throw new Error(path + ': ' + response.status);
-  return response.json();
+  const body = await response.json();
+  answerAge = ageOf(response);
+  return body;
 }
 
 let listedAt = 0;
 async function showSessions() {
   listedAt = performance.now();
   try {
-    const list = await getJson('/api/sessions');
+    const list = await getJson('api/sessions');
     const ul = $('sessions');
     ul.replaceChildren();
     for (const s of list.sessions) {
@@ -171,9 +184,10 @@ async function showSessions() {
 }
 
 let events = null;
+const eventsPath = 'api/live/events';
 function follow() {
   if (events) return;
-  events = new EventSource('/api/live/events');
+  events = new EventSource(eventsPath);
   events.addEventListener('session', (e) => {
     if (!liveView) return;
     const data = JSON.parse(e.data);
@@ -186,7 +200,25 @@ function follow() {
   });
   // Back after a break: the server sends what was missed, or nothing when nothing was.
   events.onopen = () => { if (liveView && shown) showState(shown); };
-  events.onerror = () => { $('state').textContent = 'Reconnecting\u2026'; };
+  events.onerror = () => {
+    $('state').textContent = 'Reconnecting\u2026';
+    // After a break the browser tries again by itself; a refusal (every place taken) ends
+    // the stream, and the server's Retry-After says when to come back.
+    if (events.readyState === EventSource.CLOSED) comeBackLater();
+  };
+}
+
+async function comeBackLater() {
+  events = null;
+  let seconds = 5;
+  try {
+    const asked = await fetch(eventsPath, { method: 'HEAD', cache: 'no-store' });
+    const said = parseInt(asked.headers.get('Retry-After'), 10);
+    if (asked.ok) seconds = 1;
+    else if (said > 0) seconds = said;
+  } catch (e) { /* the default */ }
+  // Spread over a second more, so that a crowd turned away does not come back all at once.
+  setTimeout(() => { if (liveView) follow(); }, seconds * 1000 + Math.random() * 1000);
 }
 
 async function route() {
@@ -194,10 +226,10 @@ async function route() {
   liveView = id === '';
   try {
     if (liveView) {
-      show((await getJson('/api/live')).session);
+      show((await getJson('api/live')).session);
       follow();
     } else {
-      show(await getJson('/api/sessions/' + encodeURIComponent(id)));
+      show(await getJson('api/sessions/' + encodeURIComponent(id)));
     }
   } catch (e) {
     $('state').textContent = 'Not available: ' + e.message;

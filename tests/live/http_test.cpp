@@ -214,7 +214,8 @@ TEST_F(LiveTest, ConnectionsBeyondTheLimitsAreClosedAndTheServerRecovers) {
         refused.send("GET /api/live HTTP/1.1\r\nHost: x\r\n\r\n");
         EXPECT_EQ(refused.reply(2000ms).status, 0);
     }
-    // Those gone, it is answered again.
+    // Those gone, it is answered again: within 5 s, as a loaded machine (the tests run side by
+    // side) can hold the server's thread back for a second and more.
     Reply again;
     for (int tries = 0; tries < 250 && again.status != 200; ++tries) {
         again = request(server->port(), "GET", "/api/live");

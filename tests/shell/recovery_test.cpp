@@ -1030,23 +1030,36 @@ TEST(Recovery, JournalsThatCannotBeReadAreEachNamedWithTheirReason) {
     fs::create_directory(dir.folder.path + "/2026-12-20_11-00-00.tvj");
     struct Case {
         std::string id, reason;
+        std::vector<std::string> rows{};  // its rows on the screen, where one does not hold it
     };
     std::vector<Case> cases;  // newest first
     if (::geteuid() != 0) {   // permission bits do not stop root
         const std::string locked = dir.folder.path + "/2026-12-20_12-00-00.tvj";
         writeFile(locked, "torvanex-journal 1\n");
         ::chmod(locked.c_str(), 0);
-        cases.push_back({"2026-12-20_12-00-00", "cannot open the journal: Permission denied"});
+        cases.push_back(
+            {"2026-12-20_12-00-00",
+             "cannot open the journal: Permission denied",
+             {"  Journal 2026-12-20_12-00-00 left alone: cannot open the journal: Permission",
+              "  denied"}});
     }
     cases.push_back({"2026-12-20_11-00-00", "it is a folder, not a journal"});
     cases.push_back({"2026-12-20_10-00-00", "it is a symbolic link, not a journal"});
     JournaledRun run{secs(36000)};
     run.go(dir.folder);
     const std::string listing = listSessions(dir.folder).text;
-    int row = cases.size() <= 2 ? 8 : 10 - static_cast<int>(cases.size());
+    std::vector<std::string> rows;
+    for (const Case& c : cases) {
+        if (c.rows.empty()) {
+            rows.push_back("  Journal " + c.id + " left alone: " + c.reason);
+        } else {
+            rows.insert(rows.end(), c.rows.begin(), c.rows.end());
+        }
+    }
+    int row = rows.size() <= 2 ? 8 : 10 - static_cast<int>(rows.size());
+    for (const std::string& text : rows) EXPECT_EQ(run.row(row++), fittedTo(text, 80));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        EXPECT_EQ(run.row(row++), fittedTo("  Journal " + c.id + " left alone: " + c.reason, 80));
         EXPECT_NE(listing.find(c.id + "  ?         2026-12-20 " + c.id.substr(11, 2) +
                                ":00:00          ?  [cannot be read: " + c.reason + "]\n"),
                   std::string::npos)

@@ -57,9 +57,7 @@ Server startServer(const std::string& folder) {
         tvx::ServeOptions options{folder, "127.0.0.1:0", {}};
         options.limits.perAddress = 0;  // no limit for one address: the clients share one
         options.limits.connections = 512;
-        const int status = tvx::runServe(options, [](const tvx::ParsedJournal& j) {
-            return tvx::replayJournal(j, tvx::programActions());
-        });
+        const int status = tvx::runServe(options, tvx::replayProgram(tvx::programActions()));
         std::_Exit(status);
     }
     ::close(out[1]);

@@ -24,6 +24,9 @@ CalendarDate FollowTerminal::startDate() {
 
 void FollowTerminal::readJournal() {
     watch_.drain();
+    // A folder removed is watched for from above, and again once it is back, so the journal
+    // written anew in it is read on.
+    if (!watch_.watching()) watch_.retry();
     tail_.readMore();
     // A writer that closed its file: a journal that ends unfinished with no instance holding
     // it any more was lost with its run.

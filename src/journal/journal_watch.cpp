@@ -67,6 +67,7 @@ bool FolderWatch::retry() {
         ::inotify_rm_watch(fd_, above_);
         above_ = -1;
         aboveFolder_.clear();
+        listChanged_ = true;  // back: what it holds now is read again
     }
     return watch_ >= 0;
 }
@@ -83,10 +84,21 @@ bool FolderWatch::drain() {
         for (ssize_t at = 0; at < n;) {
             inotify_event event{};
             std::memcpy(&event, buf + at, sizeof event);
+            if (event.mask & IN_Q_OVERFLOW) listChanged_ = true;
+            if (event.wd == watch_ && event.len > 0) {
+                const std::string_view name(buf + at + sizeof(inotify_event));
+                if (auto id = idOfName(name.substr(0, name.find('\0')))) {
+                    if (event.mask &
+                        (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE))
+                        listChanged_ = true;
+                    if (event.mask & IN_MODIFY) appended_.insert(*id);
+                }
+            }
             // The folder is gone, or moved away: its watch has ended.
             if (event.wd == watch_ && (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF))) {
                 if ((event.mask & IN_IGNORED) == 0) ::inotify_rm_watch(fd_, watch_);
                 watch_ = -1;
+                listChanged_ = true;
             }
             if (event.wd == watch_ && (event.mask & IN_CLOSE_WRITE)) writerClosed_ = true;
             if (event.wd == above_ && (event.mask & (IN_IGNORED | IN_DELETE_SELF))) {
@@ -170,19 +182,68 @@ bool JournalTail::fail(std::string problem) {
     return false;
 }
 
-bool JournalTail::readMore() {
-    if (!problem_.empty()) return false;
-    if (finished_) return true;
+namespace {
+
+// FNV-1a, carried on over each piece read.
+std::uint64_t hashOn(std::uint64_t hash, std::string_view bytes) {
+    if (hash == 0) hash = 14695981039346656037ULL;
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ULL;
+    return hash;
+}
+
+}  // namespace
+
+bool JournalTail::readToEnd() {
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd_, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fail(std::string("cannot read the journal: ") + std::strerror(errno));
-        if (n == 0) break;
+        if (n == 0) return true;
         totalBytes_ += static_cast<std::size_t>(n);
         if (totalBytes_ > kLongestJournal) return fail("the journal is larger than 64 MiB");
+        readHash_ = hashOn(readHash_, std::string_view(buf, static_cast<std::size_t>(n)));
         unread_.append(buf, static_cast<std::size_t>(n));
     }
+}
+
+void JournalTail::followWrittenAnew() {
+    struct stat open {
+    }, named{};
+    if (::fstat(fd_, &open) != 0 || open.st_nlink > 0) return;
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return;  // not there (yet): looked for again at the next read
+    if (::fstat(fd, &named) != 0 || !S_ISREG(named.st_mode) ||
+        static_cast<std::size_t>(named.st_size) < totalBytes_) {
+        ::close(fd);  // not yet written whole again
+        return;
+    }
+    // Taken only when it begins with what was read: the same journal, written again.
+    std::uint64_t hash = 0;
+    std::size_t left = totalBytes_;
+    char buf[65536];
+    while (left > 0) {
+        const ssize_t n = ::read(fd, buf, std::min(left, sizeof buf));
+        if (n <= 0) break;
+        hash = hashOn(hash, std::string_view(buf, static_cast<std::size_t>(n)));
+        left -= static_cast<std::size_t>(n);
+    }
+    if (left != 0 || hash != readHash_) {
+        ::close(fd);
+        return;
+    }
+    ::close(fd_);
+    fd_ = fd;
+}
+
+bool JournalTail::readMore() {
+    if (!problem_.empty()) return false;
+    if (finished_) return true;
+    if (!readToEnd()) return false;
+    // Its name gone: the file written anew under it, when there is one, is read on.
+    const int before = fd_;
+    followWrittenAnew();
+    if (fd_ != before && !readToEnd()) return false;
     return takeLines();
 }
 

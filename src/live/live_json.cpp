@@ -8,6 +8,7 @@
 #include <ctime>
 #include <numeric>
 
+#include "core/clock_frame.h"
 #include "core/time_text.h"
 #include "session/corrections.h"
 
@@ -37,9 +38,10 @@ std::string lapText(Hundredths h) {
     return first == std::string::npos ? text : text.substr(first);
 }
 
-json kartJson(const LiveKart& kart, const std::string& role) {
+json lapsJson(const LiveKart& kart, std::size_t fromLap) {
     json laps = json::array();
-    for (const LiveLap& lap : kart.laps) {
+    for (std::size_t i = fromLap; i < kart.laps.size(); ++i) {
+        const LiveLap& lap = kart.laps[i];
         json row = {{"lap", lap.lap},
                     {"time", lap.time.count()},
                     {"text", lapText(lap.time)},
@@ -53,7 +55,11 @@ json kartJson(const LiveKart& kart, const std::string& role) {
         }
         laps.push_back(std::move(row));
     }
-    json k = {{"name", kart.name}, {"laps", laps}, {"count", kart.laps.size()}};
+    return laps;
+}
+
+json kartFigures(const LiveKart& kart, const std::string& role) {
+    json k = {{"name", kart.name}, {"count", kart.laps.size()}};
     k["role"] = role.empty() ? json(nullptr) : json(role);
     k["last"] = k["best"] = k["bestLap"] = k["average"] = nullptr;
     if (kart.laps.empty()) return k;
@@ -94,7 +100,7 @@ json listingJson(const LiveListing& l) {
     return j;
 }
 
-json sessionJson(const LiveSession& s, Hundredths now) {
+json sessionFields(const LiveSession& s) {
     json j = listingJson(s.listing);
     j["formatWord"] = s.formatWord;
     char origin[16];
@@ -104,45 +110,77 @@ json sessionJson(const LiveSession& s, Hundredths now) {
     // The session clock runs while the timing program holds the session: the elapsed time
     // goes on from the green flag, as on its status line.
     const bool running = s.clockStarted && s.listing.inUse && !s.listing.finished;
-    json clock = {{"now", now.count()},
-                  {"start", s.start.count()},
-                  {"last", s.lastReading.count()},
-                  {"running", running}};
+    json clock = {
+        {"start", s.start.count()}, {"last", s.lastReading.count()}, {"running", running}};
     clock["greenFlag"] = s.clockStarted ? json(s.greenFlag.count()) : json(nullptr);
     clock["length"] = s.length != Hundredths{} ? json(s.length.count()) : json(nullptr);
     clock["end"] = s.clockStarted && s.length != Hundredths{} ? json(s.end.count()) : json(nullptr);
     j["clock"] = clock;
     j["lapsRemaining"] = s.lapsRemaining ? json(*s.lapsRemaining) : json(nullptr);
     j["intervalsPerLap"] = s.intervalsPerLap;
-    json karts = json::array();
-    for (std::size_t i = 0; i < s.karts.size(); ++i)
-        karts.push_back(kartJson(s.karts[i], roleOf(s.listing.format, i)));
-    j["karts"] = karts;
     j["tornTail"] = s.tornTail;
     if (!s.problem.empty()) j["problem"] = s.problem;
     return j;
 }
 
-json liveJson(const std::optional<LiveSession>& session, Hundredths now, unsigned long long event) {
-    return {{"event", event}, {"session", session ? sessionJson(*session, now) : json(nullptr)}};
+json kartJson(const LiveSession& s, std::size_t index, std::size_t fromLap) {
+    const LiveKart& kart = s.karts.at(index);
+    json k = kartFigures(kart, roleOf(s.listing.format, index));
+    k["kart"] = index + 1;
+    k["laps"] = lapsJson(kart, fromLap);
+    return k;
 }
 
-Hundredths readingNow(int originYear, int originMonth, int originDay) {
-    // A journal that could not be read has no date: its clock stands at 0.
-    if (originYear < 1970 || originYear > 9999 || originMonth < 1 || originMonth > 12 ||
-        originDay < 1 || originDay > 31)
-        return Hundredths{};
-    std::tm midnight{};
-    midnight.tm_year = originYear - 1900;
-    midnight.tm_mon = originMonth - 1;
-    midnight.tm_mday = originDay;
-    midnight.tm_isdst = -1;
-    const std::time_t start = std::mktime(&midnight);
-    if (start == static_cast<std::time_t>(-1)) return Hundredths{};
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return Hundredths{(static_cast<std::int64_t>(now.tv_sec) - start) * 100 +
-                      now.tv_nsec / 10'000'000};
+json sessionJson(const LiveSession& s) {
+    json j = sessionFields(s);
+    json karts = json::array();
+    for (std::size_t i = 0; i < s.karts.size(); ++i) karts.push_back(kartJson(s, i));
+    j["karts"] = karts;
+    return j;
+}
+
+std::optional<json> sessionChange(const LiveSession& before, const LiveSession& after) {
+    if (before.karts.size() != after.karts.size()) return std::nullopt;
+    json karts = json::array();
+    for (std::size_t i = 0; i < after.karts.size(); ++i) {
+        const LiveKart &was = before.karts[i], &is = after.karts[i];
+        // The first lap that differs: a new lap is the one past the end, a correction may
+        // reach further back.
+        const std::size_t common = std::min(was.laps.size(), is.laps.size());
+        std::size_t from = 0;
+        while (from < common && was.laps[from] == is.laps[from]) ++from;
+        if (from == was.laps.size() && from == is.laps.size() && was.name == is.name) continue;
+        json k = kartJson(after, i, from);
+        k["from"] = from;
+        karts.push_back(std::move(k));
+    }
+    json fields = sessionFields(after);
+    if (karts.empty() && fields == sessionFields(before)) return std::nullopt;
+    return json{{"status", std::move(fields)}, {"karts", std::move(karts)}};
+}
+
+namespace {
+
+// The host's clock as a terminal, for the clock frame: its readings and nothing else.
+class ClockOnly : public Terminal {
+public:
+    explicit ClockOnly(const HostClock& host) : host_(host) {}
+    Hundredths clock() override { return host_.hundredths(); }
+    CalendarDate startDate() override { return host_.startDate(); }
+    std::optional<KeyText> waitKey(Hundredths) override { return std::nullopt; }
+    void show(const Page&) override {}
+
+private:
+    const HostClock& host_;
+};
+
+}  // namespace
+
+Hundredths LiveClock::now(CalendarDate origin) const {
+    ClockOnly host(host_);
+    ClockFrame frame(host);
+    if (!frame.rebase(origin)) return Hundredths{};
+    return frame.clock();
 }
 
 }  // namespace tvx

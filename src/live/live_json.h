@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host_clock.h"
 #include "live/session_source.h"
 
 namespace tvx {
@@ -15,14 +16,33 @@ namespace tvx {
 // One entry of GET /api/sessions.
 nlohmann::json listingJson(const LiveListing& listing);
 // GET /api/sessions/ID: the session with every lap of every kart and its figures.
-// `now` is the reading of the server's clock in the session's frame.
-nlohmann::json sessionJson(const LiveSession& session, Hundredths now);
-// GET /api/live and each server-sent event: the event number and the session being timed
-// now (null when the folder keeps none).
-nlohmann::json liveJson(const std::optional<LiveSession>& session, Hundredths now,
-                        unsigned long long event);
+nlohmann::json sessionJson(const LiveSession& session);
+// The session's own figures (its state, clock, laps remaining...): all of sessionJson but the
+// karts.
+nlohmann::json sessionFields(const LiveSession& session);
+// One kart of the session (`index` from 0) as sessionJson has it, with its laps from the
+// `fromLap`th (counted from 0) only.
+nlohmann::json kartJson(const LiveSession& session, std::size_t index, std::size_t fromLap = 0);
 
-// The reading of the wall clock in the frame of a session that began on the given date.
-Hundredths readingNow(int originYear, int originMonth, int originDay);
+// What changed from `before` to `after`, two states of one session, as the data of an
+// "update" event: the session's figures, and each kart whose laps or figures changed with its
+// laps from the first that changed. Nothing when they read the same. Both have the same
+// karts (another number of karts is sent as the whole session).
+std::optional<nlohmann::json> sessionChange(const LiveSession& before, const LiveSession& after);
+
+// The readings "now" of the timing program's clock: the local time of day at start, then on
+// elapsed time (as the timing program's own clock runs), counted from the midnight of a
+// session's date (as a session recovered on a later day carries on in its frame). So a
+// change of the clocks (summer time) moves neither.
+class LiveClock {
+public:
+    explicit LiveClock(HostClock host = HostClock()) : host_(host) {}
+    // The reading now in the frame of a session that began on `origin`; 0 for a date that
+    // is no date, or one after today or more than 400 days back.
+    Hundredths now(CalendarDate origin) const;
+
+private:
+    HostClock host_;
+};
 
 }  // namespace tvx

@@ -28,7 +28,9 @@ int refuse(const std::string& what) {
 
 LiveService::LiveService(const std::string& folder, const SessionSource::Replay& replay,
                          ServerLimits limits)
-    : source_(folder, replay), feed_(source_), server_(feed_, limits), limits_(limits) {}
+    : source_(folder, replay), feed_(source_), server_(feed_, limits), limits_(limits) {
+    addSink([this](const LiveEvent&) { server_.published(); });
+}
 
 std::optional<std::string> LiveService::start(const std::string& address, unsigned port) {
     if (auto problem = feed_.start()) return problem;
@@ -46,7 +48,10 @@ void LiveService::run(int stopFd) {
         const int ready = ::poll(fds, 2, static_cast<int>(std::max<long long>(0, wait.count())));
         if (ready < 0 && errno != EINTR) break;
         if (fds[1].revents & POLLIN) break;
-        if ((fds[0].revents & POLLIN) && feed_.update()) server_.published();
+        if (fds[0].revents & POLLIN) {
+            for (const auto& event : feed_.update())
+                for (const Sink& sink : sinks_) sink(*event);
+        }
         if (Clock::now() >= nextKeepAlive) {
             server_.keepAlive();
             nextKeepAlive = Clock::now() + keepAlive;

@@ -70,14 +70,17 @@ std::vector<LiveListing> SessionSource::list() const {
     return out;
 }
 
+std::string SessionSource::pathOf(const LiveListing& listing) const {
+    // A finished session's journal is in the finished folder.
+    return store_->store.pathOfId(listing.id)
+        .value_or(folder_ + "/" + listing.id + std::string(kJournalSuffix));
+}
+
 LiveSession SessionSource::load(const LiveListing& listing) const {
     LiveSession out;
     out.listing = listing;
     out.listing.problem.clear();  // read afresh below
-    // A finished session's journal is in the finished folder.
-    const std::string path =
-        store_->store.pathOfId(listing.id)
-            .value_or(folder_ + "/" + listing.id + std::string(kJournalSuffix));
+    const std::string path = pathOf(listing);
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) out.listing.bytes = st.st_size;
     Result<ParsedJournal> read = store_->store.load(path);
@@ -101,13 +104,17 @@ LiveSession SessionSource::load(const LiveListing& listing) const {
                       journal.damage + ")";
     }
 
-    std::unique_ptr<ReplayDriver> replay = replay_(journal);
-    if (!replay->problem().empty() || !replay->format()) {
-        out.problem = "cannot be replayed: " + replay->problem();
-        return out;
+    takeReplay(out, *replay_.replay(journal));
+    return out;
+}
+
+void SessionSource::takeReplay(LiveSession& out, const ReplayDriver& replay) {
+    if (!replay.problem().empty() || !replay.format()) {
+        out.problem = "cannot be replayed: " + replay.problem();
+        return;
     }
-    const SessionFormat& format = *replay->format();
-    const SessionState& s = replay->reportState();
+    const SessionFormat& format = *replay.format();
+    const SessionState& s = replay.reportState();
     out.formatWord = std::string(format.word);
     out.clockStarted = s.clockRunning != 0 && s.greenFlagTime != Hundredths{};
     out.greenFlag = s.greenFlagTime;
@@ -117,7 +124,7 @@ LiveSession SessionSource::load(const LiveListing& listing) const {
     out.intervalsPerLap = s.intervalsPerLap;
 
     for (const KartLaps& k : kartLaps(s, format)) out.karts.push_back(LiveKart{k.name, {}});
-    for (const LapRow& row : replay->laps()) {
+    for (const LapRow& row : replay.laps()) {
         auto kart = std::find_if(out.karts.begin(), out.karts.end(),
                                  [&row](const LiveKart& k) { return k.name == row.kart; });
         if (kart == out.karts.end())
@@ -125,7 +132,6 @@ LiveSession SessionSource::load(const LiveListing& listing) const {
         kart->laps.push_back(
             LiveLap{row.lap, row.lapTime, row.crossing, row.split, row.intervals, row.status});
     }
-    return out;
 }
 
 }  // namespace tvx

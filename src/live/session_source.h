@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "core/types.h"
+#include "journal/replay_driver.h"
 #include "session/corrections.h"
 
 namespace tvx {
-
-class ReplayDriver;
-struct ParsedJournal;
 
 // What the live views know of one kept session, rebuilt from its journal: the only place
 // of the live views that reads the journal.
@@ -27,6 +25,7 @@ struct LiveLap {
     // Whether it measures the kart's pace: not a double press of 0:00.0, not marked as
     // not counting.
     bool counts() const { return time > Hundredths{} && status != LapStatus::NotCounting; }
+    bool operator==(const LiveLap&) const = default;
 };
 
 struct LiveKart {
@@ -65,7 +64,7 @@ struct LiveSession {
 // replaying their journals through the program's screens (`replay`, handed in by the shell).
 class SessionSource {
 public:
-    using Replay = std::function<std::unique_ptr<ReplayDriver>(const ParsedJournal&)>;
+    using Replay = ReplayProgram;
 
     SessionSource(std::string folder, Replay replay);
     ~SessionSource();
@@ -79,6 +78,12 @@ public:
     std::vector<LiveListing> list() const;
     // The session of a listing entry, replayed; its journal is read afresh.
     LiveSession load(const LiveListing& listing) const;
+    // The path of a listed session's journal.
+    std::string pathOf(const LiveListing& listing) const;
+    const Replay& replay() const { return replay_; }
+    // The figures and laps of a replayed session into `out` (its listing, clock frame and
+    // journal's readings already there); out.problem says why when it could not be replayed.
+    static void takeReplay(LiveSession& out, const ReplayDriver& replay);
     // Whether a file name of the folder is a journal's.
     static bool isJournalName(const std::string& name);
 

@@ -1,10 +1,15 @@
 'use strict';
-// The live page: the session as /api/live gives it, then each server-sent event, which holds
-// the whole session. Times arrive as whole hundredths of a second.
+// The live page: the session as api/live gives it, then each server-sent event: an "update"
+// holds what changed (the session's figures, and each kart's laps from the first that
+// changed), a "session" the whole session, a "clock" the timing program's clock reading.
+// Times arrive as whole hundredths of a second. Every address is relative to the page's own,
+// so the page works under a path prefix too.
 
 const chartLaps = 20;
 let shown = null;    // the session on the page
-let receivedAt = 0;  // when it arrived, by this page's clock
+let shownEvent = 0;  // the number of the live event it stands at
+let clockAt = 0;     // a reading of the timing program's clock (hundredths, in its frame)...
+let receivedAt = 0;  // ...and when it came, by this page's clock
 let liveView = true; // the session being timed now, or a kept one
 
 const $ = (id) => document.getElementById(id);
@@ -106,7 +111,7 @@ function showStatus() {
   }
   status.hidden = false;
   const c = s.clock;
-  const now = c.running ? c.now + Math.floor((performance.now() - receivedAt) / 10) : c.last;
+  const now = c.running ? clockAt + Math.floor((performance.now() - receivedAt) / 10) : c.last;
   const elapsed = Math.floor((now - c.greenFlag) / 100);
   $('elapsed').textContent = clockText(elapsed);
   $('remaining').textContent = c.length === null ? '\u2013' : clockText(Math.floor(c.length / 100) - elapsed);
@@ -122,9 +127,14 @@ function showState(session) {
   if (session.problem) state.textContent += ' \u2014 ' + session.problem;
 }
 
+function setClock(now) {
+  if (typeof now !== 'number') return;
+  clockAt = now;
+  receivedAt = performance.now();
+}
+
 function show(session) {
   shown = session;
-  receivedAt = performance.now();
   const karts = $('karts');
   karts.replaceChildren();
   const state = $('state');
@@ -151,7 +161,7 @@ let listedAt = 0;
 async function showSessions() {
   listedAt = performance.now();
   try {
-    const list = await getJson('/api/sessions');
+    const list = await getJson('api/sessions');
     const ul = $('sessions');
     ul.replaceChildren();
     for (const s of list.sessions) {
@@ -165,20 +175,64 @@ async function showSessions() {
   } catch (e) { /* the list stays as it was */ }
 }
 
+// The list of sessions again when the live one changes or every 10 seconds, not per lap.
+function listAgainAfter(before) {
+  const s = shown;
+  if (!before || !s || before.id !== s.id || before.state !== s.state ||
+      performance.now() - listedAt > 10000) showSessions();
+}
+
+// A change applied to the session the page holds: its figures, and each kart's laps from the
+// first that changed. False when it does not apply (another session, a kart not held).
+function applyUpdate(data) {
+  if (!shown || data.session !== shown.id) return false;
+  for (const k of data.karts) if (!shown.karts[k.kart - 1]) return false;
+  Object.assign(shown, data.status);
+  for (const k of data.karts) {
+    const kart = shown.karts[k.kart - 1];
+    kart.laps.length = Math.min(kart.laps.length, k.from);
+    for (const lap of k.laps) kart.laps.push(lap);
+    for (const key of Object.keys(k)) if (key !== 'laps' && key !== 'from') kart[key] = k[key];
+  }
+  return true;
+}
+
+async function loadLive() {
+  const data = await getJson('api/live');
+  setClock(data.now);
+  shownEvent = data.event;
+  show(data.session);
+}
+
 let events = null;
 function follow() {
   if (events) return;
-  events = new EventSource('/api/live/events');
+  // Events after the one the page loaded; a reconnect sends the last one received.
+  events = new EventSource('api/live/events?since=' + shownEvent);
   events.addEventListener('session', (e) => {
     if (!liveView) return;
     const data = JSON.parse(e.data);
     const before = shown;
+    shownEvent = data.event;
     show(data.session);
-    // The list of sessions again when the live one changes or every 10 seconds, not per lap.
-    const now = performance.now();
-    if (!before || !data.session || before.id !== data.session.id ||
-        before.state !== data.session.state || now - listedAt > 10000) showSessions();
+    listAgainAfter(before);
   });
+  events.addEventListener('update', (e) => {
+    if (!liveView) return;
+    const data = JSON.parse(e.data);
+    if (data.event <= shownEvent) return;  // already in what the page loaded
+    const before = shown && { id: shown.id, state: shown.state };
+    // One missed, or one that does not fit: the session is loaded whole again.
+    if (data.event !== shownEvent + 1 || !applyUpdate(data)) {
+      loadLive().catch(() => {});
+      return;
+    }
+    shownEvent = data.event;
+    setClock(data.now);
+    show(shown);
+    listAgainAfter(before);
+  });
+  events.addEventListener('clock', (e) => setClock(JSON.parse(e.data).now));
   // Back after a break: the server sends what was missed, or nothing when nothing was.
   events.onopen = () => { if (liveView && shown) showState(shown); };
   events.onerror = () => { $('state').textContent = 'Reconnecting\u2026'; };
@@ -189,10 +243,13 @@ async function route() {
   liveView = id === '';
   try {
     if (liveView) {
-      show((await getJson('/api/live')).session);
+      await loadLive();
       follow();
     } else {
-      show(await getJson('/api/sessions/' + encodeURIComponent(id)));
+      const session = await getJson('api/sessions/' + encodeURIComponent(id));
+      setClock(session.now);
+      delete session.now;
+      show(session);
     }
   } catch (e) {
     $('state').textContent = 'Not available: ' + e.message;

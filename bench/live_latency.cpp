@@ -418,14 +418,18 @@ void runScale(unsigned clients, int sessionPresses, int presses) {
 
 int main(int argc, char** argv) {
     int presses = 1000;
-    bool scale = false;
+    int scale = -1;  // --scale: both lengths; --scale=N: a session of N presses only
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--presses=", 10) == 0) presses = std::atoi(argv[i] + 10);
-        if (std::strcmp(argv[i], "--scale") == 0) scale = true;
+        if (std::strcmp(argv[i], "--scale") == 0) scale = 0;
+        if (std::strncmp(argv[i], "--scale=", 8) == 0) scale = std::atoi(argv[i] + 8);
     }
-    if (scale) {
-        for (int length : {5000, 20000})
+    if (scale >= 0) {
+        for (int length : {5000, 20000}) {
+            if (scale != 0 && length != scale) continue;
             for (unsigned clients : {1u, 30u}) runScale(clients, length, 100);
+        }
+        if (scale != 0 && scale != 5000 && scale != 20000) runScale(1, scale, 100);
         return 0;
     }
     run(1, presses);

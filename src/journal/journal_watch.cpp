@@ -295,6 +295,7 @@ bool JournalTail::takeLines() {
             if (e.at < lastReading_) return fail("a line added to the journal goes back in time");
             lastReading_ = e.at;
         }
+        endsInKey_ = e.kind == EventKind::Key;
         finished_ = e.finishes();
         events_.push_back(std::move(e));
         if (finished_) break;

@@ -81,6 +81,8 @@ public:
     const std::string& problem() const { return problem_; }
     // The reading of the last key read (the session's start before any).
     Hundredths lastReading() const { return lastReading_; }
+    // Whether the last event read is a key (at lastReading()).
+    bool endsInKey() const { return endsInKey_; }
     // Whether the journal ends in a line still being written (its end not read yet).
     bool endsInPart() const { return header_.has_value() && !unread_.empty(); }
 
@@ -103,6 +105,7 @@ private:
     Hundredths lastReading_{};
     std::deque<JournalEvent> events_;
     bool finished_ = false;
+    bool endsInKey_ = false;
     std::string problem_;
 };
 

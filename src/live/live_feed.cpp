@@ -1,5 +1,6 @@
 #include "live/live_feed.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -56,7 +57,22 @@ Body bodyOf(const std::string& prefix, const std::string& rest, bool gzip,
 
 CalendarDate originOf(const LiveSession& s) { return {s.originYear, s.originMonth, s.originDay}; }
 
+std::int64_t writtenMicros(const struct stat& st) {
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000 + st.st_mtim.tv_nsec / 1000;
+}
+
 }  // namespace
+
+Hundredths LiveFeed::nowOf(const LiveSession& s) const {
+    return clock_.now(originOf(s), s.lastReading, s.listing.writtenMicros);
+}
+
+Hundredths LiveFeed::nowOf(const Published& published) const {
+    auto found = published.byId.find(published.liveId);
+    return found == published.byId.end() ? Hundredths{} : nowOf(found->second->session());
+}
+
+namespace {}  // namespace
 
 std::string sseFrame(const LiveEvent& event) {
     std::string frame;
@@ -208,6 +224,11 @@ void LiveFeed::grow() {
     s.start = tail.header()->start;
     s.lastReading = tail.lastReading();
     s.tornTail = tail.endsInPart();
+    // The time its last key was written anchors the clock's frame to the timing program's;
+    // a later line (a resume marker) may have been written long after its reading.
+    s.listing.writtenMicros = 0;
+    if (struct stat st{}; tail.endsInKey() && ::stat(tail.path().c_str(), &st) == 0)
+        s.listing.writtenMicros = writtenMicros(st);
     SessionSource::takeReplay(s, *growing_->driver());
     cache_[live->id] = Cached{*live, std::make_shared<const PublishedSession>(
                                          std::make_shared<const LiveSession>(std::move(s)))};
@@ -247,7 +268,7 @@ std::vector<std::shared_ptr<const LiveEvent>> LiveFeed::publish() {
         } else if (std::optional<json> change = sessionChange(before, after)) {
             (*change)["event"] = ++event_;
             (*change)["session"] = p->liveId;
-            (*change)["now"] = clock_.now(originOf(after)).count();
+            (*change)["now"] = nowOf(after).count();
             made = std::make_shared<LiveEvent>(LiveEvent{event_, "update", change->dump()});
         }
     }
@@ -271,15 +292,8 @@ std::shared_ptr<const Published> LiveFeed::current() const {
     return current_;
 }
 
-std::string LiveFeed::withNow(const std::string& text, CalendarDate origin) const {
-    return "{\"now\":" + std::to_string(clock_.now(origin).count()) + "," + text.substr(1);
-}
-
 Body LiveFeed::liveBody(const Published& published, bool gzip) const {
-    CalendarDate origin{};
-    if (auto found = published.byId.find(published.liveId); found != published.byId.end())
-        origin = originOf(found->second->session());
-    const std::string prefix = "{\"now\":" + std::to_string(clock_.now(origin).count()) + ",";
+    const std::string prefix = "{\"now\":" + std::to_string(nowOf(published).count()) + ",";
     const std::string& text = published.liveText();
     const std::string rest = text.substr(1);
     return bodyOf(prefix, rest, gzip, gzip ? &published.liveDeflated() : nullptr);
@@ -308,10 +322,7 @@ std::string LiveFeed::framesAfter(const Published& published,
 }
 
 std::string LiveFeed::clockFrame(const Published& published) const {
-    CalendarDate origin{};
-    if (auto found = published.byId.find(published.liveId); found != published.byId.end())
-        origin = originOf(found->second->session());
-    return "event: clock\ndata: {\"now\":" + std::to_string(clock_.now(origin).count()) + "}\n\n";
+    return "event: clock\ndata: {\"now\":" + std::to_string(nowOf(published).count()) + "}\n\n";
 }
 
 }  // namespace tvx

@@ -119,7 +119,9 @@ private:
     // The live session as its kept replay has it now.
     void grow();
     std::vector<std::shared_ptr<const LiveEvent>> publish();
-    std::string withNow(const std::string& text, CalendarDate origin) const;
+    // The clock's reading now in the frame of the session (of the live one).
+    Hundredths nowOf(const LiveSession& session) const;
+    Hundredths nowOf(const Published& published) const;
 
     SessionSource& source_;
     LiveClock clock_;

@@ -176,11 +176,23 @@ private:
 
 }  // namespace
 
-Hundredths LiveClock::now(CalendarDate origin) const {
+Hundredths LiveClock::now(CalendarDate origin, Hundredths lastReading,
+                          std::int64_t writtenMicros) const {
     ClockOnly host(host_);
     ClockFrame frame(host);
     if (!frame.rebase(origin)) return Hundredths{};
-    return frame.clock();
+    const Hundredths here = frame.clock();
+    if (writtenMicros <= 0) return here;
+    const timespec wall = wall_();
+    const std::int64_t wallMicros =
+        static_cast<std::int64_t>(wall.tv_sec) * 1'000'000 + wall.tv_nsec / 1000;
+    // This clock's reading when the journal was written, against the reading it holds.
+    const Hundredths then = here - Hundredths{(wallMicros - writtenMicros) / 10'000};
+    constexpr std::int64_t kQuarterHour = 90'000;
+    const std::int64_t apart = (lastReading - then).count();
+    const std::int64_t quarters =
+        (apart + (apart < 0 ? -kQuarterHour / 2 : kQuarterHour / 2)) / kQuarterHour;
+    return here + Hundredths{quarters * kQuarterHour};
 }
 
 }  // namespace tvx

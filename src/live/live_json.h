@@ -30,19 +30,28 @@ nlohmann::json kartJson(const LiveSession& session, std::size_t index, std::size
 // karts (another number of karts is sent as the whole session).
 std::optional<nlohmann::json> sessionChange(const LiveSession& before, const LiveSession& after);
 
-// The readings "now" of the timing program's clock: the local time of day at start, then on
-// elapsed time (as the timing program's own clock runs), counted from the midnight of a
-// session's date (as a session recovered on a later day carries on in its frame). So a
-// change of the clocks (summer time) moves neither.
+// The readings "now" of the timing program's clock, in its own frame: the local time of day
+// at start, then on elapsed time (as the timing program's clock runs), counted from the
+// midnight of a session's date (as a session recovered on a later day carries on in its
+// frame). A change of the clocks (summer time) then moves neither. Where the two programs
+// started on either side of such a change, their frames stand whole quarter hours apart: the
+// journal's last reading and the time it was written tell by how much, and the reading is
+// moved by that.
 class LiveClock {
 public:
-    explicit LiveClock(HostClock host = HostClock()) : host_(host) {}
-    // The reading now in the frame of a session that began on `origin`; 0 for a date that
-    // is no date, or one after today or more than 400 days back.
-    Hundredths now(CalendarDate origin) const;
+    explicit LiveClock(HostClock host = HostClock(),
+                       HostClock::WallSource wall = HostClock::wallTime)
+        : host_(host), wall_(wall) {}
+    // The reading now in the frame of a session that began on `origin`; 0 for a date that is
+    // no date, or one after today or more than 400 days back. `lastReading` and
+    // `writtenMicros` (the wall clock's time the journal was last written; 0: unknown) are
+    // the session's latest.
+    Hundredths now(CalendarDate origin, Hundredths lastReading = {},
+                   std::int64_t writtenMicros = 0) const;
 
 private:
     HostClock host_;
+    HostClock::WallSource wall_;
 };
 
 }  // namespace tvx

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +43,8 @@ struct LiveListing {
     bool inUse = false;  // held by a running timing program
     std::string problem;
     long long bytes = -1;  // the journal's size when listed, to notice a change
+    // Being timed: when its last key was written, by the wall clock (0: unknown).
+    std::int64_t writtenMicros = 0;
 };
 
 struct LiveSession {

@@ -52,7 +52,9 @@ TEST_F(LiveTest, EndpointsServeTheKeptSessionsNewestFirstAndTheOneBeingTimed) {
     const Reply page = request(port, "GET", "/");
     EXPECT_EQ(page.status, 200);
     EXPECT_EQ(page.header("Content-Type"), "text/html; charset=utf-8");
-    EXPECT_NE(page.body.find("/page.js"), std::string::npos);
+    // Its script and style by addresses relative to its own, so that a path prefix works.
+    EXPECT_NE(page.body.find("src=\"page.js\""), std::string::npos);
+    EXPECT_NE(page.body.find("href=\"page.css\""), std::string::npos);
     for (const char* asset : {"/page.js", "/page.css"})
         EXPECT_EQ(request(port, "GET", asset).status, 200) << asset;
     const Reply head = request(port, "HEAD", "/");
@@ -218,6 +220,15 @@ unsigned long long eventId(const std::string& text, std::size_t from = 0) {
     return at == std::string::npos ? 0 : std::stoull(text.substr(at + 4));
 }
 
+// The numbers of every event in a stream's text, in order.
+std::vector<unsigned long long> eventIds(const std::string& text) {
+    std::vector<unsigned long long> ids;
+    for (std::size_t at = text.find("\nid: "); at != std::string::npos;
+         at = text.find("\nid: ", at + 1))
+        ids.push_back(std::stoull(text.substr(at + 5)));
+    return ids;
+}
+
 TEST_F(LiveTest, EachJournaledPressReachesTheEventStreamsAtOnce) {
     timing.emplace(folder, kStart);
     startServer();
@@ -244,14 +255,16 @@ TEST_F(LiveTest, EachJournaledPressReachesTheEventStreamsAtOnce) {
     EXPECT_GT(latest, first);
 
     // Reconnecting with the latest number gets nothing until the next change; with an older
-    // one, the session as it stands at once.
+    // one, every event it missed at once, in order.
     Client current(server->port()), behind(server->port());
     current.send("GET /api/live/events HTTP/1.1\r\nHost: x\r\nLast-Event-ID: " +
                  std::to_string(latest) + "\r\n\r\n");
     behind.send("GET /api/live/events HTTP/1.1\r\nHost: x\r\nLast-Event-ID: " +
                 std::to_string(first) + "\r\n\r\n");
-    ASSERT_TRUE(behind.readUntil("\"count\":1", 2000ms));
-    EXPECT_EQ(eventId(behind.received), latest);
+    ASSERT_TRUE(behind.readUntil("event: clock", 2000ms));
+    std::vector<unsigned long long> missed;
+    for (unsigned long long id = first + 1; id <= latest; ++id) missed.push_back(id);
+    EXPECT_EQ(eventIds(behind.received), missed);
     EXPECT_FALSE(current.readUntil("id: ", 300ms));
     timing->round(kRounds[1]);
     ASSERT_TRUE(current.readUntil("\"count\":2", 2000ms));

@@ -47,7 +47,11 @@ bool FolderWatch::retry() {
     if (fd_ < 0) return false;
     for (int round = 0; watch_ < 0 && round < 64; ++round) {
         watch_ = ::inotify_add_watch(fd_, folder_.c_str(), kFolderEvents | IN_ONLYDIR);
-        if (watch_ >= 0) break;
+        if (watch_ >= 0) {
+            struct stat st {};
+            if (::stat(folder_.c_str(), &st) == 0) watched_ = {st.st_dev, st.st_ino};
+            break;
+        }
         // The nearest folder above that is there; a folder made in it meanwhile is looked at
         // again in the next round, so that none is missed.
         std::string above = folder_;
@@ -106,6 +110,15 @@ bool FolderWatch::drain() {
                 aboveFolder_.clear();
             }
             at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+        }
+    }
+    // Removed (or replaced) while held open elsewhere: its watch stays on the old folder.
+    if (watch_ >= 0 && any) {
+        struct stat st {};
+        if (::stat(folder_.c_str(), &st) != 0 || std::pair{st.st_dev, st.st_ino} != watched_) {
+            ::inotify_rm_watch(fd_, watch_);
+            watch_ = -1;
+            listChanged_ = true;
         }
     }
     return any;

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -16,7 +18,9 @@ namespace tvx {
 // Wakes a reader when anything in the state folder changes (a journal created, appended to,
 // closed, renamed or removed), through inotify. While the folder does not exist (yet, or any
 // more) the nearest folder above it that does is watched, so that its making wakes the reader
-// too, and retry() then watches the folder itself.
+// too, and retry() then watches the folder itself. A folder removed while a program still
+// holds it open gives no notification of its own: drain() then sees its name gone, or naming
+// another folder, and lets its watch go.
 class FolderWatch {
 public:
     explicit FolderWatch(std::string folder);
@@ -50,6 +54,7 @@ private:
     bool writerClosed_ = false;
     bool listChanged_ = true;
     std::set<std::string> appended_;
+    std::pair<dev_t, ino_t> watched_{};  // the folder being watched
     std::string aboveFolder_;
 };
 

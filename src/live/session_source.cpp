@@ -30,9 +30,20 @@ std::optional<std::string> lapsRemainingOf(const SessionState& s, const SessionF
 }  // namespace
 
 struct SessionSource::Store {
-    explicit Store(const std::string& folder) : store(folder) {}
+    explicit Store(const std::string& folder) : store(folder) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) == 0) folderId = {st.st_dev, st.st_ino};
+    }
     JournalStore store;
+    std::pair<dev_t, ino_t> folderId{};  // of the folder it opened
 };
+
+void SessionSource::reopenIfMadeAgain() const {
+    struct stat st {};
+    if (::stat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    if (std::pair{st.st_dev, st.st_ino} != store_->folderId)
+        store_ = std::make_unique<Store>(folder_);
+}
 
 SessionSource::SessionSource(std::string folder, Replay replay)
     : folder_(std::move(folder)), replay_(std::move(replay)) {
@@ -48,6 +59,7 @@ bool SessionSource::isJournalName(const std::string& name) {
 }
 
 std::vector<LiveListing> SessionSource::list() const {
+    reopenIfMadeAgain();
     std::vector<LiveListing> out;
     for (const SessionInfo& s : store_->store.list()) {
         LiveListing l;

@@ -92,10 +92,14 @@ public:
 
 private:
     struct Store;
+    // The store again when the folder is another than the one it opened (removed and made
+    // again); nothing while there is none.
+    void reopenIfMadeAgain() const;
+
     std::string folder_;
     std::string problem_;
     Replay replay_;
-    std::unique_ptr<Store> store_;
+    mutable std::unique_ptr<Store> store_;
 };
 
 }  // namespace tvx

@@ -144,5 +144,60 @@ TEST(FolderWatch, AFolderMadeLaterIsWatchedOnceItIsThere) {
     EXPECT_TRUE(watch.retry());
 }
 
+TEST(FolderWatch, AFolderRemovedWhileAProgramHoldsItOpenIsLetGoAndWatchedAgain) {
+    TempFolder dir;
+    const std::string folder = dir / "torvanex";
+    fs::create_directories(folder);
+    append(folder + "/2026-12-23_14-30-14.tvj", "x");
+    FolderWatch watch(folder);
+    ASSERT_TRUE(watch.watching());
+    watch.takeListChanged();
+    // The timing program holds the folder open: its removal gives no notification of its own.
+    const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    fs::remove_all(folder);
+    ASSERT_TRUE(wakes(watch));
+    watch.drain();
+    EXPECT_FALSE(watch.watching());
+    EXPECT_TRUE(watch.takeListChanged());
+    EXPECT_FALSE(watch.retry());
+    fs::create_directories(folder);
+    ASSERT_TRUE(wakes(watch));
+    watch.drain();
+    EXPECT_TRUE(watch.retry());
+    EXPECT_TRUE(watch.takeListChanged());
+    append(folder + "/2026-12-23_14-30-14.tvj", "y");
+    ASSERT_TRUE(wakes(watch));
+    watch.drain();
+    EXPECT_EQ(watch.takeAppended(), std::set<std::string>{"2026-12-23_14-30-14"});
+    ::close(held);
+}
+
+TEST(JournalTail, AJournalWrittenAnewUnderItsNameIsReadOnWhenItBeginsAsTheOneRead) {
+    const std::string header = formatHeader(raceHeader());
+    const std::string read = header + "key 5221500 F9\nkey 5221600 F1\n";
+    const JournalEvent f2 = JournalEvent::keyAt(5222000_h, F(2));
+    const std::pair<const char*, std::string> cases[] = {
+        {"the same beginning", read},
+        {"another beginning", header + "key 5221500 F9\nkey 5221700 F1\n"},
+        {"a shorter one", header},
+    };
+    for (const auto& [what, anew] : cases) {
+        SCOPED_TRACE(what);
+        TempFolder dir;
+        const std::string path = dir / "a.tvj";
+        append(path, read);
+        JournalTail tail(path);
+        ASSERT_TRUE(tail.readMore());
+        EXPECT_EQ(taken(tail).size(), 2u);
+        fs::remove(path);
+        append(path, anew + "key 5222000 F2\n");
+        EXPECT_TRUE(tail.readMore()) << tail.problem();
+        const bool same = anew == read;
+        EXPECT_EQ(taken(tail), same ? std::vector<JournalEvent>{f2} : std::vector<JournalEvent>{});
+        EXPECT_EQ(tail.problem(), "");
+    }
+}
+
 }  // namespace
 }  // namespace tvx::test

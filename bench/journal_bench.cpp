@@ -4,9 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "journal/journal_file.h"
-#include "journal/journal_fixtures.h"
-#include "journal/journal_store.h"
+#include "store/journal_file.h"
+#include "store/journal_fixtures.h"
+#include "store/journal_store.h"
 #include "support/hundredths.h"
 
 namespace {

@@ -7,11 +7,11 @@
 
 #include <filesystem>
 
-#include "journal/journal_fixtures.h"
-#include "journal/journal_recorder.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
 #include "shell/session_commands.h"
+#include "store/journal_fixtures.h"
+#include "store/journal_recorder.h"
 #include "support/scenario.h"
 
 namespace {

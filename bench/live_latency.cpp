@@ -28,11 +28,11 @@
 #include <thread>
 #include <vector>
 
-#include "journal/journal_recorder.h"
-#include "journal/journal_store.h"
 #include "live/serve.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
+#include "store/journal_recorder.h"
+#include "store/journal_store.h"
 #include "support/files.h"
 #include "support/scenario.h"
 

@@ -4,10 +4,10 @@
 // the replay alone. The journal's size is printed as a counter.
 #include <benchmark/benchmark.h>
 
-#include "journal/journal_fixtures.h"
-#include "journal/journal_recorder.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
+#include "store/journal_fixtures.h"
+#include "store/journal_recorder.h"
 #include "support/scenario.h"
 
 namespace {

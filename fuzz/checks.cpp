@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "fuzz/parsers.h"
+#include "replay/session_formats.h"
 
 namespace tvx::fuzz {
 
 namespace {
+
+// The storage knows the formats' names before the first input, as in the program.
+const bool kFormatsTold = (useSessionFormats(), true);
 
 using Problem = std::optional<std::string>;
 

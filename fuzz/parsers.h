@@ -3,7 +3,7 @@
 // this file.
 #include "core/characters.h"
 #include "core/curses_keys.h"
-#include "journal/journal_format.h"
-#include "journal/journal_text.h"
-#include "journal/state_snapshot.h"
 #include "session/session_state.h"
+#include "store/journal_format.h"
+#include "store/journal_text.h"
+#include "store/state_snapshot.h"

@@ -244,8 +244,8 @@ std::vector<std::shared_ptr<const LiveEvent>> LiveFeed::publish() {
         json entry = listingJson(s.listing);
         if (!s.problem.empty()) entry["problem"] = s.problem;
         json karts = json::array();
-        for (const LiveKart& k : s.karts)
-            karts.push_back({{"name", k.name}, {"laps", k.laps.size()}});
+        for (const SessionKart& k : s.karts)
+            karts.push_back({{"kart", k.number}, {"name", k.name}, {"laps", k.laps.size()}});
         entry["karts"] = karts;
         sessions.push_back(std::move(entry));
         p->byId.emplace(l.id, found->second.published);

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "journal/journal_watch.h"
 #include "live/live_json.h"
 #include "live/live_replay.h"
 #include "live/session_source.h"
+#include "replay/journal_watch.h"
 
 namespace tvx {
 

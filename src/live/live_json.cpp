@@ -38,10 +38,10 @@ std::string lapText(Hundredths h) {
     return first == std::string::npos ? text : text.substr(first);
 }
 
-json lapsJson(const LiveKart& kart, std::size_t fromLap) {
+json lapsJson(const SessionKart& kart, std::size_t fromLap) {
     json laps = json::array();
     for (std::size_t i = fromLap; i < kart.laps.size(); ++i) {
-        const LiveLap& lap = kart.laps[i];
+        const SessionLap& lap = kart.laps[i];
         json row = {{"lap", lap.lap},
                     {"time", lap.time.count()},
                     {"text", lapText(lap.time)},
@@ -50,7 +50,7 @@ json lapsJson(const LiveKart& kart, std::size_t fromLap) {
         if (lap.split) row["split"] = lap.split->count();
         if (!lap.intervals.empty()) {
             json intervals = json::array();
-            for (Hundredths h : lap.intervals) intervals.push_back(h.count());
+            for (const LapInterval& i : lap.intervals) intervals.push_back(i.time.count());
             row["intervals"] = intervals;
         }
         laps.push_back(std::move(row));
@@ -58,19 +58,20 @@ json lapsJson(const LiveKart& kart, std::size_t fromLap) {
     return laps;
 }
 
-json kartFigures(const LiveKart& kart, const std::string& role) {
-    json k = {{"name", kart.name}, {"count", kart.laps.size()}};
-    k["role"] = role.empty() ? json(nullptr) : json(role);
+// A kart's own figures: all of its JSON but the laps.
+json kartFigures(const SessionKart& kart) {
+    json k = {{"kart", kart.number}, {"name", kart.name}, {"count", kart.laps.size()}};
+    k["role"] = kart.role.empty() ? json(nullptr) : json(std::string(kart.role));
     k["last"] = k["best"] = k["bestLap"] = k["average"] = nullptr;
     if (kart.laps.empty()) return k;
-    const LiveLap& last = kart.laps.back();
+    const SessionLap& last = kart.laps.back();
     k["last"] = {{"lap", last.lap}, {"time", last.time.count()}, {"text", lapText(last.time)}};
     if (last.split) k["last"]["split"] = last.split->count();
     // The best and the average of the laps that measure the pace, as the reports have them.
-    const LiveLap* best = nullptr;
+    const SessionLap* best = nullptr;
     Hundredths total{};
     long long counting = 0;
-    for (const LiveLap& lap : kart.laps) {
+    for (const SessionLap& lap : kart.laps) {
         if (!lap.counts()) continue;
         if (!best || lap.time < best->time) best = &lap;
         total += lap.time;
@@ -82,13 +83,6 @@ json kartFigures(const LiveKart& kart, const std::string& role) {
     k["bestLap"] = best->lap;
     k["average"] = {{"time", average.count()}, {"text", lapText(average)}};
     return k;
-}
-
-// The race's three karts by the part they play on its screen.
-std::string roleOf(const std::string& format, std::size_t index) {
-    static const char* const kRoles[] = {"leader", "driver", "pursuer"};
-    if (format != "race" || index >= 3) return {};
-    return kRoles[index];
 }
 
 }  // namespace
@@ -124,9 +118,8 @@ json sessionFields(const LiveSession& s) {
 }
 
 json kartJson(const LiveSession& s, std::size_t index, std::size_t fromLap) {
-    const LiveKart& kart = s.karts.at(index);
-    json k = kartFigures(kart, roleOf(s.listing.format, index));
-    k["kart"] = index + 1;
+    const SessionKart& kart = s.karts.at(index);
+    json k = kartFigures(kart);
     k["laps"] = lapsJson(kart, fromLap);
     return k;
 }
@@ -143,13 +136,16 @@ std::optional<json> sessionChange(const LiveSession& before, const LiveSession& 
     if (before.karts.size() != after.karts.size()) return std::nullopt;
     json karts = json::array();
     for (std::size_t i = 0; i < after.karts.size(); ++i) {
-        const LiveKart &was = before.karts[i], &is = after.karts[i];
+        const SessionKart &was = before.karts[i], &is = after.karts[i];
+        if (was.number != is.number) return std::nullopt;
         // The first lap that differs: a new lap is the one past the end, a correction may
         // reach further back.
         const std::size_t common = std::min(was.laps.size(), is.laps.size());
         std::size_t from = 0;
         while (from < common && was.laps[from] == is.laps[from]) ++from;
-        if (from == was.laps.size() && from == is.laps.size() && was.name == is.name) continue;
+        if (from == was.laps.size() && from == is.laps.size() && was.name == is.name &&
+            was.role == is.role)
+            continue;
         json k = kartJson(after, i, from);
         k["from"] = from;
         karts.push_back(std::move(k));

@@ -26,8 +26,8 @@ nlohmann::json kartJson(const LiveSession& session, std::size_t index, std::size
 
 // What changed from `before` to `after`, two states of one session, as the data of an
 // "update" event: the session's figures, and each kart whose laps or figures changed with its
-// laps from the first that changed. Nothing when they read the same. Both have the same
-// karts (another number of karts is sent as the whole session).
+// laps from the first that changed. Nothing when they read the same, or when their karts are
+// not the same karts (the whole session is sent then).
 std::optional<nlohmann::json> sessionChange(const LiveSession& before, const LiveSession& after);
 
 // The readings "now" of the timing program's clock, in its own frame: the local time of day

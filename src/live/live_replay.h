@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "journal/journal_watch.h"
-#include "journal/replay_driver.h"
+#include "replay/journal_watch.h"
+#include "replay/replay_driver.h"
 
 namespace tvx {
 

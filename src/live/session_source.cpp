@@ -4,28 +4,19 @@
 
 #include <algorithm>
 
-#include "journal/journal_format.h"
-#include "journal/journal_store.h"
-#include "journal/replay_driver.h"
-#include "journal/session_formats.h"
-#include "journal/session_laps.h"
+#include "replay/replay_driver.h"
+#include "replay/session_formats.h"
+#include "replay/session_laps.h"
 #include "session/session_screen.h"
 #include "session/session_state.h"
+#include "store/journal_format.h"
+#include "store/journal_store.h"
 
 namespace tvx {
 
 namespace {
 
 constexpr std::string_view kJournalSuffix = ".tvj";
-
-// Laps remaining as each format's screen measures them from column 1: the race and practice
-// from the running lap's start, the split format from the last completed lap.
-std::optional<std::string> lapsRemainingOf(const SessionState& s, const SessionFormat& format) {
-    if (s.raceLength == Hundredths{}) return std::nullopt;
-    return format.lapColumns == LapColumns::Intervals
-               ? lapsRemainingText(s.raceEndTime, s.lapStart[1], s.firstLapStart, s.lapCount[1] - 1)
-               : lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart, s.lapCount[1]);
-}
 
 }  // namespace
 
@@ -132,18 +123,11 @@ void SessionSource::takeReplay(LiveSession& out, const ReplayDriver& replay) {
     out.greenFlag = s.greenFlagTime;
     out.length = s.raceLength;
     out.end = s.raceEndTime;
-    out.lapsRemaining = lapsRemainingOf(s, format);
+    // Laps remaining as the format's screen measures them.
+    if (s.raceLength != Hundredths{}) out.lapsRemaining = format.lapsRemaining(s);
     out.intervalsPerLap = s.intervalsPerLap;
 
-    for (const KartLaps& k : kartLaps(s, format)) out.karts.push_back(LiveKart{k.name, {}});
-    for (const LapRow& row : replay.laps()) {
-        auto kart = std::find_if(out.karts.begin(), out.karts.end(),
-                                 [&row](const LiveKart& k) { return k.name == row.kart; });
-        if (kart == out.karts.end())
-            kart = out.karts.insert(out.karts.end(), LiveKart{row.kart, {}});
-        kart->laps.push_back(
-            LiveLap{row.lap, row.lapTime, row.crossing, row.split, row.intervals, row.status});
-    }
+    out.karts = replay.laps().karts;
 }
 
 }  // namespace tvx

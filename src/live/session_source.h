@@ -7,32 +7,13 @@
 #include <vector>
 
 #include "core/types.h"
-#include "journal/replay_driver.h"
-#include "session/corrections.h"
+#include "replay/replay_driver.h"
+#include "session/lap_model.h"
 
 namespace tvx {
 
 // What the live views know of one kept session, rebuilt from its journal: the only place
 // of the live views that reads the journal.
-
-// One completed lap of a kart.
-struct LiveLap {
-    int lap = 0;
-    Hundredths time{};
-    Hundredths crossing{};                  // the clock reading of the crossing that closed it
-    std::optional<Hundredths> split;        // race: behind the kart ahead
-    std::vector<Hundredths> intervals;      // split format: the lap's intervals
-    LapStatus status = LapStatus::Pressed;  // as corrected on the timing screen
-    // Whether it measures the kart's pace: not a double press of 0:00.0, not marked as
-    // not counting.
-    bool counts() const { return time > Hundredths{} && status != LapStatus::NotCounting; }
-    bool operator==(const LiveLap&) const = default;
-};
-
-struct LiveKart {
-    std::string name;
-    std::vector<LiveLap> laps;
-};
 
 // A kept session as its listing shows it, before it is replayed.
 struct LiveListing {
@@ -58,7 +39,7 @@ struct LiveSession {
     Hundredths greenFlag{}, length{}, end{};   // length 0: no limit
     std::optional<std::string> lapsRemaining;  // as row 24 shows it, when it shows one
     int intervalsPerLap = 0;
-    std::vector<LiveKart> karts;
+    std::vector<SessionKart> karts;  // the session's laps, kart by kart, as corrected
     bool tornTail = false;
     std::string problem;  // why it cannot be replayed; empty when it was
 };

@@ -1,6 +1,7 @@
 #include "practice/practice_report.h"
 
 #include "core/output.h"
+#include "practice/practice_screen.h"
 #include "session/report.h"
 
 namespace tvx {
@@ -14,25 +15,27 @@ void writePracticeReportText(TextSink& out, const SessionState& s) {
         out.lineEnd();
     }
     writeMarksLegend(out, s, 5, s.maxLapsPractice);
-    for (int k = 1; k <= 5; ++k) {
-        if (auto stats = gatherLapStatistics(s, k, s.maxLapsPractice)) {
-            writeStatisticsBlock(out, s.carName[k], *stats, s.trackLength, s.unitsSign);
+    for (const SessionKart& kart : lapModel(s, practiceLaps()).karts) {
+        if (auto stats = lapStatistics(kart)) {
+            writeStatisticsBlock(out, s.carName[kart.column], *stats, s.trackLength, s.unitsSign);
         }
     }
 }
 
-HtmlReportLayout practiceHtmlLayout(const SessionState& s) {
-    HtmlReportLayout layout{"Practice", {}, s.maxLapsPractice};
-    for (int k = 1; k <= 5; ++k)
-        layout.karts.push_back(
-            {s.carName[k].empty() ? "Car " + std::to_string(k) : s.carName[k], k, 0});
-    return layout;
+const LapShape& practiceLaps() {
+    static const LapShape shape{
+        FormatId::Practice, [](const SessionState&) { return practiceTiming(); }, {}, {}};
+    return shape;
+}
+
+std::string practiceHtmlReport(Context& ctx) {
+    return htmlReport(ctx, {"Practice"}, lapModel(ctx.state, practiceLaps()));
 }
 
 void writePracticeReport(Context& ctx) {
     saveReport(
         ctx, [&ctx](TextSink& out) { writePracticeReportText(out, ctx.state); },
-        [&ctx] { return htmlReport(ctx, practiceHtmlLayout(ctx.state)); });
+        [&ctx] { return practiceHtmlReport(ctx); });
 }
 
 }  // namespace tvx

@@ -2,6 +2,7 @@
 #include "core/text_sink.h"
 #include "session/context.h"
 #include "session/html_report.h"
+#include "session/lap_model.h"
 
 namespace tvx {
 
@@ -12,7 +13,9 @@ void writePracticeReport(Context& ctx);
 // every kart with a counted lap.
 void writePracticeReportText(TextSink& out, const SessionState& s);
 
-// Practice as the HTML report shows it: the five karts by identifier ("Car N" without one).
-HtmlReportLayout practiceHtmlLayout(const SessionState& s);
+// Practice's laps: the five karts (F1 to F5) by identifier ("Car N" without one).
+const LapShape& practiceLaps();
+// The practice report as one HTML page.
+std::string practiceHtmlReport(Context& ctx);
 
 }  // namespace tvx

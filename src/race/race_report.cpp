@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/output.h"
+#include "race/race_screen.h"
 #include "session/report.h"
 
 namespace tvx {
@@ -11,12 +12,16 @@ namespace {
 constexpr const char* kTableHeadings =
     " Lap  Leader       Split     Lap  Driver        Split    Lap  Pursuit";
 
-struct Driver {
-    int slot;
-    std::string_view name;  // follows "Driver = "
-};
-constexpr Driver kDrivers[] = {{1, " Leader"}, {3, " Driver"}, {5, " Pursuit"}};
+constexpr std::string_view kKartNames[] = {"", "Leader", "Driver", "Pursuit"};
+constexpr std::string_view kRoles[] = {"", "leader", "driver", "pursuer"};
 }  // namespace
+
+const LapShape& raceLaps() {
+    static const LapShape shape{FormatId::Race,    [](const SessionState&) { return raceTiming(); },
+                                kKartNames,        kRoles,
+                                LapColumns::Split, {0, 0, 1, 2, 0, 0}};
+    return shape;
+}
 
 void writeRaceReportText(TextSink& out, const SessionState& s) {
     writeReportHeader(out, "Brelmond", "v1.0", 77);
@@ -27,20 +32,22 @@ void writeRaceReportText(TextSink& out, const SessionState& s) {
         out.lineEnd();
     }
     writeMarksLegend(out, s, 5, rows);
-    for (const Driver& d : kDrivers) {
-        if (auto stats = gatherLapStatistics(s, d.slot, rows))
-            writeStatisticsBlock(out, d.name, *stats, s.trackLength, s.unitsSign);
+    const LapModel laps = lapModel(s, raceLaps());
+    for (const SessionKart& kart : laps.karts) {
+        // The name stands one blank after "Driver = ".
+        if (auto stats = lapStatistics(kart))
+            writeStatisticsBlock(out, " " + kart.name, *stats, s.trackLength, s.unitsSign);
     }
 }
 
-HtmlReportLayout raceHtmlLayout(const SessionState& s) {
-    return {"Race", {{"Leader", 1, 0}, {"Driver", 3, 2}, {"Pursuit", 5, 4}}, s.maxLapsPractice};
+std::string raceHtmlReport(Context& ctx) {
+    return htmlReport(ctx, {"Race"}, lapModel(ctx.state, raceLaps()));
 }
 
 void writeRaceReport(Context& ctx) {
     saveReport(
         ctx, [&](TextSink& out) { writeRaceReportText(out, ctx.state); },
-        [&ctx] { return htmlReport(ctx, raceHtmlLayout(ctx.state)); });
+        [&ctx] { return raceHtmlReport(ctx); });
 }
 
 }  // namespace tvx

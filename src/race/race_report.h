@@ -2,6 +2,7 @@
 #include "core/text_sink.h"
 #include "session/context.h"
 #include "session/html_report.h"
+#include "session/lap_model.h"
 
 namespace tvx {
 
@@ -14,8 +15,10 @@ void writeRaceReport(Context& ctx);
 // statistics of the leader, the racer and the follower.
 void writeRaceReportText(TextSink& out, const SessionState& state);
 
-// The race as the HTML report shows it: the leader, the driver and the pursuer, the driver's
-// and the pursuer's splits behind the kart ahead.
-HtmlReportLayout raceHtmlLayout(const SessionState& state);
+// The race's laps: the leader, the driver and the pursuer (F1, F2, F3), the driver's and the
+// pursuer's splits behind the kart ahead.
+const LapShape& raceLaps();
+// The race report as one HTML page.
+std::string raceHtmlReport(Context& ctx);
 
 }  // namespace tvx

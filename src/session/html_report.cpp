@@ -3,24 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <sstream>
 
 #include "core/time_text.h"
-#include "session/correction_keys.h"
 #include "session/corrections.h"
 #include "session/report.h"
 
 namespace tvx {
 
 namespace {
-
-// The words of a stored line.
-std::vector<std::string> wordsOf(std::string_view line) {
-    std::vector<std::string> words;
-    std::istringstream in{std::string(line)};
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
-}
 
 constexpr const char* kStyle = R"(
 :root { color-scheme: light; }
@@ -186,47 +176,35 @@ std::string htmlEscaped(std::string_view text) {
     return out;
 }
 
-std::vector<HtmlLap> htmlLaps(const SessionState& s, const HtmlReportLayout& layout,
-                              const HtmlKart& kart) {
+std::vector<HtmlLap> htmlLaps(const SessionKart& kart) {
+    auto shown = [](Hundredths h) { return trimmed(timeText(h, 1)); };
+    auto intervalTexts = [&shown](const std::vector<LapInterval>& intervals) {
+        std::vector<std::string> texts;
+        texts.reserve(intervals.size());
+        for (const LapInterval& i : intervals)
+            texts.push_back(shown(i.time) + (i.estimated ? " (estimated)" : ""));
+        return texts;
+    };
     std::vector<HtmlLap> laps;
-    std::vector<std::string> intervals;
-    std::string inProgressLap;
-    for (int n = 1; n <= layout.rows; ++n) {
-        const std::string& line = s.history(kart.column, n);
-        if (line.empty()) break;
-        // A correction's mark takes the place of the blank that ends the line.
-        const char mark = line.back();
-        const bool estimated = mark == lapStatusMark(LapStatus::Estimated);
-        const bool notCounting = lineNotCounting(line);
-        std::vector<std::string> words =
-            wordsOf(estimated || notCounting ? line.substr(0, line.size() - 1) : line);
-        if (words.size() < 2) continue;
-        if (layout.intervals && words.size() >= 3) {  // lap, interval, time
-            inProgressLap = words.front();
-            intervals.push_back(words.back() + (estimated ? " (estimated)" : ""));
-            continue;
-        }
+    for (const SessionLap& l : kart.laps) {
         HtmlLap lap;
-        lap.lap = words.front();
-        lap.time = words.back();
-        lap.duration = lapLineSeconds(line);
-        lap.counts = lap.duration > Hundredths{} && !notCounting;
-        lap.estimated = estimated;
-        if (kart.splitColumn != 0) {
-            std::vector<std::string> split = wordsOf(s.history(kart.splitColumn, n));
-            if (!split.empty()) lap.split = split.back();
-        }
-        lap.intervals = std::move(intervals);
-        intervals.clear();
+        lap.lap = std::to_string(l.lap);
+        lap.time = shown(l.time);
+        lap.duration = l.shownTime();
+        lap.counts = l.counts();
+        lap.estimated = l.status == LapStatus::Estimated;
+        // A gap ahead of the kart ahead reads with a minus sign, as on the screen.
+        if (l.split) lap.split = *l.split < Hundredths{} ? "-" + shown(-*l.split) : shown(*l.split);
+        lap.intervals = intervalTexts(l.intervals);
         laps.push_back(std::move(lap));
     }
-    if (!intervals.empty()) {
+    if (!kart.inProgress.empty()) {
         // The split format's lap in progress: its intervals so far, as the text report has.
         HtmlLap lap;
-        lap.lap = inProgressLap;
+        lap.lap = std::to_string(kart.inProgressLap);
         lap.counts = false;
         lap.inProgress = true;
-        lap.intervals = std::move(intervals);
+        lap.intervals = intervalTexts(kart.inProgress);
         laps.push_back(std::move(lap));
     }
     std::optional<Hundredths> best;
@@ -236,13 +214,13 @@ std::vector<HtmlLap> htmlLaps(const SessionState& s, const HtmlReportLayout& lay
     return laps;
 }
 
-std::string htmlReport(Context& ctx, const HtmlReportLayout& layout) {
+std::string htmlReport(Context& ctx, const HtmlReportLayout& layout, const LapModel& model) {
     const SessionState& s = ctx.state;
     const CalendarDate startDate = ctx.con.terminal().startDate();
     const std::string when =
         dateTextOf(startDate, s.greenFlagTime) + ", " + clockTextOf(s.greenFlagTime);
     std::string names;
-    for (const HtmlKart& k : layout.karts) names += (names.empty() ? "" : ", ") + k.name;
+    for (const SessionKart& k : model.karts) names += (names.empty() ? "" : ", ") + k.name;
 
     std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     page += "<title>" + htmlEscaped(layout.format) + " report, " + when + "</title>\n";
@@ -254,11 +232,11 @@ std::string htmlReport(Context& ctx, const HtmlReportLayout& layout) {
 
     std::vector<std::pair<std::string, std::vector<HtmlLap>>> all;
     page += "<div class=\"karts\">\n";
-    for (const HtmlKart& k : layout.karts) {
-        std::vector<HtmlLap> laps = htmlLaps(s, layout, k);
+    for (const SessionKart& k : model.karts) {
+        std::vector<HtmlLap> laps = htmlLaps(k);
         page += "<section class=\"kart\">\n<h2>" + htmlEscaped(k.name) + "</h2>\n";
         page += "<table class=\"laps\">\n<thead><tr><th>Lap</th><th>Time</th>";
-        if (k.splitColumn != 0) page += "<th>Split</th>";
+        if (k.splits) page += "<th>Split</th>";
         std::size_t intervals = 0;
         for (const HtmlLap& l : laps) intervals = std::max(intervals, l.intervals.size());
         for (std::size_t i = 1; i <= intervals; ++i)
@@ -276,7 +254,7 @@ std::string htmlReport(Context& ctx, const HtmlReportLayout& layout) {
             else if (!l.counts) page += " <span class=\"mark\">not counting</span>";
             if (l.estimated) page += " <span class=\"mark\">estimated</span>";
             page += "</td>";
-            if (k.splitColumn != 0) page += "<td>" + htmlEscaped(l.split) + "</td>";
+            if (k.splits) page += "<td>" + htmlEscaped(l.split) + "</td>";
             for (std::size_t i = 0; i < intervals; ++i)
                 page +=
                     "<td>" + (i < l.intervals.size() ? htmlEscaped(l.intervals[i]) : "") + "</td>";
@@ -284,7 +262,7 @@ std::string htmlReport(Context& ctx, const HtmlReportLayout& layout) {
         }
         page += "</tbody>\n</table>\n";
         if (layout.statistics) {
-            if (auto stats = gatherLapStatistics(s, k.column, layout.rows))
+            if (auto stats = lapStatistics(k))
                 page += statisticsTable(statisticsFigures(*stats, s.trackLength, s.unitsSign));
         }
         page += "</section>\n";

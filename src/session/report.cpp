@@ -105,29 +105,6 @@ void writeReportHeader(TextSink& out, std::string_view brandWord, std::string_vi
     writeLine(out, "");
 }
 
-std::optional<LapStatistics> gatherLapStatistics(const SessionState& state, int column, int rows) {
-    LapStatistics st;
-    for (int n = 1; n <= rows; ++n) {
-        const std::string& line = state.history(column, n);
-        if (line.empty()) break;  // the driver's laps end at the first empty entry
-        Hundredths t = lapLineSeconds(line);
-        if (t <= Hundredths{}) continue;  // a double press stored as 0:00.0 counts for nothing
-        st.total += t;
-        ++st.count;
-        if (lineNotCounting(line)) continue;  // on the track, but no measure of its pace
-        if (st.counting == 0) {
-            st.fastest = st.slowest = t;
-        } else {
-            if (t < st.fastest) st.fastest = t;
-            if (t > st.slowest) st.slowest = t;
-        }
-        st.countingTotal += t;
-        ++st.counting;
-    }
-    if (st.count == 0) return std::nullopt;
-    return st;
-}
-
 bool writeMarksLegend(TextSink& out, const SessionState& state, int columns, int rows) {
     for (int c = 1; c <= columns; ++c) {
         for (int n = 1; n <= rows; ++n) {

@@ -45,17 +45,13 @@ void saveReport(Context& ctx, const std::function<void(TextSink&)>& write,
 void writeReportHeader(TextSink& out, std::string_view brandWord, std::string_view version,
                        int versionWidth);
 
-// Lap statistics of one driver, gathered from its stored lap lines.
+// Lap statistics of one driver (lapStatistics gathers them from the session's laps).
 struct LapStatistics {
     Hundredths total{}, fastest{}, slowest{};
     int count = 0;
     Hundredths countingTotal{};  // the laps that count (all but those marked not counting)
     int counting = 0;
 };
-// Walks a driver's stored lines 1..rows up to the first empty one; a line reading 0:00.0 (a
-// double press) is left out of every figure, a lap marked not counting out of all but the
-// total and the count. Nothing when no lap is there.
-std::optional<LapStatistics> gatherLapStatistics(const SessionState& state, int column, int rows);
 // The line below a report's table saying what its marks mean, written when a stored line
 // 1..rows of columns 1..columns carries one; whether it was.
 bool writeMarksLegend(TextSink& out, const SessionState& state, int columns, int rows);

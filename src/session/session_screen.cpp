@@ -137,6 +137,10 @@ std::optional<std::string> lapsRemainingText(Hundredths endTime, Hundredths read
     return laps < 10 ? " " + digits : digits;
 }
 
+std::optional<std::string> runningLapsRemaining(const SessionState& s) {
+    return lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart, s.lapCount[1]);
+}
+
 void drawLapsRemaining(Context& ctx, const std::string& text) {
     ctx.state.savedCursorRow = ctx.con.cursorRow();
     int column = ctx.con.cursorColumn();

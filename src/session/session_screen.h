@@ -48,6 +48,9 @@ void refreshStatusLine(Context& ctx);
 // clock tick): the figure then stays as it was.
 std::optional<std::string> lapsRemainingText(Hundredths endTime, Hundredths reading,
                                              Hundredths firstStart, int completedLaps);
+// The figure as the race and practice screens show it: kart 1's completed laps measured from
+// its running lap's start.
+std::optional<std::string> runningLapsRemaining(const SessionState& state);
 // Writes the figure at row 24, column 71, padded to its field, keeping the cursor.
 void drawLapsRemaining(Context& ctx, const std::string& text);
 

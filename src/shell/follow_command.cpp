@@ -4,8 +4,8 @@
 
 #include "core/clock_frame.h"
 #include "core/console.h"
-#include "journal/follow_terminal.h"
-#include "journal/replay_driver.h"
+#include "live/follow_terminal.h"
+#include "replay/replay_driver.h"
 #include "session/banner.h"
 #include "shell/main_menu.h"
 #include "shell/program.h"

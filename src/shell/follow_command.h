@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/terminal.h"
-#include "journal/journal_store.h"
 #include "shell/command_line.h"
+#include "store/journal_store.h"
 
 namespace tvx {
 

@@ -10,6 +10,7 @@
 #include "core/console.h"
 #include "core/curses_terminal.h"
 #include "live/serve.h"
+#include "replay/session_formats.h"
 #include "session/session_state.h"
 #include "shell/command_line.h"
 #include "shell/follow_command.h"
@@ -30,6 +31,7 @@ void yieldToTheTimingProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tvx::useSessionFormats();
     // The command line and the standard streams are judged before the terminal is touched.
     tvx::CommandLine command = tvx::parseCommandLine(tvx::commandArguments(argc, argv));
     // Without the screen, a reader that goes away (`| head`) fails a write with EPIPE, which

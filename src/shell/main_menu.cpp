@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "journal/session_formats.h"
-#include "journal/session_laps.h"
+#include "replay/session_formats.h"
+#include "replay/session_laps.h"
 #include "session/banner.h"
 #include "session/report.h"
 #include "session/session_screen.h"

@@ -2,7 +2,7 @@
 #include <functional>
 #include <string_view>
 
-#include "journal/session_formats.h"
+#include "replay/session_formats.h"
 #include "session/banner.h"
 #include "session/context.h"
 

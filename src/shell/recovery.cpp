@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "core/characters.h"
-#include "journal/journal_recorder.h"
-#include "journal/session_formats.h"
-#include "journal/session_laps.h"
+#include "replay/session_formats.h"
+#include "replay/session_laps.h"
+#include "store/journal_recorder.h"
 
 namespace tvx {
 

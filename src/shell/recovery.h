@@ -2,9 +2,9 @@
 #include <memory>
 
 #include "core/clock_frame.h"
-#include "journal/journal_store.h"
-#include "journal/replay_driver.h"
+#include "replay/replay_driver.h"
 #include "shell/main_menu.h"
+#include "store/journal_store.h"
 
 namespace tvx {
 

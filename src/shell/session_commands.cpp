@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/safe_file.h"
-#include "journal/session_laps.h"
+#include "replay/session_laps.h"
 #include "session/html_report.h"
 #include "session/report.h"
 #include "shell/program.h"
@@ -201,8 +201,7 @@ CommandLine exportSessionCsv(const StateFolder& folder, const std::string& id,
     const JournalHeader& header = kept->header;
     std::unique_ptr<ReplayDriver> replay = replayJournal(*kept, programActions());
     if (auto failure = replayProblem(*replay, id)) return *failure;
-    return written(file, lapsCsv(replay->laps(), *replay->format(), header.origin, header.start,
-                                 replay->reportState().intervalsPerLap));
+    return written(file, lapsCsv(replay->laps(), *replay->format(), header.origin, header.start));
 }
 
 }  // namespace tvx

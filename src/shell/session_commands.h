@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "journal/journal_store.h"
 #include "shell/command_line.h"
+#include "store/journal_store.h"
 
 namespace tvx {
 

@@ -74,11 +74,13 @@ void refreshSplitColumn(Context& ctx, int k) {
     s.lastCarTick[k] = ctx.clock();
 }
 
-void showLapsRemaining(Context& ctx) {
-    const SessionState& s = ctx.state;
+std::optional<std::string> splitLapsRemaining(const SessionState& s) {
     // Measured from the end of kart 1's last completed lap, so the figure holds between laps.
-    auto text = lapsRemainingText(s.raceEndTime, s.lapStart[1], s.firstLapStart, s.lapCount[1] - 1);
-    if (text) drawLapsRemaining(ctx, *text);
+    return lapsRemainingText(s.raceEndTime, s.lapStart[1], s.firstLapStart, s.lapCount[1] - 1);
+}
+
+void showLapsRemaining(Context& ctx) {
+    if (auto text = splitLapsRemaining(ctx.state)) drawLapsRemaining(ctx, *text);
 }
 
 }  // namespace tvx

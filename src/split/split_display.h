@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 #include "session/context.h"
@@ -15,7 +16,9 @@ void showSplitLine(Context& ctx, int kart, int slot);
 // the running lap line on row 23.
 void refreshSplitColumn(Context& ctx, int kart);
 
-// The laps-remaining figure from kart 1's completed laps.
+// The laps-remaining figure from kart 1's completed laps, measured from the end of its last
+// completed lap (the split format counts its lap in progress); and the figure drawn.
+std::optional<std::string> splitLapsRemaining(const SessionState& state);
 void showLapsRemaining(Context& ctx);
 
 // The first eight characters of the running lap line: the lap number in its field, then blanks.

@@ -4,6 +4,7 @@
 
 #include "core/output.h"
 #include "session/report.h"
+#include "split/split_screen.h"
 
 namespace tvx {
 
@@ -40,18 +41,19 @@ void writeSplitReportText(TextSink& out, Context& ctx) {
     writeLine(out, "Remaining analysis unavailable yet.  Stay tuned.");
 }
 
-HtmlReportLayout splitHtmlLayout(const SessionState& s) {
-    HtmlReportLayout layout{"Split times", {}, s.maxLapsSplit, true, false};
-    for (int k = 1; k <= 3; ++k)
-        layout.karts.push_back(
-            {s.carName[k].empty() ? "Car " + std::to_string(k) : s.carName[k], k, 0});
-    return layout;
+const LapShape& splitLaps() {
+    static const LapShape shape{FormatId::Split, splitTiming, {}, {}, LapColumns::Intervals};
+    return shape;
+}
+
+std::string splitHtmlReport(Context& ctx) {
+    return htmlReport(ctx, {"Split times", false}, lapModel(ctx.state, splitLaps()));
 }
 
 void writeSplitReport(Context& ctx) {
     saveReport(
         ctx, [&ctx](TextSink& out) { writeSplitReportText(out, ctx); },
-        [&ctx] { return htmlReport(ctx, splitHtmlLayout(ctx.state)); });
+        [&ctx] { return splitHtmlReport(ctx); });
 }
 
 }  // namespace tvx

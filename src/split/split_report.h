@@ -2,6 +2,7 @@
 #include "core/text_sink.h"
 #include "session/context.h"
 #include "session/html_report.h"
+#include "session/lap_model.h"
 
 namespace tvx {
 
@@ -12,8 +13,10 @@ void writeSplitReport(Context& ctx);
 // lines (one row per slot, the three karts side by side in print zones) and the closing line.
 void writeSplitReportText(TextSink& out, Context& ctx);
 
-// The split format as the HTML report shows it: three karts, each lap with its intervals; no
+// The split format's laps: three karts (F1 to F3), each lap with its intervals.
+const LapShape& splitLaps();
+// The split report as one HTML page: every lap with its intervals and the lap in progress; no
 // statistics, as the text report has none.
-HtmlReportLayout splitHtmlLayout(const SessionState& s);
+std::string splitHtmlReport(Context& ctx);
 
 }  // namespace tvx

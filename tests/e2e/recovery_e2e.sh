@@ -47,7 +47,7 @@ cmp -s "$report" "$out/again.txt" || e2e_fail "--report differs from key 8's rep
 XDG_STATE_HOME=$E2E_STATE_HOME "$bin" --report "$session" - | cmp -s - "$report" ||
     e2e_fail "--report to - differs from key 8's report"
 header=$(XDG_STATE_HOME=$E2E_STATE_HOME "$bin" --csv "$session" /dev/stdout | head -n 1)
-[ "$header" = $'format,kart,lap,lap time (s),crossing,split (s),status\r' ] ||
+[ "$header" = $'format,kart,name,lap,lap time (s),crossing,split (s),status\r' ] ||
     e2e_fail "--csv to /dev/stdout | head: '$header'"
 (sleep 0.3; XDG_STATE_HOME=$E2E_STATE_HOME exec "$bin" --csv "$session" - 2>"$out/err") | true
 status=${PIPESTATUS[0]}

@@ -1,7 +1,8 @@
 # The live page in a real browser: headless Chromium holds the page of a running --serve
 # open while the timing program in tmux times a race; the page is read through the DevTools
 # protocol until the leader's first lap shows, with the lap time the operator's screen shows,
-# and the time from the press to the page is printed. Skipped (status 77) without Chromium.
+# and the time from the press to the page is printed; then two practice karts of one name show
+# as two karts, each with its lap. Skipped (status 77) without Chromium.
 # Everything listens on and connects to 127.0.0.1 only; every wait is bounded.
 # Usage: bash browser_e2e.sh path/to/torvanex
 set -u
@@ -88,3 +89,36 @@ lap=$(e2e_row 5 | cut -c 6-12 | tr -d ' ')
 read_page "$lap" 5
 page_shown
 echo "browser_e2e: the page showed lap 1 of the leader, $lap"
+
+# Two practice karts of one name stay two karts on the page, each card with its own lap.
+e2e_keys F10
+e2e_wait_for "PRESS KEY TO SELECT"
+e2e_type "2"
+e2e_wait_row 22 "  (9)  CONTINUE"
+e2e_type "1"
+e2e_wait_row 10 "  Car One Identifier =?"
+e2e_type "Ann"
+e2e_keys Enter
+e2e_wait_row 4 "    Car One  Ann"
+e2e_type "2"
+e2e_wait_row 10 "  Car Two Identifier =?"
+e2e_type "Ann"
+e2e_keys Enter
+e2e_wait_row 5 "    Car Two  Ann"
+e2e_type "9"
+e2e_wait_for "9Initiz 10Quit"
+e2e_keys F9
+e2e_wait_for "8Fix"
+e2e_keys F1
+e2e_keys F2
+e2e_wait_timer 5 6
+e2e_keys F1
+e2e_wait_row_starts 5 "  1  "
+e2e_wait_timer 5 21
+e2e_keys F2
+e2e_wait_cell_matches 5 16 5 '^  1  $'
+read_page $'2 Ann\n0:0' 10
+page_shown
+read_page $'1 Ann\n0:0' 5
+page_shown
+echo "browser_e2e: two karts named Ann, each with its own lap"

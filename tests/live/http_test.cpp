@@ -67,7 +67,7 @@ TEST_F(LiveTest, EndpointsServeTheKeptSessionsNewestFirstAndTheOneBeingTimed) {
     EXPECT_EQ(sessions[0]["state"], "timing");
     EXPECT_EQ(sessions[1]["id"], "2026-12-23_09-00-00");
     EXPECT_EQ(sessions[1]["state"], "finished");
-    EXPECT_EQ(sessions[1]["karts"][0], json({{"name", "Leader"}, {"laps", 3}}));
+    EXPECT_EQ(sessions[1]["karts"][0], json({{"kart", 1}, {"name", "Leader"}, {"laps", 3}}));
 
     // Every lap of the kept race, with its best marked and the driver's gap to the leader.
     const json race = jsonOf(request(port, "GET", "/api/sessions/2026-12-23_09-00-00"));
@@ -117,6 +117,37 @@ TEST_F(LiveTest, CorrectionsShowAsTheOperatorMadeThem) {
     EXPECT_EQ(leader["bestLap"], 1);
     EXPECT_EQ(leader["average"]["time"], 6137);
     EXPECT_EQ(karts[2]["count"], 2);  // the pursuer's double press is gone
+}
+
+TEST_F(LiveTest, TwoKartsOfOneNameStayTwoKarts) {
+    // Two practice karts both named Ann: kart 1 three laps, kart 2 one slower lap.
+    timing.emplace(folder, kStart, std::vector<std::string>{"Ann", "Ann"});
+    for (const auto& [at, key] : std::vector<std::pair<Hundredths, int>>{{kStart + 100_h, 1},
+                                                                         {kStart + 150_h, 2},
+                                                                         {kStart + 6011_h, 1},
+                                                                         {kStart + 6650_h, 2},
+                                                                         {kStart + 11922_h, 1},
+                                                                         {kStart + 17833_h, 1}})
+        timing->key(at, keys::F(key));
+    startServer();
+
+    const json karts = live()["session"]["karts"];
+    ASSERT_GE(karts.size(), 2u);
+    const std::pair<int, std::vector<int>> expected[] = {{3, {5911, 5911, 5911}}, {1, {6500}}};
+    for (std::size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(karts[k]["kart"], k + 1);
+        EXPECT_EQ(karts[k]["name"], "Ann");
+        EXPECT_EQ(karts[k]["count"], expected[k].first);
+        std::vector<int> times;
+        for (const json& lap : karts[k]["laps"]) times.push_back(lap["time"]);
+        EXPECT_EQ(times, expected[k].second);
+        EXPECT_EQ(karts[k]["best"]["time"], expected[k].second.front());
+        EXPECT_EQ(karts[k]["average"]["time"], expected[k].second.front());
+    }
+    const json listed = jsonOf(request(server->port(), "GET", "/api/sessions"))["sessions"][0];
+    EXPECT_EQ(listed["karts"][0], json({{"kart", 1}, {"name", "Ann"}, {"laps", 3}}));
+    EXPECT_EQ(listed["karts"][1], json({{"kart", 2}, {"name", "Ann"}, {"laps", 1}}));
 }
 
 TEST_F(LiveTest, OnlyGetAndHeadOfThePageAndTheListedSessionsAreAnswered) {

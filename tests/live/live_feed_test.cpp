@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -28,15 +29,17 @@ constexpr Hundredths kStart{3600000};  // 10:00:00.00
 void apply(json& session, const json& update) {
     for (const auto& [key, value] : update["status"].items()) session[key] = value;
     for (const json& k : update["karts"]) {
-        json& kart = session["karts"][k["kart"].get<std::size_t>() - 1];
+        auto kart = std::find_if(session["karts"].begin(), session["karts"].end(),
+                                 [&k](const json& held) { return held["kart"] == k["kart"]; });
+        ASSERT_NE(kart, session["karts"].end());
         json laps = json::array();
         const std::size_t from = k["from"];
-        for (std::size_t i = 0; i < from && i < kart["laps"].size(); ++i)
-            laps.push_back(kart["laps"][i]);
+        for (std::size_t i = 0; i < from && i < (*kart)["laps"].size(); ++i)
+            laps.push_back((*kart)["laps"][i]);
         for (const json& lap : k["laps"]) laps.push_back(lap);
         for (const auto& [key, value] : k.items())
-            if (key != "laps" && key != "from") kart[key] = value;
-        kart["laps"] = laps;
+            if (key != "laps" && key != "from") (*kart)[key] = value;
+        (*kart)["laps"] = laps;
     }
 }
 

@@ -17,10 +17,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-JournalHeader raceAt(Hundredths start) {
+JournalHeader raceAt(Hundredths start, const char* format = "race") {
     JournalHeader h;
     h.origin = {2026, 12, 23};
-    h.format = "race";
+    h.format = format;
     h.start = start;
     h.snapshot.unitsSign = -1;  // the units were chosen at start-up; the menu came next
     return h;
@@ -37,6 +37,22 @@ TimedRace::TimedRace(const std::string& folder, Hundredths start) : store_(folde
     key(start, KeyText(1, '1'));
     key(start, keys::F(9));
     key(start + Hundredths{100}, keys::F(5));
+}
+
+TimedRace::TimedRace(const std::string& folder, Hundredths start,
+                     const std::vector<std::string>& names)
+    : store_(folder) {
+    Result<JournalStore::Opened> opened = store_.create(raceAt(start, "pract"));
+    if (opened) file_ = std::move(opened->file);
+    if (file_) path_ = file_->path();
+    key(start, KeyText(1, '2'));
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        key(start, KeyText(1, static_cast<char>('1' + k)));
+        for (char c : names[k]) key(start, KeyText(1, c));
+        key(start, KeyText(1, '\r'));
+    }
+    key(start, KeyText(1, '9'));
+    key(start, keys::F(9));
 }
 
 void TimedRace::key(Hundredths at, const KeyText& key) {

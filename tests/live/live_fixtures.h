@@ -10,9 +10,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "journal/journal_store.h"
 #include "live/serve.h"
+#include "store/journal_store.h"
 #include "support/files.h"
 
 namespace tvx::test {
@@ -26,6 +27,9 @@ class TimedRace {
 public:
     // A race whose menu visit ("1") and F9 came at `start`, its start (F5) a second later.
     TimedRace(const std::string& folder, Hundredths start);
+    // A practice session instead: the karts' identifiers typed at its set-up (kart 1 first)
+    // and F9 at `start`; each kart's first mark then starts its lap.
+    TimedRace(const std::string& folder, Hundredths start, const std::vector<std::string>& names);
     void key(Hundredths at, const KeyText& key);
     // One lap of the three karts: F1 at `at`, F2 and F3 1.53 s and 2.87 s after it.
     void round(Hundredths at);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/time_text.h"
+#include "session/lap_model.h"
 #include "session/report.h"
 #include "support/scenario.h"
 
@@ -156,13 +157,17 @@ TEST(Statistics, SkipDoublePressesAndStopAtTheFirstEmptyEntry) {
     const char* laps[] = {"  1   1:05.3 ", "  2   0:00.0 ", "  3   1:02.3 ", "  4   1:10.0 "};
     for (int n = 1; n <= 4; ++n) st.setHistory(1, n, laps[n - 1]);
     st.setHistory(1, 6, "  6   0:30.0 ");  // after an empty entry: not the driver's
-    auto stats = gatherLapStatistics(st, 1, 6);
+    // Tables no session of this format left: the laps are those their lines show.
+    const LapShape shape{
+        FormatId::Practice, [](const SessionState&) { return TimingFormat{}; }, {}, {}};
+    const LapModel model = lapModel(st, shape);
+    auto stats = lapStatistics(*model.kart(1));
     ASSERT_TRUE(stats);
     EXPECT_EQ(stats->count, 3);
     EXPECT_EQ(stats->fastest, 6230_h);
     EXPECT_EQ(stats->slowest, 7000_h);
     EXPECT_EQ(stats->total, 6530_h + 6230_h + 7000_h);
-    EXPECT_FALSE(gatherLapStatistics(st, 2, 6));
+    EXPECT_FALSE(lapStatistics(*model.kart(2)));
 
     ReportText r;
     writeStatisticsBlock(r, " Leader", *stats, 0.8, -1);

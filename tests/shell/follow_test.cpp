@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "journal/journal_fixtures.h"
-#include "journal/journal_watch.h"
+#include "replay/journal_watch.h"
 #include "shell/follow_command.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
+#include "store/journal_fixtures.h"
 #include "support/scenario.h"
 
 namespace tvx::test {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "journal/journal_store.h"
 #include "shell/program.h"
 #include "shell/session_commands.h"
+#include "store/journal_store.h"
 #include "support/files.h"
 #include "support/scenario.h"
 

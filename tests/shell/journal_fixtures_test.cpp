@@ -6,10 +6,10 @@
 #include <string>
 
 #include "core/clock_frame.h"
-#include "journal/journal_store.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
 #include "shell/session_commands.h"
+#include "store/journal_store.h"
 #include "support/files.h"
 #include "support/scenario.h"
 

@@ -13,11 +13,11 @@
 
 #include "core/characters.h"
 #include "core/time_text.h"
-#include "journal/journal_fixtures.h"
 #include "session/corrections.h"
 #include "session/session_screen.h"
 #include "shell/program.h"
 #include "shell/session_commands.h"
+#include "store/journal_fixtures.h"
 #include "support/scenario.h"
 
 namespace tvx::test {
@@ -196,16 +196,16 @@ TEST(Recovery, CorrectionsComeBackWithTheSessionAndInItsReportAndCsv) {
           "  2   1:01.9       -0:00.9    2   0:59.4        0:03.4    2   1:01.5  \r\n",
           "  3   1:00.8*", "  4   1:00.8*", legend,
           "Driver =  Pursuit\r\n  Total track time =  4:07       Completed laps =  4 \r\n"},
-         {"race,Pursuit,3,60.80,", ",estimated\r\n"}},
+         {"race,3,Pursuit,3,60.80,", ",estimated\r\n"}},
         {{"practice", scriptCorrectedPractice},
          {"  3   1:35.0x", legend,
           std::string("  Total track time =  4:32       Completed laps =  4 \r\n") +
               "      Fast laptime =  0:59.1",
           "      Slow laptime =  0:59.1", "   Average laptime =  0:59.1"},
-         {"practice,Blue,3,95.00,", ",not counting\r\n"}},
+         {"practice,1,Blue,3,95.00,", ",not counting\r\n"}},
         {{"split", scriptCorrectedSplit},
          {"  2   2   0:20.1*", "  2   3   0:20.1*", "  2       1:00.5*", legend},
-         {"split,Ann,2,60.51,", "20.17,20.17,20.17,estimated\r\n"}},
+         {"split,1,Ann,2,60.51,", "20.17,20.17,20.17,estimated\r\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format.name);
@@ -445,14 +445,14 @@ TEST(SessionCommands, ASessionWipedByALaterStartStillReportsFromItsOwnJournal) {
     EXPECT_EQ(readFile(out / "old.txt"), a.fileText("race1.txt"));
     EXPECT_EQ(exportSessionCsv(dir.folder, kept[1].id, out / "old.csv").exitStatus, 0);
     EXPECT_EQ(readFile(out / "old.csv"),
-              "format,kart,lap,lap time (s),crossing,split (s),status\r\n"
-              "race,Leader,1,61.43,10:01:02.43,,pressed\r\n"
-              "race,Driver,1,62.90,10:01:03.90,1.47,pressed\r\n"
-              "race,Pursuit,1,64.01,10:01:05.01,1.11,pressed\r\n");
+              "format,kart,name,lap,lap time (s),crossing,split (s),status\r\n"
+              "race,1,Leader,1,61.43,10:01:02.43,,pressed\r\n"
+              "race,2,Driver,1,62.90,10:01:03.90,1.47,pressed\r\n"
+              "race,3,Pursuit,1,64.01,10:01:05.01,1.11,pressed\r\n");
     EXPECT_EQ(exportSessionCsv(dir.folder, kept[0].id, out / "new.csv").exitStatus, 0);
     EXPECT_EQ(readFile(out / "new.csv"),
-              "format,kart,lap,lap time (s),crossing,split (s),status\r\n"
-              "race,Leader,1,69.50,10:02:50.50,,pressed\r\n");
+              "format,kart,name,lap,lap time (s),crossing,split (s),status\r\n"
+              "race,1,Leader,1,69.50,10:02:50.50,,pressed\r\n");
 
     const std::string listing = listSessions(dir.folder).text;
     EXPECT_EQ(listing,
@@ -473,18 +473,77 @@ TEST(SessionCommands, CsvOfPracticeAndSplitSessionsHasTheirOwnColumns) {
     ASSERT_EQ(exportSessionCsv(dir.folder, dir.sessions()[0].id, out / "p.csv").exitStatus, 0);
     const std::string practice = readFile(out / "p.csv");
     EXPECT_TRUE(
-        practice.starts_with("format,kart,lap,lap time (s),crossing,status\r\n"
-                             "practice,\"Blue, 12\",1,59.11,13:54:29.61,pressed\r\n"
-                             "practice,\"Red \"\"7\"\"\",1,60.03,13:54:30.94,pressed\r\n"))
+        practice.starts_with("format,kart,name,lap,lap time (s),crossing,status\r\n"
+                             "practice,1,\"Blue, 12\",1,59.11,13:54:29.61,pressed\r\n"
+                             "practice,2,\"Red \"\"7\"\"\",1,60.03,13:54:30.94,pressed\r\n"))
         << practice;
     ASSERT_EQ(
         exportSessionCsv(splitDir.folder, splitDir.sessions()[0].id, out / "s.csv").exitStatus, 0);
     EXPECT_EQ(readFile(out / "s.csv"),
-              "format,kart,lap,lap time (s),crossing,interval 1 (s),interval 2 (s),interval 3 "
+              "format,kart,name,lap,lap time (s),crossing,interval 1 (s),interval 2 (s),interval 3 "
               "(s),status\r\n"
-              "split,Ann,1,60.51,13:54:21.54,20.17,20.17,20.17,pressed\r\n"
-              "split,Ann,2,60.51,13:55:22.05,20.17,20.17,20.17,pressed\r\n"
-              "split,Car 2,1,121.02,13:55:22.59,40.34,40.34,40.34,pressed\r\n");
+              "split,1,Ann,1,60.51,13:54:21.54,20.17,20.17,20.17,pressed\r\n"
+              "split,1,Ann,2,60.51,13:55:22.05,20.17,20.17,20.17,pressed\r\n"
+              "split,2,Car 2,1,121.02,13:55:22.59,40.34,40.34,40.34,pressed\r\n");
+}
+
+TEST(SessionCommands, TwoKartsOfOneNameStayTwoKartsInTheCsvAndTheReports) {
+    // Two practice karts both named Ann: kart 1 three laps of 59.11 s, kart 2 one of 65.00 s.
+    const FormatCase twoAnns{"practice", [](Scenario& s) {
+                                 s.at(secs(50000)).press('2').press('1').answer("Ann");
+                                 s.press('2').answer("Ann").press('9');
+                                 s.at(secs(50009.5)).press(F9);
+                                 const Hundredths t = secs(50010.5);
+                                 s.at(t).press(F1).at(t + 50_h).press(F2);
+                                 s.at(t + 5911_h).press(F1).at(t + 6550_h).press(F2);
+                                 s.at(t + 11822_h).press(F1).at(t + 17733_h).press(F1);
+                                 return t + 17733_h;
+                             }};
+    StateDir dir;
+    lostRun(dir, twoAnns);
+    const std::string id = dir.sessions()[0].id;
+    TempFolder out;
+    ASSERT_EQ(exportSessionCsv(dir.folder, id, out / "p.csv").exitStatus, 0);
+    EXPECT_EQ(readFile(out / "p.csv"),
+              "format,kart,name,lap,lap time (s),crossing,status\r\n"
+              "practice,1,Ann,1,59.11,13:54:29.61,pressed\r\n"
+              "practice,2,Ann,1,65.00,13:54:36.00,pressed\r\n"
+              "practice,1,Ann,2,59.11,13:55:28.72,pressed\r\n"
+              "practice,1,Ann,3,59.11,13:56:27.83,pressed\r\n");
+
+    // The page: a section for each kart, each with its own lap rows and figures.
+    ASSERT_EQ(reportSession(dir.folder, id, out / "p.html").exitStatus, 0);
+    const std::string page = readFile(out / "p.html");
+    std::vector<std::string> sections;
+    for (std::size_t at = page.find("<section class=\"kart\">"); at != std::string::npos;) {
+        const std::size_t end = page.find("</section>", at);
+        sections.push_back(page.substr(at, end - at));
+        at = page.find("<section class=\"kart\">", end);
+    }
+    ASSERT_GE(sections.size(), 2u);
+    auto count = [](const std::string& text, const std::string& piece) {
+        int n = 0;
+        for (std::size_t at = text.find(piece); at != std::string::npos;
+             at = text.find(piece, at + 1))
+            ++n;
+        return n;
+    };
+    for (const std::string& section : {sections[0], sections[1]})
+        EXPECT_TRUE(section.starts_with("<section class=\"kart\">\n<h2>Ann</h2>")) << section;
+    EXPECT_EQ(count(sections[0], "</td><td>0:59.1"), 3) << sections[0];
+    EXPECT_EQ(count(sections[0], "</td><td>1:05.0"), 0) << sections[0];
+    EXPECT_EQ(count(sections[1], "</td><td>1:05.0"), 1) << sections[1];
+    EXPECT_EQ(count(sections[1], "</td><td>0:59.1"), 0) << sections[1];
+
+    // The text report: a statistics block for each.
+    ASSERT_EQ(reportSession(dir.folder, id, out / "p.txt").exitStatus, 0);
+    const std::string report = readFile(out / "p.txt");
+    EXPECT_NE(report.find("Driver = Ann\r\n  Total track time =  2:57       Completed laps =  3 "),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("Driver = Ann\r\n  Total track time =  1:05       Completed laps =  1 "),
+              std::string::npos)
+        << report;
 }
 
 TEST(SessionCommands, ReportTakesTheTrackLengthTypedAfterTheSessionAsKey8Would) {
@@ -862,9 +921,9 @@ TEST(SessionCommands, CsvRowsOfASessionPastMidnightCarryTheDateOfTheirCrossing) 
               0);
     const std::string csv = readFile(out / "night.csv");
     EXPECT_EQ(csv.substr(csv.find("\r\n") + 2),
-              "practice,Car 1,1,58.25,2026-12-23 23:59:59.25,pressed\r\n"
-              "practice,Car 1,2,2.25,2026-12-24 00:00:01.50,pressed\r\n"
-              "practice,Car 1,3,86402.25,2026-12-25 00:00:03.75,pressed\r\n")
+              "practice,1,Car 1,1,58.25,2026-12-23 23:59:59.25,pressed\r\n"
+              "practice,1,Car 1,2,2.25,2026-12-24 00:00:01.50,pressed\r\n"
+              "practice,1,Car 1,3,86402.25,2026-12-25 00:00:03.75,pressed\r\n")
         << csv;
 }
 

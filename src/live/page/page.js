@@ -80,9 +80,13 @@ function chart(laps, bestLap) {
   return svg;
 }
 
+// A kart is known by its number (the key that marks it): two karts may share a name.
 function kartCard(kart, format) {
   const card = el('article', 'kart' + (kart.role === 'driver' ? ' own' : ''));
-  card.append(el('h3', '', kart.name + (kart.role === 'driver' ? ' (own)' : '')));
+  card.dataset.kart = kart.kart;
+  const heading = el('h3', '', kart.name + (kart.role === 'driver' ? ' (own)' : ''));
+  heading.prepend(el('span', 'number', String(kart.kart)), ' ');
+  card.append(heading);
   const last = el('div', 'last', kart.last ? lapText(kart.last.time) : '\u2013');
   // A lap the operator corrected says so beside its time.
   const lastLap = kart.laps[kart.laps.length - 1];
@@ -186,10 +190,11 @@ function listAgainAfter(before) {
 // first that changed. False when it does not apply (another session, a kart not held).
 function applyUpdate(data) {
   if (!shown || data.session !== shown.id) return false;
-  for (const k of data.karts) if (!shown.karts[k.kart - 1]) return false;
+  const kartOf = (number) => shown.karts.find((k) => k.kart === number);
+  if (!data.karts.every((k) => kartOf(k.kart))) return false;
   Object.assign(shown, data.status);
   for (const k of data.karts) {
-    const kart = shown.karts[k.kart - 1];
+    const kart = kartOf(k.kart);
     kart.laps.length = Math.min(kart.laps.length, k.from);
     for (const lap of k.laps) kart.laps.push(lap);
     for (const key of Object.keys(k)) if (key !== 'laps' && key !== 'from') kart[key] = k[key];

@@ -1,0 +1,195 @@
+#include "session/lap_model.h"
+
+#include <charconv>
+#include <sstream>
+
+#include "core/time_text.h"
+#include "session/session_events.h"
+
+namespace tvx {
+
+namespace {
+
+// Gathers the entries a timing screen stores while its crossings are recorded again.
+class Collect : public SessionEvents {
+public:
+    Collect(LapModel& model, const TimingFormat& timing, const TimingRecord& record,
+            const std::array<int, 6>& ahead)
+        : model_(model), timing_(timing), record_(record), ahead_(ahead) {}
+
+    void lapRecorded(const SessionState&, const LapEntry& entry) override {
+        const int number = keyOfColumn(timing_, entry.column);
+        SessionKart* kart = find(number);
+        if (!kart) return;
+        if (entry.behindSplit) {
+            // The kart behind crossed first: its latest lap gets the gap now.
+            if (SessionKart* behind = behindOf(number); behind && !behind->laps.empty())
+                behind->laps.back().split = entry.behindSplit;
+        }
+        const auto& crossings = record_.karts[static_cast<std::size_t>(number)];
+        if (entry.kind == LapEntry::Kind::Interval) {
+            // The interval from the kart's crossing before this one to this one.
+            const int at = ++intervalsMarked_[static_cast<std::size_t>(number)];
+            const bool estimated = at < static_cast<int>(crossings.size()) &&
+                                   stretchStatus(crossings, at - 1, at) == LapStatus::Estimated;
+            kart->inProgress.push_back({entry.time, estimated});
+            kart->inProgressLap = entry.lap;
+            return;
+        }
+        SessionLap lap{number,
+                       entry.lap,
+                       entry.time,
+                       entry.crossing,
+                       LapStatus::Pressed,
+                       kart->splits ? entry.split : std::nullopt,
+                       std::move(kart->inProgress)};
+        kart->inProgress.clear();
+        kart->inProgressLap = 0;
+        const std::vector<LapStretch>& stretches = stretchesOf(number);
+        if (lap.lap >= 1 && lap.lap <= static_cast<int>(stretches.size()))
+            lap.status = stretches[static_cast<std::size_t>(lap.lap) - 1].status;
+        model_.order.emplace_back(static_cast<std::size_t>(kart - model_.karts.data()),
+                                  kart->laps.size());
+        kart->laps.push_back(std::move(lap));
+    }
+
+private:
+    SessionKart* find(int number) {
+        for (SessionKart& k : model_.karts)
+            if (k.number == number) return &k;
+        return nullptr;
+    }
+    SessionKart* behindOf(int number) {
+        for (SessionKart& k : model_.karts)
+            if (k.splits && ahead_[static_cast<std::size_t>(k.number)] == number) return &k;
+        return nullptr;
+    }
+    const std::vector<LapStretch>& stretchesOf(int number) {
+        auto& laps = stretches_[static_cast<std::size_t>(number)];
+        if (!laps)
+            laps = lapsOf(record_.karts[static_cast<std::size_t>(number)], timing_.intervals);
+        return *laps;
+    }
+
+    LapModel& model_;
+    const TimingFormat& timing_;
+    const TimingRecord& record_;
+    const std::array<int, 6>& ahead_;
+    std::array<int, 6> intervalsMarked_{};
+    std::array<std::optional<std::vector<LapStretch>>, 6> stretches_{};
+};
+
+// The words of a stored line.
+std::vector<std::string> wordsOf(std::string_view line) {
+    std::vector<std::string> words;
+    std::istringstream in{std::string(line)};
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// The laps the stored lines of each kart's column show, up to its first empty line.
+void readStoredLines(LapModel& model, const SessionState& s) {
+    for (std::size_t k = 0; k < model.karts.size(); ++k) {
+        SessionKart& kart = model.karts[k];
+        for (int n = 1;; ++n) {
+            const std::string& line = s.history(kart.column, n);
+            if (line.empty()) break;
+            // A correction's mark takes the place of the blank that ends the line.
+            const bool estimated = line.back() == lapStatusMark(LapStatus::Estimated);
+            const bool notCounting = lineNotCounting(line);
+            const std::vector<std::string> words = wordsOf(line.substr(0, line.size() - 1));
+            if (words.size() < 2) continue;
+            int number = n;
+            std::from_chars(words.front().data(), words.front().data() + words.front().size(),
+                            number);
+            const Hundredths time = lapLineSeconds(line);
+            if (model.columns == LapColumns::Intervals &&
+                words.size() >= 3) {  // lap, interval, time
+                kart.inProgress.push_back({time, estimated});
+                kart.inProgressLap = number;
+                continue;
+            }
+            const LapStatus status = notCounting ? LapStatus::NotCounting
+                                     : estimated ? LapStatus::Estimated
+                                                 : LapStatus::Pressed;
+            model.order.emplace_back(k, kart.laps.size());
+            kart.laps.push_back(
+                {kart.number, number, time, {}, status, std::nullopt, std::move(kart.inProgress)});
+            kart.inProgress.clear();
+            kart.inProgressLap = 0;
+        }
+    }
+}
+
+}  // namespace
+
+Hundredths SessionLap::shownTime() const { return lapLineSeconds(timeText(time, 1)); }
+
+bool SessionLap::counts() const {
+    return shownTime() > Hundredths{} && status != LapStatus::NotCounting;
+}
+
+const SessionKart* LapModel::kart(int number) const {
+    for (const SessionKart& k : karts)
+        if (k.number == number) return &k;
+    return nullptr;
+}
+
+std::string kartName(const SessionState& s, const LapShape& shape, int number) {
+    const auto n = static_cast<std::size_t>(number);
+    if (n < shape.kartNames.size() && !shape.kartNames[n].empty())
+        return std::string(shape.kartNames[n]);
+    const TimingFormat timing = shape.timing(s);
+    const int column = timing.column[n];
+    if (!s.carName[static_cast<std::size_t>(column)].empty())
+        return s.carName[static_cast<std::size_t>(column)];
+    return "Car " + std::to_string(column);
+}
+
+LapModel lapModel(const SessionState& state, const LapShape& shape) {
+    const TimingFormat timing = shape.timing(state);
+    LapModel model;
+    model.columns = shape.columns;
+    model.intervals = shape.columns == LapColumns::Intervals ? state.intervalsPerLap : 0;
+    for (int k = 1; k <= timing.karts && k < 6; ++k) {
+        const auto n = static_cast<std::size_t>(k);
+        SessionKart kart;
+        kart.number = k;
+        kart.name = kartName(state, shape, k);
+        if (n < shape.roles.size()) kart.role = shape.roles[n];
+        kart.column = timing.column[n];
+        kart.splits = shape.columns == LapColumns::Split && shape.ahead[n] != 0;
+        model.karts.push_back(std::move(kart));
+    }
+    if (state.sessionFormat != shape.format) {
+        readStoredLines(model, state);
+        return model;
+    }
+    SessionState copy = state;
+    Collect collect(model, timing, copy.record, shape.ahead);
+    recordAgain(copy, timing, &collect);
+    return model;
+}
+
+std::optional<LapStatistics> lapStatistics(const SessionKart& kart) {
+    LapStatistics st;
+    for (const SessionLap& lap : kart.laps) {
+        const Hundredths t = lap.shownTime();
+        if (t <= Hundredths{}) continue;  // a double press shown as 0:00.0 counts for nothing
+        st.total += t;
+        ++st.count;
+        if (!lap.counts()) continue;  // on the track, but no measure of its pace
+        if (st.counting == 0) {
+            st.fastest = st.slowest = t;
+        } else {
+            if (t < st.fastest) st.fastest = t;
+            if (t > st.slowest) st.slowest = t;
+        }
+        st.countingTotal += t;
+        ++st.counting;
+    }
+    if (st.count == 0) return std::nullopt;
+    return st;
+}
+
+}  // namespace tvx

@@ -1,0 +1,184 @@
+#include "store/journal_recorder.h"
+
+#include <utility>
+
+#include "core/characters.h"
+#include "session/session_screen.h"
+#include "store/format_names.h"
+#include "store/journal_text.h"
+
+namespace tvx {
+
+namespace {
+
+constexpr std::string_view kProblemLead = "  Journal not written: ";
+constexpr std::string_view kWrittenAgain = "  Journal written again: every press is in it";
+constexpr std::string_view kWrittenAnew =
+    "  Journal removed: the session is written anew into a new journal";
+
+// The session id a journal file is named by.
+std::string idOfPath(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.substr(0, name.rfind('.'));
+}
+
+}  // namespace
+
+void JournalRecorder::noteText(std::string text) {
+    if (!unshown_) unshown_ = std::move(text);
+}
+
+void JournalRecorder::noteProblem(const Error& error) {
+    // A failed write says only its reason after the lead, which says the rest.
+    const Error shown = error.fault == Fault::JournalNotWritten
+                            ? Error{Fault::Unreadable, {}, error.detail}
+                            : error;
+    noteText(fittedMessage(kProblemLead, shown, static_cast<std::size_t>(kLapsLeftColumn - 1)));
+}
+
+void JournalRecorder::collectProblem() {
+    if (!file_) return;
+    if (file_->vanished()) {
+        writeAnew();
+        return;
+    }
+    if (auto problem = file_->takeProblem()) noteProblem(*problem);
+}
+
+void JournalRecorder::writeAnew() {
+    // The name is gone with everything in it: the whole journal again, under a name of its own.
+    const std::string id = idOfPath(file_->path());
+    Result<JournalStore::Opened> again =
+        store_.createAgain(id, file_->text(), file_->lastReading());
+    if (!again) {
+        // Kept as it is: a later write tries again, and the notice says why not now.
+        noteProblem(again.error());
+        return;
+    }
+    file_ = std::move(again->file);
+    unshown_.reset();
+    noteText(std::string(kWrittenAnew));
+}
+
+void JournalRecorder::append(const JournalEvent& event) {
+    if (!file_) return;
+    // Its outcome is told by the file's problem, taken just below.
+    (void)file_->appendEvent(event);
+    collectProblem();
+}
+
+void JournalRecorder::finish(EventKind kind, std::string text) {
+    if (!file_) return;
+    append(JournalEvent::of(kind, std::move(text)));
+    if (!file_) return;
+    JournalSummary summary{format_, start_, file_->lastReading(), menuLaps_};
+    // A summary that cannot be written leaves a journal that is read whole, as older ones are.
+    if (auto line = formatSummary(summary); line && file_->append(*line) && file_->whole()) {
+        // One that cannot be moved stays beside the others: start-up then reads its last line.
+        (void)store_.retire(*file_);
+    }
+    collectProblem();
+}
+
+void JournalRecorder::keyTaken(const KeyText& key, Hundredths reading) {
+    JournalEvent event = JournalEvent::keyAt(reading, key);
+    append(event);
+    visit_.push_back(std::move(event));
+}
+
+void JournalRecorder::atMenu(const SessionState& state) {
+    menuSnapshot_ = snapshotOf(state);
+    menuLaps_ = kartsOf(state, format_);
+    visit_.clear();
+    retired_.reset();
+}
+
+void JournalRecorder::sessionStarted(Context& ctx) {
+    JournalHeader header{ctx.con.terminal().startDate(), ctx.state.modeTag, ctx.clock(),
+                         menuSnapshot_};
+    Result<JournalStore::Opened> opened = store_.create(header);
+    if (file_) {
+        // The session before ends here; its journal names the one that follows, even one whose
+        // journal could not be made. Without that journal it gets no summary: it stays one to
+        // bring back after a crash.
+        std::string next =
+            opened ? idOfPath(opened->file->path()) : sessionIdFor(header.origin, header.start);
+        if (opened) {
+            finish(EventKind::Next, next);
+        } else {
+            append(JournalEvent::of(EventKind::Next, next));
+        }
+        retired_ = std::move(file_);
+    }
+    format_ = header.format;
+    start_ = header.start;
+    if (!opened) {
+        noteProblem(opened.error());
+        return;
+    }
+    file_ = std::move(opened->file);
+    // The keys from the menu to this start. They came at or before the start, and the journal
+    // holds no reading before it: they are written at the start's reading (nothing they lead
+    // through reads the clock for what is recorded).
+    for (const JournalEvent& e : visit_) append(e);
+}
+
+void JournalRecorder::saved(const std::optional<std::string>& failure, const std::string& path) {
+    append(failure ? JournalEvent::of(EventKind::SaveFailed, *failure)
+                   : JournalEvent::of(EventKind::SaveOk, path));
+}
+
+void JournalRecorder::settingChanged(const SessionState& s, MenuSetting setting) {
+    switch (setting) {
+        case MenuSetting::SessionLength:
+            append(JournalEvent::of(
+                EventKind::Note,
+                "session length " + journal::doubleText(s.raceMinutes) + " minutes"));
+            break;
+        case MenuSetting::TrackLength:
+            append(JournalEvent::of(EventKind::Note,
+                                    "track length " + journal::doubleText(s.trackLength) +
+                                        (s.unitsSign == -1 ? " miles" : " kilometers")));
+            break;
+    }
+}
+
+void JournalRecorder::quitConfirmed() {
+    finish(EventKind::End);
+    file_.reset();
+    retired_.reset();
+}
+
+void JournalRecorder::closeDeclined(JournalStore& store, JournalFile& file,
+                                    const ParsedJournal& journal, const SessionState& state) {
+    // Declined at start-up, before any screen: a failure leaves the session unfinished, so the
+    // next start-up offers it again, which is all that could be done about it now.
+    (void)file.appendEvent(JournalEvent::of(EventKind::Closed));
+    JournalSummary summary{journal.header.format, journal.header.start, file.lastReading(),
+                           kartsOf(state, journal.header.format)};
+    if (auto line = formatSummary(summary); line && file.append(*line) && file.whole()) {
+        (void)store.retire(file);  // as in finish()
+    }
+}
+
+void JournalRecorder::carryOn(std::unique_ptr<JournalFile> file, const JournalHeader& header) {
+    file_ = std::move(file);
+    format_ = header.format;
+    start_ = header.start;
+    append(JournalEvent::of(EventKind::Resume));
+}
+
+std::optional<std::string> JournalRecorder::takeNotice() {
+    // What was held back is tried again once a second, not only at the next press.
+    if (file_ && file_->keptBack() > 0) (void)file_->appendText({});
+    collectProblem();
+    const bool heldBack = file_ && file_->keptBack() > 0;
+    const bool wasHeldBack = std::exchange(heldBack_, heldBack);
+    if (wasHeldBack && !heldBack) noteText(std::string(kWrittenAgain));
+    return std::exchange(unshown_, std::nullopt);
+}
+
+std::string_view JournalRecorder::statusMark() { return heldBack_ ? kHeldBackMark : ""; }
+
+}  // namespace tvx

@@ -1,0 +1,77 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/keyboard.h"
+#include "session/context.h"
+#include "session/session_events.h"
+#include "store/journal_store.h"
+#include "store/state_snapshot.h"
+
+namespace tvx {
+
+// Writes the journals of a run. Every key the program takes goes into the journal of the
+// session in progress, if any, with the reading it was taken at. A session start opens a new
+// journal: its header holds the settings as they stood when the main menu last waited for a
+// key, and the keys taken since then follow it (they lead from the menu to the start, the
+// last of them the key that started it); the journal before it ends with "next" and the new
+// session's id. A finished journal ends with its summary line. Nothing here waits for the
+// disk: JournalFile flushes in the background.
+//
+// A journal whose name is found gone at a write (its folder or file removed) is written
+// anew, whole, into a new journal at once. While presses are held back (a full disk) the
+// status line keeps a mark; when they are all written again, it says so.
+class JournalRecorder : public KeyObserver, public SessionEvents {
+public:
+    explicit JournalRecorder(JournalStore& store) : store_(store) {}
+
+    void keyTaken(const KeyText& key, Hundredths reading) override;
+
+    void atMenu(const SessionState& state) override;
+    // Opens the session's journal.
+    void sessionStarted(Context& ctx) override;
+    // A line for a person reading the journal: the setting changed at the main menu.
+    void settingChanged(const SessionState& state, MenuSetting setting) override;
+    void saved(const std::optional<std::string>& failure, const std::string& path) override;
+    // The journal in progress is finished ("end", its summary) and closed.
+    void quitConfirmed() override;
+    // Recovery declined: the journal gets "closed" and its summary, from the state its
+    // replay left.
+    static void closeDeclined(JournalStore& store, JournalFile& file, const ParsedJournal& journal,
+                              const SessionState& state);
+    // A recovered session carries on in its own journal, which gets "resume".
+    void carryOn(std::unique_ptr<JournalFile> file, const JournalHeader& header);
+
+    // A journal problem not yet shown, as the status row says it; what was held back is
+    // tried again each time it is asked (once a second), and written again said once.
+    std::optional<std::string> takeNotice() override;
+    // kHeldBackMark while presses are held back.
+    std::string_view statusMark() override;
+    static constexpr std::string_view kHeldBackMark = "J!";
+
+    // The path of the journal in progress, or empty.
+    std::string currentPath() const { return file_ ? file_->path() : std::string(); }
+
+private:
+    void append(const JournalEvent& event);
+    void noteProblem(const Error& error);
+    void noteText(std::string text);
+    void collectProblem();
+    void writeAnew();
+    void finish(EventKind kind, std::string text = {});
+
+    JournalStore& store_;
+    std::unique_ptr<JournalFile> file_;
+    std::unique_ptr<JournalFile> retired_;  // finished by a session start; closed at the menu
+    StateSnapshot menuSnapshot_;
+    std::vector<JournalEvent> visit_;             // the keys taken since the menu last waited
+    std::string format_;                          // of the journal in progress
+    Hundredths start_{};                          // its start
+    std::vector<JournalSummary::Kart> menuLaps_;  // each kart's laps when the menu last waited
+    std::optional<std::string> unshown_;          // a notice the timing screen has not shown yet
+    bool heldBack_ = false;                       // presses were held back at the last look
+};
+
+}  // namespace tvx

@@ -347,6 +347,10 @@ void runScale(unsigned clients, int sessionPresses, int presses) {
         if (std::all_of(streams.begin(), streams.end(), [](const Stream& s) { return s.lastId; }))
             break;
     }
+    // One press first: the session taken up again after the server started is replayed
+    // whole once, when its first line comes; the figures are of the presses after it.
+    (void)journal.appendEvent(
+        tvx::JournalEvent::keyAt(at += tvx::Hundredths{243}, tvx::keys::F(5)));
     std::this_thread::sleep_for(2s);
     for (int k = 0; k < 3; ++k)
         for (Stream& s : streams) take(s);

@@ -229,7 +229,7 @@ void LiveFeed::grow() {
     s.listing.writtenMicros = 0;
     if (struct stat st{}; tail.endsInKey() && ::stat(tail.path().c_str(), &st) == 0)
         s.listing.writtenMicros = writtenMicros(st);
-    SessionSource::takeReplay(s, *growing_->driver());
+    SessionSource::takeReplay(s, *growing_->driver(), &growing_->laps());
     cache_[live->id] = Cached{*live, std::make_shared<const PublishedSession>(
                                          std::make_shared<const LiveSession>(std::move(s)))};
 }

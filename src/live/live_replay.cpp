@@ -142,6 +142,35 @@ private:
     std::size_t keysGiven_ = 0;
 };
 
+// The replay, noting the laps the timing screens store and whether the record was made again.
+class GrowingReplay::Driver : public ReplayDriver {
+public:
+    using ReplayDriver::ReplayDriver;
+    void lapRecorded(const SessionState&, const LapEntry& entry) override {
+        stored.push_back(entry);
+    }
+    void corrected(const SessionState&) override { wholeAgain = true; }
+    void sessionStarted(Context&) override { wholeAgain = true; }
+
+    std::vector<LapEntry> stored;  // since the laps were last taken
+    bool wholeAgain = true;        // the laps are to be made whole
+};
+
+const ReplayDriver* GrowingReplay::driver() const { return driver_.get(); }
+
+const LapModel& GrowingReplay::laps() {
+    Driver& d = *driver_;
+    if (!d.format()) {
+        laps_ = {};
+    } else if (d.wholeAgain ||
+               !addStoredLaps(laps_, d.reportState(), d.format()->laps(), d.stored)) {
+        laps_ = d.laps();
+    }
+    d.stored.clear();
+    d.wholeAgain = false;
+    return laps_;
+}
+
 GrowingReplay::GrowingReplay(std::string path, const ReplayProgram& program)
     : tail_(std::move(path)), program_(program) {}
 
@@ -164,7 +193,7 @@ bool GrowingReplay::update() {
         // The program starts once the whole header has been read.
         if (!tail_.header()) return false;
         feed_ = std::make_unique<Feed>(tail_.header()->origin, tail_.header()->start);
-        driver_ = std::make_unique<ReplayDriver>(*tail_.header(), program_.startUp, *feed_);
+        driver_ = std::make_unique<Driver>(*tail_.header(), program_.startUp, *feed_);
         thread_ = std::thread([this] {
             driver_->run(program_.menuLoop);
             feed_->ended();

@@ -33,16 +33,21 @@ public:
     // cannot be replayed (a whole replay then says why, as for any kept session).
     bool live() const;
     // The replay, to be read only between updates.
-    const ReplayDriver* driver() const { return driver_.get(); }
+    const ReplayDriver* driver() const;
     const JournalTail& tail() const { return tail_; }
+    // The session's laps as they stand, between updates: the laps the screen stored since the
+    // last call added, or made whole again after a correction.
+    const LapModel& laps();
 
-    class Feed;  // the keys handed to the program's thread
+    class Feed;    // the keys handed to the program's thread
+    class Driver;  // the replay, noting what the screens stored
 
 private:
     JournalTail tail_;
     const ReplayProgram& program_;
     std::unique_ptr<Feed> feed_;
-    std::unique_ptr<ReplayDriver> driver_;
+    std::unique_ptr<Driver> driver_;
+    LapModel laps_;
     std::thread thread_;
     bool givenUp_ = false;
 };

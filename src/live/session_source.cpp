@@ -111,7 +111,7 @@ LiveSession SessionSource::load(const LiveListing& listing) const {
     return out;
 }
 
-void SessionSource::takeReplay(LiveSession& out, const ReplayDriver& replay) {
+void SessionSource::takeReplay(LiveSession& out, const ReplayDriver& replay, const LapModel* laps) {
     if (!replay.problem().empty() || !replay.format()) {
         out.problem = "cannot be replayed: " + replay.problem();
         return;
@@ -127,7 +127,7 @@ void SessionSource::takeReplay(LiveSession& out, const ReplayDriver& replay) {
     if (s.raceLength != Hundredths{}) out.lapsRemaining = format.lapsRemaining(s);
     out.intervalsPerLap = s.intervalsPerLap;
 
-    out.karts = replay.laps().karts;
+    out.karts = laps ? laps->karts : replay.laps().karts;
 }
 
 }  // namespace tvx

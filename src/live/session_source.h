@@ -67,7 +67,9 @@ public:
     const Replay& replay() const { return replay_; }
     // The figures and laps of a replayed session into `out` (its listing, clock frame and
     // journal's readings already there); out.problem says why when it could not be replayed.
-    static void takeReplay(LiveSession& out, const ReplayDriver& replay);
+    // `laps`, when given, are its laps as they stand (else they are made from its state).
+    static void takeReplay(LiveSession& out, const ReplayDriver& replay,
+                           const LapModel* laps = nullptr);
     // Whether a file name of the folder is a journal's.
     static bool isJournalName(const std::string& name);
 

@@ -11,6 +11,7 @@ let shownEvent = 0;  // the number of the live event it stands at
 let clockAt = 0;     // a reading of the timing program's clock (hundredths, in its frame)...
 let receivedAt = 0;  // ...and when it came, by this page's clock
 let liveView = true; // the session being timed now, or a kept one
+let wholeLoads = 0;  // how often the live session was loaded whole
 
 const $ = (id) => document.getElementById(id);
 
@@ -203,6 +204,7 @@ function applyUpdate(data) {
 }
 
 async function loadLive() {
+  ++wholeLoads;
   const data = await getJson('api/live');
   setClock(data.now);
   shownEvent = data.event;

@@ -88,6 +88,32 @@ for i in "${!marks[@]}"; do
     same "after ${marks[i]} at ${times[i]}"
 done
 
+# The state folder removed while timing: at the next press the program writes the journal
+# anew, and the follower reads on in it: the laps above the status row are the operator's
+# within a second (row 24 holds the operator's notice of the journal written anew).
+same_above_status() {
+    local what=$1 tries=10 a b
+    while ((tries-- > 0)); do
+        a="$(on "$OPERATOR"; e2e_screen | head -n 23)"
+        b="$(on follow; e2e_screen | head -n 23)"
+        [ "$a" = "$b" ] && return 0
+        sleep 0.1
+    done
+    on "$OPERATOR"
+    diff <(printf '%s\n' "$a") <(printf '%s\n' "$b") >&2
+    e2e_fail "the follower's laps differ from the operator's $what"
+}
+rm -rf -- "$E2E_STATE_HOME/torvanex"
+set_clock "10:02:30"
+e2e_keys F1
+e2e_wait_for "Journal removed: the session is written anew"
+same_above_status "after the state folder was removed and the journal written anew"
+e2e_keys F2
+same_above_status "at the press after that"
+set_clock "10:02:50"
+e2e_wait_gone "Journal removed"
+same "once the notice is gone"
+
 # A key on the follower does nothing there. At 80x24 both show the page with the same row left
 # out; a pane smaller still shows the notice, as the program's own does, and the screen comes
 # back whole.

@@ -39,11 +39,7 @@ void redrawPractice(Context& ctx) {
     for (int k = 1; k <= kKarts; ++k) {
         if (s.timerStart[k] != Hundredths{}) refreshPracticeTimer(ctx, k);
     }
-    if (s.lapCount[1] > 0 && s.raceLength != Hundredths{}) {
-        updatePracticeLapsRemaining(ctx);
-    } else {
-        drawLapsRemaining(ctx, "");
-    }
+    drawLapsRemainingNow(ctx);
 }
 
 void drawScreen(Context& ctx) {
@@ -80,6 +76,7 @@ void resumePracticeSession(Context& ctx) {
     enterTimingKeys(ctx);
     drawScreen(ctx);
     redrawPracticeColumns(ctx);
+    drawLapsRemainingNow(ctx);
 }
 
 TimingFormat practiceTiming() {
@@ -116,7 +113,12 @@ void runPracticeScreen(Context& ctx) {
         };
     };
     std::vector<std::pair<int, TimingScreen::Handler>> handlers{
-        {7, handled(resumePracticeSession)},
+        {7,
+         [&ctx, &fix] {
+             resumePracticeSession(ctx);
+             fix.showSuspects();
+             return HandlerResult::Handled;
+         }},
         {9, handled(startPracticeSession)},
         {6, [&fix] { return fix.undo(); }},
         {8, [&fix] { return fix.openMenu(); }}};

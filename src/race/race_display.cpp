@@ -28,10 +28,13 @@ void drawRaceLayout(Console& con) {
 std::string splitEntryText(const std::string& time) { return "     " + time + " "; }
 
 namespace {
-// A closed split, on the row of the leader's latest lap.
+// A closed split, on the row of the leader's latest lap; one that closes before the leader has
+// a lap (the kart behind crossed first from the start) goes below the slot's previous split,
+// from the first lap row on, never over the headings nor over the split before it.
 void recordSplit(Context& ctx, int sp, const std::string& text) {
     SessionState& s = ctx.state;
-    s.nextRow[sp] = s.nextRow[1] - 1;
+    const int previous = s.lapCount[sp] > 0 ? s.nextRow[sp] + 1 : kFirstTableRow;
+    s.nextRow[sp] = std::min(std::max(s.nextRow[1] - 1, previous), kRunningRow);
     ctx.con.writeAt(s.nextRow[sp], s.slotColumn[sp], text);
     ++s.lapCount[sp];
     s.setHistory(sp, s.lapCount[sp], splitEntryText(text));
@@ -150,7 +153,7 @@ bool splitTimerShown(const SessionState& s, int slot) {
 
 int runningSplitRow(const SessionState& s, int slot) {
     // Row 5 until the kart behind completes a lap, then the row after this slot's latest split.
-    return s.lapCount[slot + 1] < 1 ? kFirstTableRow : s.nextRow[slot] + 1;
+    return s.lapCount[slot + 1] < 1 ? kFirstTableRow : std::min(s.nextRow[slot] + 1, kRunningRow);
 }
 
 void drawRunningSplitTimers(Context& ctx) {

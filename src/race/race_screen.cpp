@@ -79,24 +79,22 @@ void kartCrosses(Context& ctx, CorrectionKeys& fix, int kart) {
     showDueKart(ctx);
 }
 
-// F7: the race left by F10 carries on, its entries drawn again, the rotation where it was.
+// F7: the race left by F10 carries on, its entries and laps remaining drawn again, the
+// rotation where it was.
 void resumeRace(Context& ctx) {
     openRotation(ctx);
     redrawRaceHistory(ctx);
+    drawLapsRemainingNow(ctx);
     showDueKart(ctx);
 }
 
 // The table drawn anew from the stored entries, after a correction.
 void redrawRace(Context& ctx) {
-    const SessionState& s = ctx.state;
     for (int r = 5; r <= 23; ++r) ctx.con.writeAt(r, 1, std::string(80, ' '));
     redrawRaceHistory(ctx);
     drawRunningLapTimers(ctx);
     drawRunningSplitTimers(ctx);
-    std::optional<std::string> laps;
-    if (s.lapCount[1] > 0 && s.raceLength != Hundredths{})
-        laps = lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart, s.lapCount[1]);
-    drawLapsRemaining(ctx, laps.value_or(""));
+    drawLapsRemainingNow(ctx);
     showDueKart(ctx);
 }
 
@@ -129,8 +127,25 @@ Hundredths nextRacePass(Context& ctx, bool ownSession) {
 }  // namespace
 
 int dueKart(const SessionState& s) {
+    // Each kart crosses once a lap, so the kart due is the one that crossed longest ago: in
+    // the order they crossed on the latest lap, the one after the kart that crossed last. A
+    // kart that has not crossed yet comes first, in the rotation from the last one.
     const auto last = s.record.latest();
-    return last ? last->kart % kRaceKarts + 1 : 1;
+    if (!last) return 1;
+    int due = 0;
+    std::optional<Crossing> oldest;
+    for (int step = 1; step <= kRaceKarts; ++step) {
+        const int k = (last->kart + step - 1) % kRaceKarts + 1;
+        const auto& crossings = s.record.karts[k];
+        if (crossings.empty()) return k;
+        const Crossing& latest = crossings.back();
+        if (!oldest || latest.at < oldest->at ||
+            (latest.at == oldest->at && latest.id < oldest->id)) {
+            oldest = latest;
+            due = k;
+        }
+    }
+    return due;
 }
 
 void showDueKart(Context& ctx) {
@@ -202,7 +217,12 @@ void runRaceFormat(Context& ctx) {
                  return HandlerResult::Redraw;
              }},
             {6, [&fix] { return fix.undo(); }},
-            {7, redrawn(resumeRace)},
+            {7,
+             [&ctx, &fix] {
+                 resumeRace(ctx);
+                 fix.showSuspects();
+                 return HandlerResult::Redraw;
+             }},
             {8, [&fix] { return fix.openMenu(); }},
             {9, redrawn(startRace)},
         },

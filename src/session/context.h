@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,13 @@ struct Context {
     SessionEvents* events = &noSessionEvents();  // never null
     FileAccess files = {};
     bool statusCovered = false;  // row 24 shows a notice in place of its labels
+    // The notices for row 24 in the order they came: the first is in view from `since` (none:
+    // not yet shown) for kNoticeShownFor, then the next, so each is seen.
+    struct Notices {
+        std::deque<std::string> waiting;
+        std::optional<Hundredths> since;
+    };
+    Notices notices{};
     // A report key 8 wrote: the row its question left the cursor on, and the file's full path,
     // for the menu to say where it saved and how many laps.
     struct SavedReport {

@@ -29,23 +29,42 @@ void writeFigure(Console& con, int column, const std::string& text, std::size_t 
     con.moveCursor(24, column + static_cast<int>(text.size()));
 }
 
-// A notice not yet shown is written over row 24 up to the laps-remaining figure, and true
-// says the figures wait until the next refresh, which draws the labels again.
-bool coverStatusLine(Context& ctx) {
-    // The row up to the laps-remaining figure, which stays: it is drawn only when a lap is.
-    const int width = kLapsLeftColumn - 1;
-    if (std::optional<std::string> notice = ctx.events->takeNotice()) {
-        ctx.con.writeAt(24, 1, fittedTo(*notice, width));
-        ctx.statusCovered = true;
-        return true;
+// A notice joins the waiting ones, unless it says again what the last of them says (a problem
+// told at every try): false then.
+bool queueNotice(Context& ctx, std::string text) {
+    std::deque<std::string>& waiting = ctx.notices.waiting;
+    if (!waiting.empty() && waiting.back() == text) return false;
+    waiting.push_back(std::move(text));
+    return true;
+}
+
+// The first notice waiting, written over row 24 up to the laps-remaining figure, which stays:
+// it is drawn only when a lap is.
+void writeNotice(Context& ctx) {
+    ctx.con.writeAt(24, 1, fittedTo(ctx.notices.waiting.front(), kLapsLeftColumn - 1));
+    ctx.statusCovered = true;
+}
+
+// Whether a notice is in view on row 24 at `now`: the first waiting until its time is up, then
+// the next. Once none is left the labels come back (the figures follow at once), with the
+// listener's mark in the blanks before the first label, so every figure stays readable.
+bool noticeInView(Context& ctx, Hundredths now) {
+    Context::Notices& notices = ctx.notices;
+    while (!notices.waiting.empty()) {
+        if (!notices.since) notices.since = now;
+        if (now - *notices.since < kNoticeShownFor) {
+            writeNotice(ctx);  // again: a correction menu may have covered it meanwhile
+            return true;
+        }
+        notices.waiting.pop_front();
+        notices.since.reset();
     }
     if (ctx.statusCovered) {
-        ctx.con.writeAt(24, 1,
-                        std::string_view(kStatusLine).substr(0, static_cast<std::size_t>(width)));
+        ctx.con.writeAt(
+            24, 1,
+            std::string_view(kStatusLine).substr(0, static_cast<std::size_t>(kLapsLeftColumn - 1)));
         ctx.statusCovered = false;
     }
-    // A mark stands in the blanks before the first label, so every figure stays readable; the
-    // notice that ends it draws the labels again after it.
     if (std::string_view mark = ctx.events->statusMark(); !mark.empty())
         ctx.con.writeAt(24, 1, mark.substr(0, 2));
     return false;
@@ -93,6 +112,17 @@ void startSession(Context& ctx, FormatId format, int lapCountStart) {
 
 void drawStatusLine(Console& con) { con.writeAt(24, 1, kStatusLine); }
 
+void showNotice(Context& ctx, std::string text) {
+    Context::Notices& notices = ctx.notices;
+    if (!queueNotice(ctx, std::move(text)) || notices.waiting.size() > 1 || ctx.statusHeld ||
+        ctx.state.clockRunning <= 0)
+        return;
+    const int row = ctx.con.cursorRow(), column = ctx.con.cursorColumn();
+    notices.since = ctx.clock();
+    writeNotice(ctx);
+    ctx.con.moveCursor(row, column);
+}
+
 Hundredths statusDueAfter(Hundredths lastTick) {
     return std::chrono::floor<Seconds>(lastTick) + Seconds{1} + Hundredths{1};
 }
@@ -105,11 +135,16 @@ void refreshStatusLine(Context& ctx) {
     SessionState& s = ctx.state;
     Hundredths now = ctx.clock();
     if (ctx.statusHeld) {
-        s.lastTickTime = now;  // a correction menu covers the row: its figures come back after
+        // A correction menu covers the row: its figures come back after, and a notice it hid
+        // is shown again for its whole time.
+        s.lastTickTime = now;
+        ctx.notices.since.reset();
         return;
     }
-    if (coverStatusLine(ctx)) {
-        s.lastTickTime = now;  // the figures come back with the labels at the next refresh
+    if (std::optional<std::string> notice = ctx.events->takeNotice())
+        queueNotice(ctx, std::move(*notice));
+    if (noticeInView(ctx, now)) {
+        s.lastTickTime = now;  // the figures come back with the labels once it is gone
         return;
     }
     const Seconds elapsed = std::chrono::floor<Seconds>(now - s.greenFlagTime);
@@ -146,6 +181,16 @@ void drawLapsRemaining(Context& ctx, const std::string& text) {
     int column = ctx.con.cursorColumn();
     ctx.con.writeAt(24, kLapsLeftColumn, padded(text, kLapsFieldWidth));
     ctx.con.moveCursor(ctx.state.savedCursorRow, column);
+}
+
+void drawLapsRemainingNow(Context& ctx) {
+    const SessionState& s = ctx.state;
+    if (s.lapCount[1] <= 0 || s.raceLength == Hundredths{}) {
+        drawLapsRemaining(ctx, "");
+    } else if (auto laps = lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart,
+                                             s.lapCount[1])) {
+        drawLapsRemaining(ctx, *laps);
+    }
 }
 
 std::string lapNumberText(int lap) {

@@ -35,6 +35,12 @@ void startSession(Context& ctx, FormatId format, int lapCountStart);
 void clearTimingTables(SessionState& state, int lapCountStart);
 
 void drawStatusLine(Console& con);  // the labels at row 24, column 1, no line end
+// How long a notice stays on row 24, in place of the labels and the time figures (the laps
+// remaining stay), before the next notice or the figures come back.
+constexpr Hundredths kNoticeShownFor = Seconds{5};
+// A notice for row 24: in view at once when no other is, else after those before it; the
+// notices the listener gives (SessionEvents::takeNotice) come the same way.
+void showNotice(Context& ctx, std::string text);
 // The first reading at which the once-a-second status refresh is due after `lastTick`
 // (the clock must read more than INT(lastTick) + 1 seconds).
 Hundredths statusDueAfter(Hundredths lastTick);
@@ -53,6 +59,10 @@ std::optional<std::string> lapsRemainingText(Hundredths endTime, Hundredths read
 std::optional<std::string> runningLapsRemaining(const SessionState& state);
 // Writes the figure at row 24, column 71, padded to its field, keeping the cursor.
 void drawLapsRemaining(Context& ctx, const std::string& text);
+// The figure as column 1's laps give it, drawn at once (a screen drawn anew, a correction):
+// blank before its first lap or without a session length; left as it is when its laps give
+// no average.
+void drawLapsRemainingNow(Context& ctx);
 
 // The lap number field of a stored lap line (three characters, right-aligned; wider only from
 // lap 1000 on) and the whole 13-character line: number, blanks, time text, a blank. The time

@@ -17,8 +17,10 @@ std::string estimated(std::string line) {
     markLine(line, '*');
     return line;
 }
+// A split as the table shows it; below zero the kart behind crossed first: "-0:01.0".
 std::string split(double seconds) {
-    return splitEntryText(seconds < 0 ? gapAheadText(secs(-seconds)) : timeText(secs(seconds), 1));
+    const std::string time = timeText(secs(seconds < 0 ? -seconds : seconds), 1);
+    return splitEntryText(seconds < 0 ? "-" + time.substr(1) : time);
 }
 
 struct Expected {
@@ -59,6 +61,21 @@ TEST(RaceCorrections, PressesOutOfTurnAndCorrections) {
           {lap(1, 61.5), lap(2, 58.5), lap(3, 62)},
           {split(1.5), split(3), split(2)},
           {lap(1, 63), lap(2, 60), lap(3, 61)}}},
+        {"the follower passes the racer and falls back",
+         {{61, F1},
+          {62.5, F2},
+          {64, F3},
+          {122, F1},
+          {123, F3},
+          {123.5, F2},  // the follower ahead by half a second
+          {183, F1},
+          {184.5, F2},
+          {186, F3}},
+         {{lap(1, 60), lap(2, 61), lap(3, 61)},
+          {split(1.5), split(1.5), split(1.5)},
+          {lap(1, 61.5), lap(2, 61), lap(3, 61)},
+          {split(1.5), split(-0.5), split(1.5)},
+          {lap(1, 63), lap(2, 59), lap(3, 63)}}},
         {"the follower missed once, then its long lap split",
          {{61, F1},
           {62.5, F2},
@@ -97,6 +114,9 @@ TEST(RaceCorrections, PressesOutOfTurnAndCorrections) {
             EXPECT_EQ(s.text(row, 1, 13), e.leader[n]);
             if (n < e.leaderSplit.size()) {
                 EXPECT_EQ(s.text(row, 16, 13), e.leaderSplit[n]);
+            }
+            if (n < e.racerSplit.size()) {
+                EXPECT_EQ(s.text(row, 48, 13), e.racerSplit[n]);
             }
         }
     }

@@ -71,6 +71,51 @@ TEST(RaceDisplay, RunningSplitTimerRows) {
     }
 }
 
+// Nothing is ever drawn over the banner or the headings: a split that closes before the leader
+// has a lap goes on the first lap row, and the next one below it.
+TEST(RaceDisplay, SplitsBeforeTheLeadersFirstLapStayOffTheHeadings) {
+    struct Case {
+        const char* what;
+        std::vector<Press> script;
+        double end;
+        std::vector<std::pair<int, const char*>> leaderSplits, racerSplits;  // row, text
+    };
+    // The racer and the follower cross first; F5 is gone with their crossings.
+    const std::vector<Press> behindFirst{{0, F9},    {2, F2},  {3, F3},     {5, F5},     {65, F1},
+                                         {66.5, F2}, {68, F3}, {126.5, F1}, {128.5, F2}, {130, F3}};
+    const std::vector<Case> cases{
+        {"the karts behind cross before the leader ever does",
+         behindFirst,
+         69,
+         {{5, " 0:01.5"}},
+         {{5, " 0:01.5"}}},
+        {"and the splits of the next lap go below",
+         behindFirst,
+         131,
+         {{5, " 0:01.5"}, {6, " 0:02.0"}},
+         {{5, " 0:01.5"}, {6, " 0:01.5"}}},
+        {"the racer's first lap before the leader's first crossing: ahead",
+         {{0, F9}, {2, F2}, {63, F2}, {64, F1}},
+         65,
+         {{5, "-0:01.0"}},
+         {}},
+    };
+    RaceScenario entry;
+    entry.wake();
+    entry.run(runRaceFormat);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RaceScenario s;
+        play(s, c.script, c.end);
+        s.run(runRaceFormat);
+        EXPECT_EQ(s.screen(1, 4), entry.screen(1, 4));
+        for (auto [row, text] : c.leaderSplits) EXPECT_EQ(s.text(row, 21, 7), text) << row;
+        for (auto [row, text] : c.racerSplits) EXPECT_EQ(s.text(row, 53, 7), text) << row;
+        EXPECT_EQ(s.state.lapCount[2], static_cast<int>(c.leaderSplits.size()));
+        EXPECT_EQ(s.state.lapCount[4], static_cast<int>(c.racerSplits.size()));
+    }
+}
+
 TEST(RaceDisplay, LapsRemainingFromTheLeadersAverage) {
     struct Case {
         const char* what;

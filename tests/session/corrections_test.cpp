@@ -136,6 +136,11 @@ TEST(SuspectLaps, UnderHalfOrOverOnePointEightTimesTheMedian) {
          {true, true, true, true},
          {false, false, false, false}},  // median 8400
         {{6000_h, 6000_h, 6000_h, 10801_h}, {true, true, true, true}, {false, false, false, true}},
+        {{6000_h, 6000_h, 6000_h, 10800_h},
+         {true, true, true, true},
+         {false, false, false, false}},  // exactly 1.8 times the median 6000: not over it
+        {{6000_h, 6000_h, 3000_h}, {true, true, true}, {false, false, false}},  // exactly half
+        {{6000_h, 6000_h, 2999_h}, {true, true, true}, {false, false, true}},   // under half
         {{6000_h, 6000_h, 6000_h, 30000_h},
          {true, true, true, false},
          {false, false, false, false}},  // a lap not counting is the operator's decision

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "core/characters.h"
 #include "core/time_text.h"
 #include "session/lap_model.h"
 #include "session/report.h"
@@ -132,6 +133,40 @@ TEST(StatusLine, FiguresArePaddedSoNoDigitIsLeftBehind) {
     EXPECT_EQ(s.text(24, 18, 9), " 1:01    ");
     EXPECT_EQ(s.text(24, 71, 7), "99     ");
     EXPECT_EQ(s.state.lastTickTime, secs(36061));
+}
+
+// A notice a key handler gives is in view at once, the cursor where it was; one given while
+// another is in view waits for it (the same text twice in a row waits once), and the labels
+// and figures come back after the last.
+TEST(StatusLine, NoticesComeInTurnForFiveSecondsEach) {
+    Scenario s{secs(36000)};
+    startSession(s.ctx, FormatId::Practice, 0);
+    drawStatusLine(s.con);
+    drawLapsRemaining(s.ctx, " 12");
+    s.con.moveCursor(7, 9);
+    showNotice(s.ctx, "  First");
+    showNotice(s.ctx, "  Second");
+    showNotice(s.ctx, "  Second");  // told again before it is shown: once is enough
+    EXPECT_EQ(s.row(24), fittedTo("  First", kLapsLeftColumn - 1) + " 12" + std::string(7, ' '));
+    EXPECT_EQ(s.con.cursorRow(), 7);
+    EXPECT_EQ(s.con.cursorColumn(), 9);
+    const struct {
+        double at;
+        const char* shown;
+    } checks[] = {{36004.99, "  First"},
+                  {36005, "  Second"},
+                  {36009.99, "  Second"},
+                  {36010, "  ELAPSED TIME =  0:10"}};
+    for (const auto& c : checks) {
+        s.at(secs(c.at)).wake();
+        s.run([&](Context& ctx) {
+            ctx.con.idleUntil(secs(c.at));
+            refreshStatusLine(ctx);
+        });
+        const std::string shown = c.shown;
+        EXPECT_EQ(s.text(24, 1, static_cast<int>(shown.size())), shown) << c.at;
+        EXPECT_EQ(s.text(24, 71, 3), " 12") << c.at;
+    }
 }
 
 TEST(StatusLine, DueOnTheFirstReadingPastTheNextWholeSecond) {

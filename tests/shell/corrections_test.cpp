@@ -261,6 +261,12 @@ TEST(Corrections, RandomPressesAndCorrectionsOnEveryScreen) {
             }
             s.at(rel(t + 1)).wake();
             s.run(f.run);
+            // Nothing is drawn over the banner and the headings.
+            Scenario fresh{rel(0)};
+            f.enter(fresh);
+            fresh.at(rel(1.5)).wake();
+            fresh.run(f.run);
+            EXPECT_EQ(s.screen(1, 4), fresh.screen(1, 4));
 
             SessionState rebuilt = s.state;
             ScriptedTerminal term{rel(0)};

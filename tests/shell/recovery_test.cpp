@@ -322,6 +322,67 @@ TEST(Recovery, F7AfterRecoveryCarriesTheSessionOnFromItsOwnStart) {
     }
 }
 
+// Kart 1 (the leader) laps 60 s three times, then 120 s, a lap marked "?" on row 8.
+Hundredths scriptSuspectRace(Scenario& s) {
+    s.at(secs(50000)).press('1').at(secs(50010)).press(F9).at(secs(50011)).press(F5);
+    Hundredths t = secs(50011);
+    for (int lap : {60, 60, 60, 120}) {
+        t += Seconds{lap};
+        s.at(t).press(F1).at(t + 150_h).press(F2).at(t + 300_h).press(F3);
+    }
+    return t + 300_h;
+}
+Hundredths scriptSuspectPractice(Scenario& s) {
+    s.at(secs(50000)).press('2').press('9').at(secs(50010)).press(F9);
+    Hundredths t = secs(50011);
+    s.at(t).press(F1);
+    for (int lap : {60, 60, 60, 120}) s.at(t += Seconds{lap}).press(F1);
+    return t;
+}
+
+// F7 shows the session as it stood when it was left, by F10 or by a lost run: the suspect
+// marks and the laps remaining at once, not from the next lap on.
+TEST(Recovery, F7ShowsTheSuspectMarksAndTheLapsRemainingAtOnce) {
+    struct Case {
+        FormatCase format;
+        char menuKey;
+        const char* enter;  // the keys from the menu to the timing screen
+    };
+    const Case cases[] = {
+        {{"race", scriptSuspectRace}, '1', ""},
+        {{"practice", scriptSuspectPractice}, '2', "9"},
+    };
+    for (const Case& c : cases) {
+        for (bool recovered : {false, true}) {
+            SCOPED_TRACE(std::string(c.format.name) + (recovered ? ", recovered" : ", F10"));
+            StateDir dir;
+            JournaledRun b{secs(49990)};
+            b.s.answer("i");
+            const Hundredths last = c.format.script(b.s);
+            b.s.at(last + 150_h).wake();
+            b.go(dir.folder);  // the run is lost here
+            ASSERT_EQ(b.con.page().text(8, 13, 1), std::string(1, kSuspectMark)) << b.row(8);
+            const std::string lapsLeft = b.con.page().text(24, kLapsLeftColumn, 7);
+            ASSERT_NE(lapsLeft, std::string(7, ' '));
+
+            StateDir other;
+            JournaledRun run{recovered ? last + 200_h : secs(49990)};
+            if (recovered) {
+                run.s.answer("Y");
+            } else {
+                run.s.answer("i");
+                c.format.script(run.s);
+                run.s.at(last + 200_h).press(F10);
+            }
+            run.s.at(last + 300_h).press(c.menuKey).type(c.enter).at(last + 400_h).press(F7);
+            run.s.at(last + 450_h).wake();
+            run.go(recovered ? dir.folder : other.folder);
+            EXPECT_EQ(run.con.page().text(8, 13, 1), std::string(1, kSuspectMark)) << run.row(8);
+            EXPECT_EQ(run.con.page().text(24, kLapsLeftColumn, 7), lapsLeft);
+        }
+    }
+}
+
 TEST(Recovery, ATornLastLineIsLeftOutAndCutOff) {
     const std::string expected = uninterruptedReport(kFormats[1]);
     StateDir dir;

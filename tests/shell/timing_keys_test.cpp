@@ -219,3 +219,69 @@ TEST(KeyTraps, QuitAndStartInOnePassKeepTheSession) {
 
 }  // namespace
 }  // namespace tvx::test
+
+namespace tvx::test {
+namespace {
+
+// Notices for row 24, each given once when its reading has come, as the journal gives its own.
+struct TimedNotices : SessionEvents {
+    Context* ctx = nullptr;
+    std::vector<std::pair<Hundredths, std::string>> due;
+    std::optional<std::string> takeNotice() override {
+        if (due.empty() || ctx->clock() < due.front().first) return std::nullopt;
+        std::string text = due.front().second;
+        due.erase(due.begin());
+        return text;
+    }
+};
+
+// Every notice stays in view for five seconds, one after the other, on every timing screen;
+// a correction menu that covers one shows it again for its whole time once it is gone.
+TEST(TimingScreens, EachNoticeStaysInViewForFiveSeconds) {
+    const std::string labels = "  ELAPSED TIME =";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, KeyText>> keys;  // after the session, from 15 on
+        std::vector<std::pair<double, std::string>> row24;
+    };
+    const Case cases[] = {
+        {"two notices a second apart",
+         {},
+         {{14.5, labels},
+          {15.5, "  Notice one"},
+          {19.9, "  Notice one"},
+          {20.5, "  Notice two"},
+          {24.9, "  Notice two"},
+          {25.5, labels}}},
+        {"a correction menu over the first",
+         {{16, F8}, {17, ESC}},
+         {{16.5, "  Mark was kart"},
+          {17.5, "  Notice one"},
+          {21.9, "  Notice one"},
+          {22.5, "  Notice two"},
+          {27.5, labels}}},
+    };
+    for (const Format* f : {&kRace, &kPractice, &kSplit}) {
+        for (const Case& c : cases) {
+            for (const auto& [at, text] : c.row24) {
+                SCOPED_TRACE(std::string(f->name) + ", " + c.what + ", at " + std::to_string(at));
+                Scenario s{rel(0)};
+                TimedNotices notices;
+                notices.ctx = &s.ctx;
+                notices.due = {{rel(15), "  Notice one"}, {rel(16), "  Notice two"}};
+                s.ctx.events = &notices;
+                f->enter(s);
+                f->session(s);
+                for (const auto& [keyAt, key] : c.keys) {
+                    if (keyAt <= at) s.at(rel(keyAt)).press(key);
+                }
+                s.at(rel(at)).wake();
+                s.run(f->run);
+                EXPECT_EQ(s.text(24, 1, static_cast<int>(text.size())), text) << s.row(24);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tvx::test

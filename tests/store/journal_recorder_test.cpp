@@ -30,6 +30,11 @@ struct RecorderTest : testing::Test {
         s.keys().setObserver(&recorder);
     }
     std::vector<SessionInfo> sessions() const { return store.list(); }
+    // The clock moves on to `reading`, as while the program waits.
+    void clockTo(Hundredths reading) {
+        s.term.add({reading, {}});
+        (void)s.term.waitKey(reading);
+    }
 };
 
 TEST_F(RecorderTest, TheJournalHoldsTheMenuSettingsTheKeysTakenAndWhatFollowed) {
@@ -106,22 +111,26 @@ TEST_F(RecorderTest, AWriteThatFailsIsShownOnceOnRow24AndTimingGoesOn) {
     drawLapsRemaining(s.ctx, " 12");
     const std::string message =
         fittedTo("  Journal not written: No space left on device", kLapsLeftColumn - 1);
-    // The row as a refresh without a journal draws it.
-    Scenario plain{secs(36000)};
-    plain.state = st;
-    drawStatusLine(plain.con);
-    drawLapsRemaining(plain.ctx, " 12");
-    refreshStatusLine(plain.ctx);
-
     refreshStatusLine(s.ctx);
     EXPECT_EQ(s.row(24), message + " 12" + std::string(7, ' '));  // the laps remaining stay
     EXPECT_EQ(st.lastTickTime, secs(36000));  // the next refresh is a second away
+    // In view for five seconds, however often the row is refreshed meanwhile.
+    clockTo(secs(36004.99));
     refreshStatusLine(s.ctx);
+    EXPECT_EQ(s.row(24), message + " 12" + std::string(7, ' '));
+    clockTo(secs(36005));
+    refreshStatusLine(s.ctx);
+    // The row as a refresh without a journal draws it then.
+    Scenario later{secs(36005)};
+    later.state = st;
+    drawStatusLine(later.con);
+    drawLapsRemaining(later.ctx, " 12");
+    refreshStatusLine(later.ctx);
     // The labels and figures are back; the mark says presses are still held back.
-    EXPECT_EQ(s.row(24), "J!" + plain.row(24).substr(2));
+    EXPECT_EQ(s.row(24), "J!" + later.row(24).substr(2));
 
     // The practice screen carries on timing with the journal failing.
-    s.at(secs(36001)).press(F9).at(secs(36002)).press(F1).at(secs(36063.5)).press(F1);
+    s.at(secs(36006)).press(F9).at(secs(36007)).press(F1).at(secs(36068.5)).press(F1);
     s.run(runPracticeScreen);
     EXPECT_EQ(st.history(1, 1), "  1   1:01.5 ");
     EXPECT_EQ(s.row(24).find("Journal"), std::string::npos);  // shown once only
@@ -136,28 +145,38 @@ TEST_F(RecorderTest, WhileKeysAreHeldBackRow24KeepsAMarkAndSaysWhenTheyAreWritte
     st.clockRunning = 1;
     st.greenFlagTime = secs(35990);
     drawStatusLine(s.con);
-    Scenario plain{secs(36000)};
-    plain.state = st;
-    drawStatusLine(plain.con);
-    refreshStatusLine(plain.ctx);
+    // The row as a refresh without a journal draws it at a reading.
+    auto plainRow = [&st](Hundredths reading) {
+        Scenario plain{reading};
+        plain.state = st;
+        drawStatusLine(plain.con);
+        refreshStatusLine(plain.ctx);
+        return plain.row(24);
+    };
     s.ctx.events = &recorder;
     {
         FileSizeLimit full(readFile(path).size());
         recorder.keyTaken(F1, secs(36000));
-        refreshStatusLine(s.ctx);  // the reason, once
+        refreshStatusLine(s.ctx);  // the reason, once, for five seconds
         EXPECT_EQ(s.row(24).substr(0, 38), "  Journal not written: File too large ");
-        for (int second = 0; second < 3; ++second) {
+        for (double at : {36005.0, 36006.0, 36007.0}) {
+            clockTo(secs(at));
             refreshStatusLine(s.ctx);
-            EXPECT_EQ(s.row(24), "J!" + plain.row(24).substr(2));
+            EXPECT_EQ(s.row(24), "J!" + plainRow(secs(at)).substr(2));
         }
         EXPECT_EQ(readFile(path), "resume\n");
     }
     // Tried again at the next refresh, with no press needed: every key is in the file.
+    clockTo(secs(36008));
     refreshStatusLine(s.ctx);
     EXPECT_EQ(readFile(path), "resume\nkey 3600000 F1\n");
     EXPECT_EQ(s.row(24).substr(0, 48), "  Journal written again: every press is in it   ");
+    clockTo(secs(36012.99));
     refreshStatusLine(s.ctx);
-    EXPECT_EQ(s.row(24), plain.row(24));
+    EXPECT_EQ(s.row(24).substr(0, 48), "  Journal written again: every press is in it   ");
+    clockTo(secs(36013));
+    refreshStatusLine(s.ctx);
+    EXPECT_EQ(s.row(24), plainRow(secs(36013)));
 }
 
 TEST_F(RecorderTest, AJournalRemovedWhileTheSessionRunsIsWrittenAnewAtTheNextKey) {

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -146,13 +147,19 @@ void take(Stream& s) {
         s.buffer.erase(0, s.buffer.size() - 4);
 }
 
-int connectTo(unsigned port) {
+// A connection to 127.0.0.1:port.
+int connectLoopback(unsigned port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in where{};
     where.sin_family = AF_INET;
     where.sin_port = htons(static_cast<std::uint16_t>(port));
     where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) std::exit(1);
+    return fd;
+}
+
+int connectTo(unsigned port) {
+    const int fd = connectLoopback(port);
     const std::string get = "GET /api/live/events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     if (::send(fd, get.data(), get.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(get.size()))
         std::exit(1);
@@ -162,6 +169,56 @@ int connectTo(unsigned port) {
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+// Opens `clients` event streams, each on `ep`, and waits (up to `limit`) until every one has
+// its first event.
+std::vector<Stream> openStreams(unsigned port, unsigned clients, int ep,
+                                std::chrono::seconds limit) {
+    std::vector<Stream> streams(clients);
+    for (unsigned i = 0; i < clients; ++i) {
+        streams[i].fd = connectTo(port);
+        epoll_event e{EPOLLIN, {.u32 = i}};
+        ::epoll_ctl(ep, EPOLL_CTL_ADD, streams[i].fd, &e);
+    }
+    for (auto until = Clock::now() + limit; Clock::now() < until;) {
+        epoll_event events[256];
+        const int n = ::epoll_wait(ep, events, 256, 100);
+        for (int k = 0; k < n; ++k) take(streams[events[k].data.u32]);
+        if (std::all_of(streams.begin(), streams.end(), [](const Stream& s) { return s.lastId; }))
+            break;
+    }
+    return streams;
+}
+
+// Journals a press at `at` and waits until every stream has an event after it, or `limit`
+// has passed; each client's time from the press to its event goes to `each` (ms). The time
+// waited (ms), below zero when some client had no event in time.
+double pressAndWait(tvx::JournalFile& journal, tvx::Hundredths at, const tvx::KeyText& key, int ep,
+                    std::vector<Stream>& streams, std::vector<double>& each,
+                    std::chrono::milliseconds limit) {
+    unsigned long long before = 0;
+    for (const Stream& s : streams) before = std::max(before, s.lastId);
+    (void)journal.appendEvent(tvx::JournalEvent::keyAt(at, key));
+    const auto pressed = Clock::now();
+    std::vector<bool> got(streams.size(), false);
+    std::size_t done = 0;
+    while (done < streams.size() && Clock::now() < pressed + limit) {
+        epoll_event events[256];
+        const int n = ::epoll_wait(ep, events, 256, 50);
+        const auto now = Clock::now();
+        for (int k = 0; k < n; ++k) {
+            const unsigned i = events[k].data.u32;
+            take(streams[i]);
+            if (!got[i] && streams[i].lastId > before) {
+                got[i] = true;
+                ++done;
+                each.push_back(std::chrono::duration<double, std::milli>(now - pressed).count());
+            }
+        }
+    }
+    const double waited = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
+    return done < streams.size() ? -waited : waited;
 }
 
 // Connects `clients`, makes `presses` presses on the journal and times each to every client.
@@ -195,20 +252,7 @@ void run(unsigned clients, int presses) {
     const std::string idleRss = statusField(server.pid, "VmRSS");
 
     const int ep = ::epoll_create1(EPOLL_CLOEXEC);
-    std::vector<Stream> streams(clients);
-    for (unsigned i = 0; i < clients; ++i) {
-        streams[i].fd = connectTo(server.port);
-        epoll_event e{EPOLLIN, {.u32 = i}};
-        ::epoll_ctl(ep, EPOLL_CTL_ADD, streams[i].fd, &e);
-    }
-    // Every client has its first event.
-    for (auto until = Clock::now() + 10s; Clock::now() < until;) {
-        epoll_event events[256];
-        const int n = ::epoll_wait(ep, events, 256, 100);
-        for (int k = 0; k < n; ++k) take(streams[events[k].data.u32]);
-        if (std::all_of(streams.begin(), streams.end(), [](const Stream& s) { return s.lastId; }))
-            break;
-    }
+    std::vector<Stream> streams = openStreams(server.port, clients, ep, 10s);
     const double held0 = cpuSeconds(server.pid);
     std::this_thread::sleep_for(5s);
     const double heldCpu = (cpuSeconds(server.pid) - held0) / 5.0 * 100.0;
@@ -220,33 +264,11 @@ void run(unsigned clients, int presses) {
     const auto busyStart = Clock::now();
     int missed = 0;
     for (int p = 0; p < presses; ++p) {
-        unsigned long long before = 0;
-        for (const Stream& s : streams) before = std::max(before, s.lastId);
         at += tvx::Hundredths{p % 3 == 0 ? 5900 + (p % 7) * 13 : 150};
-        const tvx::KeyText key = tvx::keys::F(1 + p % 3);
-        journal.appendEvent(tvx::JournalEvent::keyAt(at, key));
-        const auto pressed = Clock::now();
-        std::vector<bool> got(clients, false);
-        unsigned done = 0;
-        const auto until = pressed + 2s;
-        while (done < clients && Clock::now() < until) {
-            epoll_event events[256];
-            const int n = ::epoll_wait(ep, events, 256, 50);
-            const auto now = Clock::now();
-            for (int k = 0; k < n; ++k) {
-                const unsigned i = events[k].data.u32;
-                take(streams[i]);
-                if (!got[i] && streams[i].lastId > before) {
-                    got[i] = true;
-                    ++done;
-                    each.push_back(
-                        std::chrono::duration<double, std::milli>(now - pressed).count());
-                }
-            }
-        }
-        if (done < clients) ++missed;
-        slowest.push_back(
-            std::chrono::duration<double, std::milli>(Clock::now() - pressed).count());
+        const double waited =
+            pressAndWait(journal, at, tvx::keys::F(1 + p % 3), ep, streams, each, 2s);
+        if (waited < 0) ++missed;
+        slowest.push_back(std::abs(waited));
         std::this_thread::sleep_for(5ms);  // presses a few milliseconds apart, as karts cross
     }
     const double busySeconds = std::chrono::duration<double>(Clock::now() - busyStart).count();
@@ -297,12 +319,7 @@ std::string practiceJournal(const std::string& folder, int presses, tvx::Hundred
 
 // One GET of /api/live on a fresh connection: the bytes of its body on the wire.
 std::size_t firstLoadBytes(unsigned port, bool gzip) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(static_cast<std::uint16_t>(port));
-    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) std::exit(1);
+    const int fd = connectLoopback(port);
     const std::string get = std::string("GET /api/live HTTP/1.1\r\nHost: 127.0.0.1\r\n") +
                             (gzip ? "Accept-Encoding: gzip, deflate\r\n" : "") +
                             "Connection: close\r\n\r\n";
@@ -333,20 +350,7 @@ void runScale(unsigned clients, int sessionPresses, int presses) {
     tvx::JournalFile& journal = *opened->file;
 
     const int ep = ::epoll_create1(EPOLL_CLOEXEC);
-    std::vector<Stream> streams(clients);
-    for (unsigned i = 0; i < clients; ++i) {
-        streams[i].fd = connectTo(server.port);
-        epoll_event e{EPOLLIN, {.u32 = i}};
-        ::epoll_ctl(ep, EPOLL_CTL_ADD, streams[i].fd, &e);
-    }
-    // Every client has its first event and the server sees the session as being timed.
-    for (auto until = Clock::now() + 60s; Clock::now() < until;) {
-        epoll_event events[256];
-        const int n = ::epoll_wait(ep, events, 256, 100);
-        for (int k = 0; k < n; ++k) take(streams[events[k].data.u32]);
-        if (std::all_of(streams.begin(), streams.end(), [](const Stream& s) { return s.lastId; }))
-            break;
-    }
+    std::vector<Stream> streams = openStreams(server.port, clients, ep, 60s);
     // One press first: the session taken up again after the server started is replayed
     // whole once, when its first line comes; the figures are of the presses after it.
     (void)journal.appendEvent(
@@ -363,30 +367,8 @@ void runScale(unsigned clients, int sessionPresses, int presses) {
     int missed = 0;
     const double cpu0 = cpuSeconds(server.pid);
     for (int p = 0; p < presses; ++p) {
-        unsigned long long before = 0;
-        for (const Stream& s : streams) before = std::max(before, s.lastId);
         at += tvx::Hundredths{243};
-        (void)journal.appendEvent(tvx::JournalEvent::keyAt(at, tvx::keys::F(1 + p % 5)));
-        const auto pressed = Clock::now();
-        std::vector<bool> got(clients, false);
-        unsigned done = 0;
-        const auto until = pressed + 5s;
-        while (done < clients && Clock::now() < until) {
-            epoll_event events[256];
-            const int n = ::epoll_wait(ep, events, 256, 50);
-            const auto now = Clock::now();
-            for (int k = 0; k < n; ++k) {
-                const unsigned i = events[k].data.u32;
-                take(streams[i]);
-                if (!got[i] && streams[i].lastId > before) {
-                    got[i] = true;
-                    ++done;
-                    each.push_back(
-                        std::chrono::duration<double, std::milli>(now - pressed).count());
-                }
-            }
-        }
-        if (done < clients) ++missed;
+        if (pressAndWait(journal, at, tvx::keys::F(1 + p % 5), ep, streams, each, 5s) < 0) ++missed;
         std::this_thread::sleep_for(20ms);
     }
     const double cpu = cpuSeconds(server.pid) - cpu0;

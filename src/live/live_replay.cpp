@@ -105,21 +105,11 @@ private:
     // saves_); whether something the program acts on stands at the front, or the reader went.
     bool settleFront() {
         if (stopping_) return true;
-        while (!events_.empty()) {
-            const JournalEvent& e = events_.front();
-            switch (e.kind) {
-                case EventKind::Key: return true;
-                case EventKind::SaveOk: saves_.push_back({true, {}, e.text}); break;
-                case EventKind::SaveFailed: saves_.push_back({false, e.text, {}}); break;
-                case EventKind::Resume: segmentEnded_ = true; return true;
-                default:
-                    if (e.finishes()) {
-                        finished_ = true;
-                        return true;
-                    }
-                    break;  // nothing the replay acts on
-            }
-            events_.pop_front();
+        switch (tvx::settleFront(events_, saves_)) {
+            case EventFront::Empty: return false;
+            case EventFront::Key: return true;
+            case EventFront::Resume: segmentEnded_ = true; return true;
+            case EventFront::Finish: finished_ = true; return true;
         }
         return false;
     }

@@ -65,6 +65,11 @@ flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-backgrou
 "$browser" "${flags[@]}" "$url" >"$live/browser.log" 2>&1 &
 browser_pid=$!
 
+# Before any session the status box is hidden (its display gives way to the hidden attribute).
+status='"status box " + getComputedStyle(document.getElementById("status")).display'
+read_page "status box none" 20 "$status"
+page_shown
+
 e2e_race_screen
 e2e_keys F9
 # The session's journal is made at the green flag: the page follows it.

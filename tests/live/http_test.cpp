@@ -1,6 +1,7 @@
 // The live server over HTTP on 127.0.0.1: its answers, what it refuses, its limits, and a
 // journal followed while it is written, torn and damaged.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -150,6 +151,52 @@ TEST_F(LiveTest, TwoKartsOfOneNameStayTwoKarts) {
     EXPECT_EQ(listed["karts"][1], json({{"kart", 2}, {"name", "Ann"}, {"laps", 1}}));
 }
 
+// A gzip body inflated; empty when it is not one.
+std::string gunzipped(const std::string& bytes) {
+    z_stream z{};
+    if (inflateInit2(&z, 16 + 15) != Z_OK) return {};
+    std::string out(bytes.size() * 20 + 1024, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&z, Z_FINISH);
+    out.resize(out.size() - z.avail_out);
+    inflateEnd(&z);
+    return result == Z_STREAM_END && z.avail_in == 0 ? out : std::string();
+}
+
+TEST_F(LiveTest, TheSessionIsGzippedForAClientThatTakesGzip) {
+    keepFinishedRace();
+    timing.emplace(folder, kStart);
+    for (Hundredths at : kRounds) timing->round(at);
+    startServer();
+    json plain = live();
+    plain.erase("now");
+    const std::pair<const char*, bool> cases[] = {
+        {"Accept-Encoding: gzip\r\n", true},
+        {"Accept-Encoding: deflate, gzip;q=0.5\r\n", true},
+        {"Accept-Encoding: gzip;q=0\r\n", false},
+        {"Accept-Encoding: br\r\n", false},
+        {"", false},
+    };
+    for (const auto& [header, gzip] : cases) {
+        SCOPED_TRACE(header);
+        for (const std::string path : {"/api/live", "/api/sessions/2026-12-23_09-00-00"}) {
+            SCOPED_TRACE(path);
+            const Reply r = request(server->port(), "GET", path, header);
+            ASSERT_EQ(r.status, 200);
+            EXPECT_EQ(r.header("Content-Encoding"), gzip ? "gzip" : "");
+            json body = json::parse(gzip ? gunzipped(r.body) : r.body, nullptr, false);
+            ASSERT_FALSE(body.is_discarded());
+            EXPECT_TRUE(body["now"].is_number());
+            body.erase("now");
+            if (path == "/api/live") EXPECT_EQ(body, plain);
+            else EXPECT_EQ(body["karts"][0]["count"], 3);
+        }
+    }
+}
+
 TEST_F(LiveTest, OnlyGetAndHeadOfThePageAndTheListedSessionsAreAnswered) {
     keepFinishedRace();
     std::ofstream(folder + "/notes.txt") << "not served\n";
@@ -297,9 +344,17 @@ TEST_F(LiveTest, EachJournaledPressReachesTheEventStreamsAtOnce) {
     for (unsigned long long id = first + 1; id <= latest; ++id) missed.push_back(id);
     EXPECT_EQ(eventIds(behind.received), missed);
     EXPECT_FALSE(current.readUntil("id: ", 300ms));
+    // The page names the event it loaded in the address: the same.
+    Client page(server->port());
+    page.send("GET /api/live/events?since=" + std::to_string(latest) +
+              " HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(page.readUntil("event: clock", 2000ms));
+    EXPECT_TRUE(eventIds(page.received).empty());
     timing->round(kRounds[1]);
     ASSERT_TRUE(current.readUntil("\"count\":2", 2000ms));
     EXPECT_GT(eventId(current.received), latest);
+    ASSERT_TRUE(page.readUntil("\"count\":2", 2000ms));
+    EXPECT_EQ(eventIds(page.received).front(), latest + 1);
 }
 
 TEST_F(LiveTest, ATornOrDamagedJournalKeepsWhatReadsAndTheServerGoesOn) {

@@ -9,6 +9,7 @@
 #include "race/race_display.h"
 #include "race/race_report.h"
 #include "race/race_screen.h"
+#include "session/corrections.h"
 #include "session/report.h"
 #include "session/session_screen.h"
 #include "shell/main_menu.h"
@@ -46,17 +47,22 @@ struct Race {
         state.trackLength = 0.8;
         state.unitsSign = -1;
         startSession(ctx, FormatId::Race, 0);
-        for (int c : {1, 3, 5}) markRaceKart(ctx, c);  // the all start
+        for (int kart : {1, 2, 3}) mark(kart);  // the all start
         for (int n = 1; n <= laps; ++n) {
             term.now += Hundredths{5900 + 13 * (n % 17)};
-            markRaceKart(ctx, 1);
+            mark(1);
             if (state.nextRow[1] == 24) scrollRaceTable(ctx);
             term.now += Hundredths{150};
-            markRaceKart(ctx, 3);
+            mark(2);
             term.now += Hundredths{120};
-            markRaceKart(ctx, 5);
+            mark(3);
         }
         state.maxLapsPractice = laps;
+    }
+    // A press of kart key 1..3 as the race screen takes it: into the record, then marked.
+    void mark(int kart) {
+        appendPress(state.timing, state.record, kart, term.now);
+        markRaceKart(ctx, 2 * kart - 1);
     }
 };
 

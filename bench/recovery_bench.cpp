@@ -85,7 +85,7 @@ void BM_ReplayOfA24HourSession(benchmark::State& bm) {
     }
     for ([[maybe_unused]] auto _ : bm) {
         auto replay = replayJournal(*read.journal, programActions());
-        if (!replay->problem().empty()) bm.SkipWithError(replay->problem().c_str());
+        if (!replay->status()) bm.SkipWithError(replay->status().error().text().c_str());
         benchmark::DoNotOptimize(replay->state().lapCount);
     }
     bm.counters["events"] = static_cast<double>(read.journal->events.size());

@@ -54,11 +54,11 @@ Problem checkRead(std::string_view content, const ParsedJournal& j) {
     if (j.tornTail != (j.completeBytes < content.size())) return "torn tail misreported";
     if (j.completeBytes > 0 && content[j.completeBytes - 1] != '\n')
         return "the complete content does not end in a line end";
-    if (auto problem = snapshotProblem(j.header.snapshot))
-        return "a snapshot read is not valid: " + *problem;
+    if (Status valid = checkSnapshot(j.header.snapshot); !valid)
+        return "a snapshot read is not valid: " + valid.error().text();
     SessionState state;
-    if (auto problem = restoreSnapshot(j.header.snapshot, state))
-        return "a snapshot read does not restore: " + *problem;
+    if (Status restored = restoreSnapshot(j.header.snapshot, state); !restored)
+        return "a snapshot read does not restore: " + restored.error().text();
 
     std::string rebuilt = formatHeader(j.header);
     Hundredths last = j.header.start;

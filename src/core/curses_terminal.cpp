@@ -42,7 +42,7 @@ volatile sig_atomic_t continued = 0;     // SIGCONT came
 volatile sig_atomic_t resized = 0;       // SIGWINCH came
 int wakeRead = -1, wakeWrite = -1;       // a byte in this pipe wakes the wait for input
 
-std::string terminalProblem();  // at the end of this file, with the terminal description header
+Status terminalUsable();  // at the end of this file, with the terminal description header
 
 // Writes all of `text` to the host, as a signal handler may (no buffer, no allocation).
 void writeToHost(const char* text) {
@@ -189,29 +189,22 @@ CursesKeyCodes CursesTerminal::keyCodes() {
     return c;
 }
 
-std::unique_ptr<CursesTerminal> CursesTerminal::open(std::string& problem) {
-    problem = terminalProblem();
-    if (!problem.empty()) return nullptr;
+Result<std::unique_ptr<CursesTerminal>> CursesTerminal::open() {
+    if (Status usable = terminalUsable(); !usable) return usable.error();
     std::unique_ptr<CursesTerminal> terminal(new CursesTerminal());
-    if (!terminal->start(problem)) return nullptr;
+    if (Status started = terminal->start(); !started) return started.error();
     return terminal;
 }
 
-bool CursesTerminal::start(std::string& problem) {
+Status CursesTerminal::start() {
     std::setlocale(LC_ALL, "");
     installSignalHandlers();
-    if (!openWakePipe()) {
-        problem = std::string("Cannot use this terminal: ") + std::strerror(errno) + ".";
-        return false;
-    }
+    if (!openWakePipe()) return Error{Fault::TerminalUnusable, {}, std::strerror(errno), errno};
     askForPageSize();
     writeToHost(kAltSendsEscapeOn);
     altModesSet = 1;
     SCREEN* screen = newterm(nullptr, stdout, stdin);
-    if (!screen) {
-        problem = "Cannot use this terminal: curses cannot start on it.";
-        return false;
-    }
+    if (!screen) return Error{Fault::CursesCannotStart, {}, {}};
     set_term(screen);
     cursesActive = 1;
     static bool atexitInstalled = false;
@@ -240,7 +233,7 @@ bool CursesTerminal::start(std::string& problem) {
         if (code != 0 && key_defined(s.bytes.c_str()) == 0) define_key(s.bytes.c_str(), code);
     }
     onResize();
-    return true;
+    return {};
 }
 
 CursesTerminal::~CursesTerminal() {
@@ -367,6 +360,8 @@ bool CursesTerminal::dropWhileTooSmall(const KeyText& key) {
     return true;
 }
 
+void CursesTerminal::bell() { beep(); }
+
 void CursesTerminal::show(const Page& page) {
     if (tooSmall_) {
         shown_ = page;  // drawn whole once the terminal is large enough again
@@ -451,20 +446,18 @@ void CursesTerminal::onResize() {
 namespace tvx {
 namespace {
 
-// Why this terminal cannot be used, or nothing. Reads the description only: writes nothing.
-std::string terminalProblem() {
+// Whether this terminal can be used, and why not. Reads the description only: writes nothing.
+Status terminalUsable() {
     const char* name = std::getenv("TERM");
-    if (!name || !*name) return "Cannot use this terminal: TERM is not set.";
-    const std::string prefix = std::string("Cannot use this terminal: TERM=") + name;
+    if (!name || !*name) return Error{Fault::NoTerm, {}, {}};
     int error = 0;
-    if (setupterm(name, STDOUT_FILENO, &error) != OK) {
-        return error == -1 ? prefix + ", and no terminal descriptions were found."
-                           : prefix + " names an unknown terminal.";
-    }
+    if (setupterm(name, STDOUT_FILENO, &error) != OK)
+        return Error{
+            error == -1 ? Fault::NoTerminalDescriptions : Fault::UnknownTerminal, {}, name};
     const char* place = tigetstr("cup");
     const bool canPlace = place != nullptr && place != reinterpret_cast<char*>(-1);
     del_curterm(cur_term);
-    if (!canPlace) return prefix + " cannot place the cursor.";
+    if (!canPlace) return Error{Fault::CannotPlaceCursor, {}, name};
     return {};
 }
 

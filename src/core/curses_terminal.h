@@ -6,6 +6,7 @@
 
 #include "core/characters.h"
 #include "core/curses_keys.h"
+#include "core/error.h"
 #include "core/host_clock.h"
 #include "core/terminal.h"
 
@@ -20,16 +21,14 @@ namespace tvx {
 // A screen of exactly 24 rows shows the page without one row (see rowLeftOut); a smaller one
 // shows a notice instead, on which keys are dropped and Esc throws QuitAtTerminal out of
 // waitKey. The program goes on meanwhile: show() keeps the page to draw it once there is room.
-//     std::string problem;
-//     std::unique_ptr<CursesTerminal> terminal = CursesTerminal::open(problem);
-//     if (!terminal) ...  // problem: one line saying why
-//     Console console{*terminal};
+//     Result<std::unique_ptr<CursesTerminal>> terminal = CursesTerminal::open();
+//     if (!terminal) ...  // terminal.error().text(): one line saying why
+//     Console console{**terminal};
 class CursesTerminal : public Terminal {
 public:
-    // The terminal, or nothing where TERM is not set, names an unknown terminal or one that
-    // cannot place the cursor; `problem` then says so in one line, and nothing has been written
-    // to the screen.
-    static std::unique_ptr<CursesTerminal> open(std::string& problem);
+    // The terminal, or the error where TERM is not set, names an unknown terminal or one that
+    // cannot place the cursor (its text one line); nothing has then been written to the screen.
+    static Result<std::unique_ptr<CursesTerminal>> open();
     ~CursesTerminal() override;
     CursesTerminal(const CursesTerminal&) = delete;
     CursesTerminal& operator=(const CursesTerminal&) = delete;
@@ -39,6 +38,7 @@ public:
     CalendarDate startDate() override { return clock_.startDate(); }
     std::optional<KeyText> waitKey(Hundredths until) override;
     void show(const Page& page) override;
+    void bell() override;
     // From now on a blocking wait also ends, with no key, as soon as `fd` has input to read
     // (-1: no such descriptor). What reads the descriptor is the caller's.
     void wakeOnInput(int fd) { extraFd_ = fd; }
@@ -51,7 +51,7 @@ public:
 
 private:
     CursesTerminal() : decoder_(keyCodes()) {}
-    bool start(std::string& problem);
+    Status start();
     void actOnSignals();
     void enterScreen();
     void syncSize();

@@ -8,9 +8,10 @@
 
 namespace tvx {
 
-// What went wrong, for every failure the journal, recovery, the save step and the session
-// commands report. Code decides by the fault, never by the words; the words come from one
-// table (faultText), with the path and the detail filled in.
+// What went wrong, for every failure the program reports: the journal, recovery, the save
+// step, the session commands, the terminal's start-up and the live server. Code decides by the
+// fault, never by the words; the words come from one table (faultText), with the path and the
+// detail filled in.
 enum class Fault {
     // The state folder.
     NoHome,           // no home folder is set
@@ -38,7 +39,8 @@ enum class Fault {
     CannotLock,
     Finished,
     CannotCut,
-    Unreadable,  // detail: where and why the content does not read
+    Unreadable,         // detail: where and why the content does not read
+    CannotReadJournal,  // detail: the system's reason
     CannotSetAside,
     TooManySetAside,
     CannotKeepDamaged,
@@ -49,6 +51,27 @@ enum class Fault {
     CannotReplay,   // detail: why
     // A file written by a save or an export; detail: the reason.
     NotSaved,
+    // The kept settings of a session.
+    SettingOutOfRange,  // detail: the first value out of range
+    // The terminal the full screen runs on.
+    InputIsNoTerminal,
+    OutputIsNoTerminal,
+    NoTerm,                  // TERM is not set
+    NoTerminalDescriptions,  // detail: TERM
+    UnknownTerminal,         // detail: TERM
+    CannotPlaceCursor,       // detail: TERM
+    TerminalUnusable,        // detail: the system's reason
+    CursesCannotStart,
+    // The live server; path: the address as given or as listened on.
+    NotAListenAddress,  // detail: why
+    NotANumericAddress,
+    CannotOpenSocket,  // detail: the system's reason
+    PortInUse,
+    CannotListen,  // detail: the system's reason
+    CannotStartServer,
+    CannotTakeSignals,    // detail: the system's reason
+    CannotWatchJournals,  // detail: the system's reason
+    CannotWatchFolder,    // path: the state folder; detail: the system's reason
 };
 
 struct Error {

@@ -48,6 +48,7 @@ public:
     // The key buffer.
     std::optional<KeyText> readKey();  // oldest buffered key, never waits
     void dropKey();                    // the oldest buffered key thrown away, observer untold
+    const KeyText* peekKey() const { return buffer_.empty() ? nullptr : &buffer_.front(); }
     void clearBuffer();
     std::size_t buffered() const { return buffer_.size(); }
 

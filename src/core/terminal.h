@@ -27,6 +27,8 @@ public:
     virtual std::optional<KeyText> waitKey(Hundredths until) = 0;
     // Make the host show the page.
     virtual void show(const Page& page) = 0;
+    // Sound the host's bell, where it has one (a warning that must not be missed).
+    virtual void bell() {}
 };
 
 // Thrown out of waitKey when the user ends the program at the host itself, outside every screen:

@@ -37,7 +37,7 @@ void FollowTerminal::readJournal() {
 
 void FollowTerminal::waitOnHost(Hundredths until) {
     // What was read before a line that does not read has been played: the replay ends here.
-    if (!tail_.problem().empty()) throw std::runtime_error(tail_.problem());
+    if (!tail_.status()) throw std::runtime_error(tail_.status().error().text());
     if (writerGone_) throw FollowWriterGone();
     host_.show(page_);
     for (;;) {

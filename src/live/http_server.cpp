@@ -226,12 +226,12 @@ HttpServer::HttpServer(const LiveFeed& feed, ServerLimits limits) : feed_(feed),
 
 HttpServer::~HttpServer() { stop(); }
 
-std::optional<std::string> HttpServer::start(const std::string& address, unsigned port) {
+Status HttpServer::start(const std::string& address, unsigned port) {
     socklen_t length = 0;
     auto where = socketAddress(address, port, length);
-    if (!where) return "'" + address + "' is not a numeric IPv4 or IPv6 address";
+    if (!where) return Error{Fault::NotANumericAddress, address, {}};
     const int fd = ::socket(where->ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return std::string("cannot open a socket: ") + std::strerror(errno);
+    if (fd < 0) return Error{Fault::CannotOpenSocket, {}, std::strerror(errno), errno};
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (where->ss_family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
@@ -241,13 +241,13 @@ std::optional<std::string> HttpServer::start(const std::string& address, unsigne
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&*where), length) != 0) {
         const int error = errno;
         ::close(fd);
-        if (error == EADDRINUSE) return "cannot listen on " + shown + ": the port is in use";
-        return "cannot listen on " + shown + ": " + std::strerror(error);
+        if (error == EADDRINUSE) return Error{Fault::PortInUse, shown, {}, error};
+        return Error{Fault::CannotListen, shown, std::strerror(error), error};
     }
     if (::listen(fd, 64) != 0) {
         const int error = errno;
         ::close(fd);
-        return "cannot listen on " + shown + ": " + std::strerror(error);
+        return Error{Fault::CannotListen, shown, std::strerror(error), error};
     }
     sockaddr_storage bound{};
     socklen_t boundLength = sizeof bound;
@@ -264,9 +264,9 @@ std::optional<std::string> HttpServer::start(const std::string& address, unsigne
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits_.connectionMemory, MHD_OPTION_END);
     if (!daemon_) {
         ::close(fd);
-        return "cannot start the server on " + shown;
+        return Error{Fault::CannotStartServer, shown, {}};
     }
-    return std::nullopt;
+    return {};
 }
 
 void HttpServer::addStream(Stream* stream) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "core/error.h"
 #include "live/live_feed.h"
 
 struct MHD_Daemon;
@@ -33,8 +34,8 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // Binds and starts listening on a numeric IPv4 or IPv6 address; the problem, if any.
-    std::optional<std::string> start(const std::string& address, unsigned port);
+    // Binds and starts listening on a numeric IPv4 or IPv6 address.
+    Status start(const std::string& address, unsigned port);
     unsigned port() const { return port_; }
     // The live session changed: every event stream gets the new event.
     void published();

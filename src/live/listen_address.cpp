@@ -18,15 +18,13 @@ bool isIpv6(const std::string& text) {
     return ::inet_pton(AF_INET6, text.c_str(), &a) == 1;
 }
 
-ListenAddress refused(std::string_view text, const std::string& why) {
-    ListenAddress l;
-    l.problem = "'" + std::string(text) + "' is no listening address: " + why;
-    return l;
+Error refused(std::string_view text, const std::string& why) {
+    return Error{Fault::NotAListenAddress, std::string(text), why};
 }
 
 }  // namespace
 
-ListenAddress parseListenAddress(std::string_view text) {
+Result<ListenAddress> parseListenAddress(std::string_view text) {
     std::string host;
     std::string_view portText;
     bool hasPort = false;

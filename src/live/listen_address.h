@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/error.h"
+
 namespace tvx {
 
 // Where --serve listens: by default 127.0.0.1, port 8470.
@@ -12,12 +14,11 @@ constexpr unsigned kDefaultListenPort = 8470;
 struct ListenAddress {
     std::string address;  // numeric IPv4, or IPv6 without its brackets
     unsigned port = kDefaultListenPort;
-    std::string problem;  // why the text is no address; empty when it is
 };
 
 // ADDRESS, ADDRESS:PORT, [IPV6] or [IPV6]:PORT; PORT alone as :PORT. Port 0 lets the system
 // choose one.
-ListenAddress parseListenAddress(std::string_view text);
+Result<ListenAddress> parseListenAddress(std::string_view text);
 
 // The address to open, as printed at start: http://ADDRESS:PORT/.
 std::string pageUrl(const std::string& address, unsigned port);

@@ -116,17 +116,17 @@ LiveFeed::LiveFeed(SessionSource& source, LiveClock clock) : source_(source), cl
 
 LiveFeed::~LiveFeed() = default;
 
-std::optional<std::string> LiveFeed::start() {
-    if (!source_.problem().empty()) return source_.problem();
+Status LiveFeed::start() {
+    if (Status readable = source_.status(); !readable) return readable;
     watch_ = std::make_unique<FolderWatch>(source_.folder());
-    if (watch_->fd() < 0) return std::string("cannot follow the journals: ") + std::strerror(errno);
+    if (watch_->fd() < 0) return Error{Fault::CannotWatchJournals, {}, std::strerror(errno), errno};
     if (!watch_->watching())
-        return "cannot follow the journals in " + source_.folder() + ": " + std::strerror(errno);
+        return Error{Fault::CannotWatchFolder, source_.folder(), std::strerror(errno), errno};
     watch_->takeListChanged();
     relist();
     grow();
     publish();
-    return std::nullopt;
+    return {};
 }
 
 std::vector<std::shared_ptr<const LiveEvent>> LiveFeed::update() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "live/live_json.h"
 #include "live/live_replay.h"
 #include "live/session_source.h"
@@ -86,8 +87,8 @@ public:
     LiveFeed(const LiveFeed&) = delete;
     LiveFeed& operator=(const LiveFeed&) = delete;
 
-    // Starts watching the folder and builds the first answers; the problem, if any.
-    std::optional<std::string> start();
+    // Starts watching the folder and builds the first answers.
+    Status start();
     // Readable when the folder has changed.
     int fd() const { return watch_ ? watch_->fd() : -1; }
     // Reads what the folder reported and works it in: the events made (none when the live

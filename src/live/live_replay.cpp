@@ -170,8 +170,7 @@ GrowingReplay::~GrowingReplay() {
 }
 
 bool GrowingReplay::live() const {
-    return !givenUp_ && tail_.problem().empty() && !tail_.finished() &&
-           !(feed_ && feed_->hasEnded());
+    return !givenUp_ && tail_.status() && !tail_.finished() && !(feed_ && feed_->hasEnded());
 }
 
 bool GrowingReplay::update() {

@@ -19,8 +19,8 @@ namespace tvx {
 
 namespace {
 
-int refuse(const std::string& what) {
-    std::fprintf(stderr, "torvanex: %s\n", what.c_str());
+int refuse(const Error& error) {
+    std::fprintf(stderr, "torvanex: %s\n", error.text().c_str());
     return 1;
 }
 
@@ -32,8 +32,8 @@ LiveService::LiveService(const std::string& folder, const SessionSource::Replay&
     addSink([this](const LiveEvent&) { server_.published(); });
 }
 
-std::optional<std::string> LiveService::start(const std::string& address, unsigned port) {
-    if (auto problem = feed_.start()) return problem;
+Status LiveService::start(const std::string& address, unsigned port) {
+    if (Status following = feed_.start(); !following) return following;
     return server_.start(address, port);
 }
 
@@ -61,8 +61,8 @@ void LiveService::run(int stopFd) {
 }
 
 int runServe(const ServeOptions& options, const SessionSource::Replay& replay) {
-    const ListenAddress where = parseListenAddress(options.listen.value_or(""));
-    if (!where.problem.empty()) return refuse(where.problem);
+    const Result<ListenAddress> where = parseListenAddress(options.listen.value_or(""));
+    if (!where) return refuse(where.error());
 
     // The signals are taken from a descriptor by this thread alone; the server's thread,
     // started after, inherits the mask.
@@ -74,15 +74,16 @@ int runServe(const ServeOptions& options, const SessionSource::Replay& replay) {
     pthread_sigmask(SIG_BLOCK, &signals, &previous);
     std::signal(SIGPIPE, SIG_IGN);
     const int signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (signalFd < 0) return refuse(std::string("cannot take signals: ") + std::strerror(errno));
+    if (signalFd < 0)
+        return refuse(Error{Fault::CannotTakeSignals, {}, std::strerror(errno), errno});
 
     int status = 0;
     {
         LiveService service(options.folder, replay, options.limits);
-        if (auto problem = service.start(where.address, where.port)) {
-            status = refuse(*problem);
+        if (Status started = service.start(where->address, where->port); !started) {
+            status = refuse(started.error());
         } else {
-            const std::string url = pageUrl(where.address, service.port());
+            const std::string url = pageUrl(where->address, service.port());
             std::printf("%s\n", url.c_str());
             if (::isatty(STDOUT_FILENO)) std::fputs(qrText(url).c_str(), stdout);
             std::fflush(stdout);

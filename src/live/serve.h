@@ -20,8 +20,8 @@ class LiveService {
 public:
     LiveService(const std::string& folder, const SessionSource::Replay& replay,
                 ServerLimits limits);
-    // Follows the folder and listens; the problem, if any.
-    std::optional<std::string> start(const std::string& address, unsigned port);
+    // Follows the folder and listens.
+    Status start(const std::string& address, unsigned port);
     unsigned port() const { return server_.port(); }
     // Serves until `stopFd` is readable (a signal descriptor, an event descriptor).
     void run(int stopFd);

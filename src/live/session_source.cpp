@@ -39,10 +39,14 @@ void SessionSource::reopenIfMadeAgain() const {
 SessionSource::SessionSource(std::string folder, Replay replay)
     : folder_(std::move(folder)), replay_(std::move(replay)) {
     store_ = std::make_unique<Store>(folder_);
-    if (const auto& problem = store_->store.problem()) problem_ = problem->text();
 }
 
 SessionSource::~SessionSource() = default;
+
+Status SessionSource::status() const {
+    if (const auto& problem = store_->store.problem()) return *problem;
+    return {};
+}
 
 bool SessionSource::isJournalName(const std::string& name) {
     return name.size() > kJournalSuffix.size() && name.ends_with(kJournalSuffix) &&
@@ -112,8 +116,8 @@ LiveSession SessionSource::load(const LiveListing& listing) const {
 }
 
 void SessionSource::takeReplay(LiveSession& out, const ReplayDriver& replay, const LapModel* laps) {
-    if (!replay.problem().empty() || !replay.format()) {
-        out.problem = "cannot be replayed: " + replay.problem();
+    if (!replay.status() || !replay.format()) {
+        out.problem = "cannot be replayed: " + replay.status().error().text();
         return;
     }
     const SessionFormat& format = *replay.format();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "core/types.h"
 #include "replay/replay_driver.h"
 #include "session/lap_model.h"
@@ -56,8 +57,8 @@ public:
     SessionSource& operator=(const SessionSource&) = delete;
 
     const std::string& folder() const { return folder_; }
-    // Why the folder cannot be read; empty when it can.
-    const std::string& problem() const { return problem_; }
+    // Whether the folder can be read, and why not.
+    Status status() const;
     // The kept sessions, newest first.
     std::vector<LiveListing> list() const;
     // The session of a listing entry, replayed; its journal is read afresh.
@@ -80,7 +81,6 @@ private:
     void reopenIfMadeAgain() const;
 
     std::string folder_;
-    std::string problem_;
     Replay replay_;
     mutable std::unique_ptr<Store> store_;
 };

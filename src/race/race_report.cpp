@@ -4,7 +4,9 @@
 
 #include "core/output.h"
 #include "race/race_screen.h"
+#include "race/team_rules.h"
 #include "session/report.h"
+#include "session/stint_report.h"
 
 namespace tvx {
 
@@ -19,7 +21,8 @@ constexpr std::string_view kRoles[] = {"", "leader", "driver", "pursuer"};
 const LapShape& raceLaps() {
     static const LapShape shape{FormatId::Race,    [](const SessionState&) { return raceTiming(); },
                                 kKartNames,        kRoles,
-                                LapColumns::Split, {0, 0, 1, 2, 0, 0}};
+                                LapColumns::Split, {0, 0, 1, 2, 0, 0},
+                                kOwnKart};
     return shape;
 }
 
@@ -38,10 +41,12 @@ void writeRaceReportText(TextSink& out, const SessionState& s) {
         if (auto stats = lapStatistics(kart))
             writeStatisticsBlock(out, " " + kart.name, *stats, s.trackLength, s.unitsSign);
     }
+    if (laps.stints) writeStintTables(out, *laps.stints, teamRulesLines(s.teamRules));
 }
 
 std::string raceHtmlReport(Context& ctx) {
-    return htmlReport(ctx, {"Race"}, lapModel(ctx.state, raceLaps()));
+    return htmlReport(ctx, {"Race"}, lapModel(ctx.state, raceLaps()),
+                      teamRulesLines(ctx.state.teamRules));
 }
 
 void writeRaceReport(Context& ctx) {

@@ -12,7 +12,8 @@ namespace tvx {
 void writeRaceReport(Context& ctx);
 
 // The report itself: header, the table of stored entries in 14-column zones, and the
-// statistics of the leader, the racer and the follower.
+// statistics of the leader, the racer and the follower; then, for a race with the team's rules
+// or a stop, the rules, the racer's stints and each driver's totals.
 void writeRaceReportText(TextSink& out, const SessionState& state);
 
 // The race's laps: the leader, the driver and the pursuer (F1, F2, F3), the driver's and the

@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "race/race_display.h"
+#include "race/stint_panel.h"
 #include "session/banner.h"
 #include "session/correction_keys.h"
 #include "session/session_screen.h"
@@ -49,10 +51,12 @@ void openRotation(Context& ctx) {
 // F9: the green flag; F5, the kart keys and the correction keys open.
 void startRace(Context& ctx) {
     startSession(ctx, FormatId::Race, 0);
+    ctx.state.pitDriverChosen = 0;
     openRotation(ctx);
     ctx.con.setKeyLabel(5, "AlStrt");
     ctx.keys().enableKey(5);
     showDueKart(ctx);
+    drawStintPanel(ctx);
 }
 
 // F5 goes with the first crossing, whichever kart it is.
@@ -72,9 +76,12 @@ void allStart(Context& ctx, CorrectionKeys& fix) {
     showDueKart(ctx);
 }
 
-// F1, F2, F3: the kart crosses, whichever is due; the rotation only guides.
+// F1, F2, F3: the kart crosses, whichever is due; the rotation only guides. A pit lap the own
+// kart closes is drawn again with its mark.
 void kartCrosses(Context& ctx, CorrectionKeys& fix, int kart) {
     fix.press(kart);
+    const auto& own = ctx.state.record.karts[kOwnKart];
+    if (kart == kOwnKart && !own.empty() && own.back().notCounting) fix.redrawAll();
     closeAllStart(ctx);
     showDueKart(ctx);
 }
@@ -86,6 +93,7 @@ void resumeRace(Context& ctx) {
     redrawRaceHistory(ctx);
     drawLapsRemainingNow(ctx);
     showDueKart(ctx);
+    drawStintPanel(ctx);
 }
 
 // The table drawn anew from the stored entries, after a correction.
@@ -96,13 +104,30 @@ void redrawRace(Context& ctx) {
     drawRunningSplitTimers(ctx);
     drawLapsRemainingNow(ctx);
     showDueKart(ctx);
+    drawStintPanel(ctx);
 }
 
-// The status line once a second, and for a race, the scroll and the running timers.
-void drawRacePass(Context& ctx, bool ownSession) {
+// The stint panel with the status line; each warning rings the bell once as it begins.
+class StintWatch {
+public:
+    void draw(Context& ctx) {
+        std::string warning = drawStintPanel(ctx);
+        if (!warning.empty() && warning != shown_) ctx.con.terminal().bell();
+        shown_ = std::move(warning);
+    }
+
+private:
+    std::string shown_;
+};
+
+// The status line once a second, and for a race, the stint panel, the scroll and the running
+// timers.
+void drawRacePass(Context& ctx, bool ownSession, StintWatch& stints) {
     SessionState& s = ctx.state;
-    if (statusDue(s, ctx.clock())) refreshStatusLine(ctx);
+    const bool due = statusDue(s, ctx.clock());
+    if (due) refreshStatusLine(ctx);
     if (!ownSession) return;
+    if (due) stints.draw(ctx);
     if (s.nextRow[1] == 24) scrollRaceTable(ctx);
     drawRunningLapTimers(ctx);
     drawRunningSplitTimers(ctx);
@@ -152,6 +177,44 @@ void showDueKart(Context& ctx) {
     const int due = dueKart(ctx.state);
     for (int k = 1; k <= kRaceKarts; ++k)
         ctx.con.setKeyLabel(k, k == due ? kDueLabels[k] : kKartLabels[k]);
+    showPitKey(ctx);
+}
+
+void showPitKey(Context& ctx) {
+    const SessionState& s = ctx.state;
+    if (!stintPanelShown(s)) return;
+    ctx.con.setKeyLabel(4, s.record.inPits() ? "PitOut" : "PitIn");
+    ctx.keys().enableKey(4);
+}
+
+HandlerResult PitKeys::pit() {
+    SessionState& s = ctx_.state;
+    if (!stintPanelShown(s) || s.greenFlagTime == Hundredths{}) return HandlerResult::Handled;
+    const bool in = !s.record.inPits();
+    if (in) (void)appendPitIn(s.timing, s.record, kOwnKart, ctx_.clock());
+    else if (appendPitOut(s.timing, s.record, s.pitDriverChosen, ctx_.clock()))
+        s.pitDriverChosen = 0;
+    showPitKey(ctx_);
+    drawStintPanel(ctx_);
+    return HandlerResult::Redraw;
+}
+
+void PitKeys::eachPass(bool menuOpen) {
+    SessionState& s = ctx_.state;
+    if (menuOpen || !s.record.inPits() || !stintPanelShown(s)) return;
+    Keyboard& kb = ctx_.keys();
+    kb.pump();
+    // A driver's digit while the kart is in: the one who goes out next. Any other key is left
+    // for the correction keys, which throw it away unread.
+    bool chose = false;
+    while (const KeyText* key = kb.peekKey()) {
+        const int d = key->size() == 1 ? (*key)[0] - '0' : 0;
+        if (d < 1 || d > static_cast<int>(s.teamRules.drivers.size())) break;
+        (void)kb.readKey();
+        s.pitDriverChosen = d;
+        chose = true;
+    }
+    if (chose) drawStintPanel(ctx_);
 }
 
 TimingFormat raceTiming() {
@@ -178,7 +241,8 @@ TimingFormat raceTiming() {
 TimingScreen::Pass racePass(Context& ctx, const TimingScreen& screen) {
     // The keys are open while the loop waits: a crossing runs as it comes, and the pass it
     // wakes draws the timers it changed.
-    return {[&ctx, &screen] { drawRacePass(ctx, screen.ownSession()); },
+    auto stints = std::make_shared<StintWatch>();
+    return {[&ctx, &screen, stints] { drawRacePass(ctx, screen.ownSession(), *stints); },
             [&ctx, &screen] { return nextRacePass(ctx, screen.ownSession()); },
             /*holdWhileWaiting=*/false};
 }
@@ -189,6 +253,7 @@ void runRaceFormat(Context& ctx) {
     std::optional<RaceScratchFile> scratch;
     scratch.emplace(ctx.files);
     CorrectionKeys fix(ctx, raceTiming());
+    PitKeys pits(ctx);
 
     // Every handler changes the running timers the passes draw.
     auto redrawn = [&ctx](void (*handler)(Context&)) {
@@ -203,14 +268,16 @@ void runRaceFormat(Context& ctx) {
             return HandlerResult::Redraw;
         };
     };
-    // F4 does nothing here, so its label is blank (a car name of another format would
-    // otherwise stay on it); F6 and F8 are named once a race runs.
+    // F4 marks the own kart's stops once a race runs with the team's rules set; its label is
+    // blank otherwise (a car name of another format would otherwise stay on it); F6 and F8
+    // are named once a race runs.
     TimingScreen screen(
         ctx, FormatId::Race,
         {
             {1, kart(1)},
             {2, kart(2)},
             {3, kart(3)},
+            {4, [&pits] { return pits.pit(); }},
             {5,
              [&ctx, &fix] {
                  allStart(ctx, fix);
@@ -228,7 +295,7 @@ void runRaceFormat(Context& ctx) {
         },
         TimingScreen::Labels{"", "", "", "", "", "", "", "Cont", "", "Initiz", "Quit"});
 
-    for (int n : {1, 2, 3, 5, 6, 8}) kb.disableKey(n);
+    for (int n : {1, 2, 3, 4, 5, 6, 8}) kb.disableKey(n);
     screen.offerContinue();
     kb.enableKey(9);
     kb.enableKey(10);
@@ -241,7 +308,12 @@ void runRaceFormat(Context& ctx) {
         draw();
         if (scrolls) fix.showSuspects();
     };
-    screen.run(fix.around(std::move(pass)));
+    pass = fix.around(std::move(pass));
+    pass.draw = [&pits, &fix, draw = pass.draw] {
+        pits.eachPass(fix.menuOpen());
+        draw();
+    };
+    screen.run(pass);
 }  // the handlers unbound and the screen left, then the scratch file closed
 
 }  // namespace tvx

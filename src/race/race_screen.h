@@ -12,11 +12,30 @@ namespace tvx {
 // accident. Returns after F10.
 void runRaceFormat(Context& ctx);
 
+// The racer: the own kart, whose stops F4 marks and whose stints the reports give.
+constexpr int kOwnKart = 2;
+
 // The kart whose key is due next (1 leader, 2 racer, 3 follower): the one after the kart that
 // crossed last in the corrected record, the leader before any crossing.
 int dueKart(const SessionState& state);
 // The kart labels, the due one marked ">".
 void showDueKart(Context& ctx);
+// F4's label and key while the team's rules are set: "PitIn" on the track, "PitOut" in the pits.
+void showPitKey(Context& ctx);
+
+// The own kart's stops: F4 as it comes into the pits and again as it goes out, the driver who
+// goes out chosen by a digit typed meanwhile (the plan's next one otherwise).
+class PitKeys {
+public:
+    explicit PitKeys(Context& ctx) : ctx_(ctx) {}
+    HandlerResult pit();  // F4
+    // Each pass, before the correction keys: a driver's digit typed while the kart is in.
+    void eachPass(bool menuOpen);
+
+private:
+    Context& ctx_;
+};
+
 // How the race screen records and draws, for its corrections.
 TimingFormat raceTiming();
 

@@ -179,19 +179,20 @@ bool heldByRunningInstance(const std::string& path) { return held(path, writeLoc
 JournalTail::JournalTail(std::string path) : path_(std::move(path)) {
     fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd_ < 0) {
-        problem_ = std::string("cannot open the journal: ") + std::strerror(errno);
+        status_ = Error{Fault::CannotOpenJournal, path_, std::strerror(errno), errno};
         return;
     }
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) problem_ = "it is not a regular file";
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+        status_ = Error{Fault::NotRegularFile, path_, {}};
 }
 
 JournalTail::~JournalTail() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool JournalTail::fail(std::string problem) {
-    if (problem_.empty()) problem_ = std::move(problem);
+bool JournalTail::fail(Error error) {
+    if (status_) status_ = std::move(error);
     return false;
 }
 
@@ -211,10 +212,10 @@ bool JournalTail::readToEnd() {
     for (;;) {
         ssize_t n = ::read(fd_, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(std::string("cannot read the journal: ") + std::strerror(errno));
+        if (n < 0) return fail(Error{Fault::CannotReadJournal, path_, std::strerror(errno), errno});
         if (n == 0) return true;
         totalBytes_ += static_cast<std::size_t>(n);
-        if (totalBytes_ > kLongestJournal) return fail("the journal is larger than 64 MiB");
+        if (totalBytes_ > kLongestJournal) return fail(Error{Fault::TooLarge, path_, {}});
         readHash_ = hashOn(readHash_, std::string_view(buf, static_cast<std::size_t>(n)));
         unread_.append(buf, static_cast<std::size_t>(n));
     }
@@ -250,7 +251,7 @@ void JournalTail::followWrittenAnew() {
 }
 
 bool JournalTail::readMore() {
-    if (!problem_.empty()) return false;
+    if (!status_) return false;
     if (finished_) return true;
     if (!readToEnd()) return false;
     // Its name gone: the file written anew under it, when there is one, is read on.
@@ -276,7 +277,7 @@ bool JournalTail::takeLines() {
                  at = end + 1) {
                 if (++count > 4 && !lines.substr(at).starts_with("set ")) pastSettings = true;
             }
-            if (pastSettings) return fail(whole.error);
+            if (pastSettings) return fail(Error{Fault::Unreadable, path_, whole.error});
             return true;
         }
         header_ = whole.journal->header;
@@ -305,7 +306,9 @@ bool JournalTail::takeLines() {
     unread_.erase(0, complete + 1);
     for (JournalEvent& e : read) {
         if (e.kind == EventKind::Key) {
-            if (e.at < lastReading_) return fail("a line added to the journal goes back in time");
+            if (e.at < lastReading_)
+                return fail(Error{Fault::Unreadable, path_,
+                                  "a line added to the journal goes back in time"});
             lastReading_ = e.at;
         }
         endsInKey_ = e.kind == EventKind::Key;
@@ -313,7 +316,7 @@ bool JournalTail::takeLines() {
         events_.push_back(std::move(e));
         if (finished_) break;
     }
-    return bad.empty() ? true : fail(bad);
+    return bad.empty() ? true : fail(Error{Fault::Unreadable, path_, bad});
 }
 
 std::optional<std::string> sessionBeingTimed(const std::string& folder,
@@ -338,7 +341,7 @@ std::optional<std::string> sessionBeingTimed(const std::string& folder,
         JournalTail tail(path);
         tail.readMore();
         // One being written may not have its header yet: it is the one all the same.
-        if (tail.problem().empty() && !tail.finished()) return id;
+        if (tail.status() && !tail.finished()) return id;
     }
     return std::nullopt;
 }

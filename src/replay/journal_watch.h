@@ -73,7 +73,7 @@ public:
     JournalTail(const JournalTail&) = delete;
     JournalTail& operator=(const JournalTail&) = delete;
 
-    // Reads what was appended. False once the journal cannot be read further (problem()).
+    // Reads what was appended. False once the journal cannot be read further (status()).
     bool readMore();
     const std::string& path() const { return path_; }
     // Set once the whole header has been read.
@@ -83,7 +83,8 @@ public:
     // Whether a line that finishes the session (next, end, closed) has been read: nothing
     // after it is read.
     bool finished() const { return finished_; }
-    const std::string& problem() const { return problem_; }
+    // Why the journal cannot be read further; done while it can.
+    const Status& status() const { return status_; }
     // The reading of the last key read (the session's start before any).
     Hundredths lastReading() const { return lastReading_; }
     // Whether the last event read is a key (at lastReading()).
@@ -92,7 +93,7 @@ public:
     bool endsInPart() const { return header_.has_value() && !unread_.empty(); }
 
 private:
-    bool fail(std::string problem);
+    bool fail(Error error);
     bool takeLines();
     // Reads to the end of the open file; false on an error.
     bool readToEnd();
@@ -111,7 +112,7 @@ private:
     std::deque<JournalEvent> events_;
     bool finished_ = false;
     bool endsInKey_ = false;
-    std::string problem_;
+    Status status_;
 };
 
 // The session being timed now: the newest journal of `folder` that a running instance holds

@@ -37,20 +37,18 @@ void ReplayDriver::clearKeyboard() {
     console_.hideKeyLine();
 }
 
-bool ReplayDriver::run(const MenuLoop& menuLoop) {
-    if (!format_) {
-        problem_ = "its format is unknown";
-        return false;
-    }
-    if (auto problem = restoreSnapshot(snapshot_, state_)) {
-        problem_ = "its settings do not restore: " + *problem;
-        return false;
-    }
+Status ReplayDriver::run(const MenuLoop& menuLoop) {
+    const auto cannot = [this](std::string why) {
+        status_ = Error{Fault::CannotReplay, {}, std::move(why)};
+        return status_;
+    };
+    if (!format_) return cannot("its format is unknown");
+    if (Status restored = restoreSnapshot(snapshot_, state_); !restored)
+        return cannot("its settings do not restore: " + restored.error().text());
     Context ctx{state_, console_};
     ctx.events = this;
-    ctx.files.write = [this](const std::string& path, const std::string&) -> Status {
-        if (auto failure = recordedSaveFailure()) return Error{Fault::NotSaved, path, *failure};
-        return {};
+    ctx.files.write = [this](const std::string& path, const std::string&) {
+        return recordedSave(path);
     };
     // The path the journal recorded, so the replay says what the operator's screen said.
     ctx.files.savedPath = [this](const std::string& path) {
@@ -66,18 +64,18 @@ bool ReplayDriver::run(const MenuLoop& menuLoop) {
             clearKeyboard();
         } while (terminal_.nextSegment());
     } catch (const std::exception& e) {
-        problem_ = e.what();
+        return cannot(e.what());
     } catch (...) {
-        problem_ = "the replay failed";
+        return cannot("the replay failed");
     }
-    return problem_.empty();
+    return status_;
 }
 
-std::optional<std::string> ReplayDriver::recordedSaveFailure() {
+Status ReplayDriver::recordedSave(const std::string& path) {
     std::optional<SaveOutcome> outcome = terminal_.takeSave();
     savedPath_ = outcome ? outcome->path : std::string();
-    if (!outcome || outcome->ok) return std::nullopt;
-    return outcome->reason;
+    if (!outcome || outcome->ok) return {};
+    return Error{Fault::NotSaved, path, outcome->reason};
 }
 
 void ReplayDriver::atMenu(const SessionState& state) {

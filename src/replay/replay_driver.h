@@ -28,10 +28,10 @@ public:
     // settings come from `header`.
     ReplayDriver(const JournalHeader& header, const SessionState& startUp, ReplayFeed& feed);
 
-    // Plays the whole journal; false, with problem() set, when it cannot be replayed (its
-    // settings do not restore, the program would not wait for keys, or anything else goes
-    // wrong): nothing in a journal can make this crash or hang.
-    bool run(const MenuLoop& menuLoop);
+    // Plays the whole journal; Fault::CannotReplay, kept as status(), when it cannot be
+    // replayed (its settings do not restore, the program would not wait for keys, or anything
+    // else goes wrong): nothing in a journal can make this crash or hang.
+    Status run(const MenuLoop& menuLoop);
 
     // The state at the last journaled event, after the F10 the replay gives.
     const SessionState& state() const { return state_; }
@@ -39,7 +39,7 @@ public:
     // "next", as it stood when the main menu last waited before the next session's start,
     // else the state at the end.
     const SessionState& reportState() const { return reportState_ ? *reportState_ : state_; }
-    const std::string& problem() const { return problem_; }
+    const Status& status() const { return status_; }
     // How many of the journal's keys had been taken when the main menu last waited.
     std::size_t keysAtMenu() const { return keysAtMenu_; }
     // The session's format, looked up once from its header (nothing for a name that names
@@ -57,9 +57,9 @@ public:
 
 private:
     void clearKeyboard();
-    // The outcome of the save the program makes now, as the journal recorded it: nothing for
-    // success (also when none is recorded), else the reason.
-    std::optional<std::string> recordedSaveFailure();
+    // The outcome of the save of `path` the program makes now, as the journal recorded it:
+    // done (also when none is recorded), or Fault::NotSaved with the recorded reason.
+    Status recordedSave(const std::string& path);
 
     std::unique_ptr<ReplayTerminal> ownTerminal_;
     ReplayFeed& terminal_;
@@ -69,7 +69,7 @@ private:
     bool endsInNext_ = false;
     std::optional<SessionState> reportState_;
     const SessionFormat* format_;
-    std::string problem_;
+    Status status_;
     std::size_t keysAtMenu_ = 0;
     std::string savedPath_;  // of the save just replayed, as recorded
 };
@@ -82,7 +82,8 @@ struct ReplayProgram {
     // The whole journal played, as a replay of a kept session.
     std::unique_ptr<ReplayDriver> replay(const ParsedJournal& journal) const {
         auto driver = std::make_unique<ReplayDriver>(journal, startUp);
-        driver->run(menuLoop);
+        // Its outcome is kept as the driver's status(), which the callers read.
+        (void)driver->run(menuLoop);
         return driver;
     }
 };

@@ -79,7 +79,6 @@ public:
 
     bool nextSegment() override;
     std::size_t segmentIndex() const { return segment_; }
-    std::size_t segmentCount() const { return segments_.size(); }
     std::size_t keysGiven() const override;
     bool exitGiven() const override { return exitGiven_; }
     std::optional<SaveOutcome> takeSave() override;

@@ -78,7 +78,11 @@ std::string lapsCsv(const LapModel& laps, const SessionFormat& format, CalendarD
     if (withIntervals) {
         for (int i = 1; i <= laps.intervals; ++i) out += ",interval " + std::to_string(i) + " (s)";
     }
-    out += ",status\r\n";
+    out += ",status";
+    // A race with the team's rules or a stop: the own kart's driver and stint on its rows.
+    const LapStints* stints = laps.stints ? &*laps.stints : nullptr;
+    if (stints) out += ",driver,stint";
+    out += "\r\n";
     bool withDate = false;
     for (const SessionKart& k : laps.karts) {
         for (const SessionLap& l : k.laps) withDate = withDate || dayOf(l.crossing) != dayOf(start);
@@ -98,7 +102,14 @@ std::string lapsCsv(const LapModel& laps, const SessionFormat& format, CalendarD
                     out += secondsText(r.intervals[static_cast<std::size_t>(i)].time);
             }
         }
-        out += std::string(",") + lapStatusWord(r.status) + "\r\n";
+        out += std::string(",") + lapStatusWord(r.status);
+        if (stints) {
+            out += ",";
+            if (r.stint != 0)
+                out += field(stints->driverName(r.driver)) + "," + std::to_string(r.stint);
+            else out += ",";
+        }
+        out += "\r\n";
     }
     return out;
 }

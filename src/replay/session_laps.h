@@ -27,7 +27,8 @@ int totalLaps(const std::vector<KartLaps>& karts);
 // marked it) and its name, lap, lap time in seconds, the crossing's time of day (with its date,
 // on every row, when a crossing falls on another day than the session's start), the split
 // (race) or interval times (split format, `intervals` columns), and the lap's status:
-// "pressed", "estimated", "moved" or "not counting".
+// "pressed", "estimated", "moved" or "not counting"; in a race with the team's rules or a
+// stop, then the own kart's driver and stint (both empty on the other karts' rows).
 std::string lapsCsv(const LapModel& laps, const SessionFormat& format, CalendarDate origin,
                     Hundredths start);
 

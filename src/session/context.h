@@ -12,11 +12,11 @@
 
 namespace tvx {
 
-// How the program writes its files, handed in: the folder's own tools for a run, tools that
-// write nothing (and give the outcomes the journal recorded) for a replay.
 // The file's full path as the user named it, from the current folder when it is relative.
 std::string absolutePath(const std::string& name);
 
+// How the program writes its files, handed in: the folder's own tools for a run, tools that
+// write nothing (and give the outcomes the journal recorded) for a replay.
 struct FileAccess {
     // Writes a whole file as a save does (a failure is Fault::NotSaved).
     std::function<Status(const std::string& path, const std::string& bytes)> write =

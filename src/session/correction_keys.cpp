@@ -143,6 +143,13 @@ void CorrectionKeys::apply(TimingEvent event) {
     ctx_.events->corrected(ctx_.state);
 }
 
+void CorrectionKeys::redrawAll() {
+    rebuildTables(ctx_, format_);
+    recount();
+    format_.redraw(ctx_);
+    showSuspects();
+}
+
 void CorrectionKeys::showSuspects(int kart) {
     if (!format_.shownLaps) return;
     keepCounting();

@@ -64,6 +64,9 @@ public:
     HandlerResult press(int kart);
     HandlerResult undo();      // F6
     HandlerResult openMenu();  // F8
+    // The tables made again from the record and drawn anew, as after a correction, when the
+    // record changed in a way a press alone does not draw (a pit lap's mark).
+    void redrawAll();
     // Every pass of the screen's loop: the menu's keys read and acted on, or, while it is shut,
     // any other key thrown away.
     void eachPass();
@@ -92,15 +95,14 @@ private:
     TimingFormat format_;
     Menu menu_ = Menu::Closed;
     Hundredths shutAt_{};
-    int lastMark_ = -1;
+    int lastMark_ = -1;  // the crossing that was marked last when the menu opened
     // Every kart's counting laps, sorted, for the median of the suspect marks: kept as presses
     // come, counted again after anything else (a correction, a new session).
     void recount();
     void keepCounting();
     std::array<std::vector<Hundredths>, 6> counting_{};
-    std::pair<std::size_t, Hundredths> counted_{
-        static_cast<std::size_t>(-1),
-        Hundredths{}};  // the crossing that was marked last when the menu opened
+    // The timing events and the green flag the counting laps were counted at.
+    std::pair<std::size_t, Hundredths> counted_{static_cast<std::size_t>(-1), Hundredths{}};
 };
 
 // The menu's texts, for the tests.

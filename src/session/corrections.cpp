@@ -53,6 +53,8 @@ std::vector<bool> liveActions(const std::vector<TimingEvent>& events) {
                 }
                 break;
             case TimingEvent::Kind::Press:
+            case TimingEvent::Kind::PitIn:
+            case TimingEvent::Kind::PitOut:
                 live[i] = true;
                 done.push_back(i);
                 break;
@@ -92,8 +94,57 @@ std::optional<Crossing> TimingRecord::find(int id) const {
     return std::nullopt;
 }
 
+namespace {
+
+// A stop opened or closed in the record, when the order allows it.
+bool applyStop(std::vector<PitStop>& stops, const TimingEvent& e) {
+    const bool open = !stops.empty() && stops.back().out == Hundredths{};
+    if (e.kind == TimingEvent::Kind::PitIn) {
+        if (open) return false;
+        stops.push_back({e.at, {}, 0});
+        return true;
+    }
+    if (!open || e.at < stops.back().in) return false;
+    stops.back().out = e.at;
+    stops.back().driverOut = e.kart;
+    return true;
+}
+
+bool appendStop(std::vector<TimingEvent>& events, TimingRecord& record, const TimingEvent& e) {
+    std::vector<PitStop> stops = record.stops;
+    if (!applyStop(stops, e)) return false;
+    events.push_back(e);
+    record.stops = std::move(stops);
+    if (e.kind == TimingEvent::Kind::PitIn) record.stopKart = e.kart;
+    return true;
+}
+
+}  // namespace
+
+bool appendPitIn(std::vector<TimingEvent>& events, TimingRecord& record, int kart, Hundredths at) {
+    return appendStop(events, record, {TimingEvent::Kind::PitIn, kart, at});
+}
+
+bool appendPitOut(std::vector<TimingEvent>& events, TimingRecord& record, int driver,
+                  Hundredths at) {
+    return appendStop(events, record, {TimingEvent::Kind::PitOut, driver, at});
+}
+
+namespace {
+
+// Whether the crossing closes a pit lap of the kart whose crossings come before it.
+bool closesPitLap(const TimingRecord& record, const std::vector<Crossing>& before,
+                  const Crossing& c) {
+    return c.kart == record.stopKart && !before.empty() &&
+           holdsStop(record.stops, before.back().at, c.at);
+}
+
+}  // namespace
+
 TimingRecord foldTiming(const std::vector<TimingEvent>& events) {
     const std::vector<bool> live = liveActions(events);
+    std::vector<PitStop> stops;
+    int stopKart = 0;
     std::vector<Crossing> all;  // kept in order of readings within each kart when used
     auto find = [&all](int id) {
         return std::find_if(all.begin(), all.end(), [id](const Crossing& c) { return c.id == id; });
@@ -132,12 +183,25 @@ TimingRecord foldTiming(const std::vector<TimingEvent>& events) {
             case TimingEvent::Kind::Remove:
                 if (target != all.end()) all.erase(target);
                 break;
+            case TimingEvent::Kind::PitIn:
+                if (applyStop(stops, e)) stopKart = e.kart;
+                break;
+            case TimingEvent::Kind::PitOut: (void)applyStop(stops, e); break;
             default: break;
         }
     }
     TimingRecord record;
+    record.stops = std::move(stops);
+    record.stopKart = stopKart;
     for (const Crossing& c : all) record.karts[c.kart].push_back(c);
     for (auto& kart : record.karts) std::sort(kart.begin(), kart.end(), earlier);
+    if (stopKart != 0) {
+        auto& own = record.karts[stopKart];
+        for (std::size_t i = 1; i < own.size(); ++i) {
+            if (holdsStop(record.stops, own[i - 1].at, own[i].at))
+                own[i].notCounting = !own[i].notCounting;
+        }
+    }
     return record;
 }
 
@@ -146,8 +210,10 @@ void appendPress(std::vector<TimingEvent>& events, TimingRecord& record, int kar
     events.push_back({TimingEvent::Kind::Press, kart, at});
     if (kart < 1 || kart > 5) return;
     auto& crossings = record.karts[kart];
-    const Crossing c{id, kart, at};
-    crossings.insert(std::upper_bound(crossings.begin(), crossings.end(), c, earlier), c);
+    Crossing c{id, kart, at};
+    const auto place = std::upper_bound(crossings.begin(), crossings.end(), c, earlier);
+    if (place == crossings.end() && closesPitLap(record, crossings, c)) c.notCounting = true;
+    crossings.insert(place, c);
 }
 
 std::vector<LapStretch> lapsOf(const std::vector<Crossing>& c, int intervals) {

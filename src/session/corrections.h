@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "session/stints.h"
 
 namespace tvx {
 
@@ -41,6 +42,8 @@ struct TimingEvent {
         Split,        // an estimated crossing halfway between `target` and the one before it
         NotCounting,  // the lap that crossing `target` closes counts, or not (a toggle)
         Remove,       // crossing `target` is taken out (a short lap that should not be there)
+        PitIn,        // kart `kart` (the own kart) came into the pits at `at`
+        PitOut,       // it went out at `at`, driver `kart` of the plan at the wheel (0: the next)
     };
     Kind kind = Kind::Press;
     int kart = 0;
@@ -59,6 +62,11 @@ struct Crossing {
 // The corrected record: every kart's crossings in the order of their readings.
 struct TimingRecord {
     std::array<std::vector<Crossing>, 6> karts{};  // index 0 unused
+    // The own kart's stops in the order they came; a pit-out closes the latest open stop. A
+    // lap of that kart that holds a stop is a pit lap: it does not count (N makes it count).
+    std::vector<PitStop> stops;
+    int stopKart = 0;  // the kart the stops are of; 0 before the first
+    bool inPits() const { return !stops.empty() && stops.back().out == Hundredths{}; }
     // Every crossing of every kart in the order they happened (reading, then event).
     std::vector<Crossing> inOrder() const;
     // The crossing that happened last (the latest reading, then the latest event), if any.
@@ -73,6 +81,13 @@ TimingRecord foldTiming(const std::vector<TimingEvent>& events);
 // A press taken now: one more event, and its crossing added to the record as the fold would
 // add it (at the end of its kart, where a press at the latest reading belongs).
 void appendPress(std::vector<TimingEvent>& events, TimingRecord& record, int kart, Hundredths at);
+
+// A pit-in of `kart` or a pit-out with `driver` at the wheel (0: the plan's next), taken now:
+// one more event, and the stop it opens or closes in the record as the fold would make it. A
+// pit-in while in the pits, or a pit-out outside them, is not taken (false).
+bool appendPitIn(std::vector<TimingEvent>& events, TimingRecord& record, int kart, Hundredths at);
+bool appendPitOut(std::vector<TimingEvent>& events, TimingRecord& record, int driver,
+                  Hundredths at);
 
 // One lap of a kart: the stretch of its crossings from index `from` to `to` (`to` - `from`
 // intervals), its time and status.

@@ -7,6 +7,7 @@
 #include "core/time_text.h"
 #include "session/corrections.h"
 #include "session/report.h"
+#include "session/stint_report.h"
 
 namespace tvx {
 
@@ -136,6 +137,61 @@ std::string chartSvg(const std::vector<std::pair<std::string, std::vector<HtmlLa
     return "<figure class=\"chart\">\n" + svg + legend + "</figure>\n";
 }
 
+// Written only in a page that has stints, so every other page stays as it was.
+constexpr const char* kStintStyle = R"(
+section.stints { break-inside: avoid; page-break-inside: avoid; }
+section.stints table { margin-bottom: 1em; }
+ul.rules { margin: 0 0 1em; padding-left: 1.2em; }
+tr.short-stop td { background: #fdd; }
+)";
+
+std::string cells(const char* tag, const std::vector<std::string>& texts) {
+    std::string row = "<tr>";
+    for (const std::string& t : texts)
+        row += "<" + std::string(tag) + ">" + htmlEscaped(t) + "</" + tag + ">";
+    return row + "</tr>\n";
+}
+
+// The own kart's stints and each driver's totals, with the rules above them.
+std::string stintSection(const LapStints& stints, const std::string& kart,
+                         const std::vector<std::string>& rules) {
+    std::string out = "<section class=\"stints\">\n<h2>Stints of " + htmlEscaped(kart) + "</h2>\n";
+    if (!rules.empty()) {
+        out += "<ul class=\"rules\">\n";
+        for (const std::string& line : rules) {
+            // The text report's columns of blanks read as one blank here.
+            std::string text;
+            for (char c : line)
+                if (c != ' ' || text.empty() || text.back() != ' ') text += c;
+            out += "<li>" + htmlEscaped(text) + "</li>\n";
+        }
+        out += "</ul>\n";
+    }
+    out += "<table class=\"stints\">\n<thead>" +
+           cells("th", {"Stint", "Driver", "Start", "Length", "Laps", "Best", "Average", "Pit"}) +
+           "</thead>\n<tbody>\n";
+    for (const StintRow& r : stintRows(stints)) {
+        out += r.shortStop ? "<tr class=\"short-stop\">" : "<tr>";
+        for (const std::string* t :
+             {&r.stint, &r.driver, &r.start, &r.length, &r.laps, &r.best, &r.average})
+            out += "<td>" + htmlEscaped(*t) + "</td>";
+        out += "<td>" + htmlEscaped(r.pit);
+        if (r.shortStop) out += " <span class=\"mark\">under the shortest stop</span>";
+        out += "</td></tr>\n";
+    }
+    out += "</tbody>\n</table>\n";
+    const std::vector<DriverRow> drivers = driverRows(stints);
+    if (!drivers.empty()) {
+        out += "<table class=\"drivers\">\n<thead>" +
+               cells("th", {"Driver", "Driving", "Stints", "Laps", "Pace", "Rules"}) +
+               "</thead>\n<tbody>\n";
+        for (const DriverRow& r : drivers)
+            out += cells("td", {r.driver, r.driving, r.stints, r.laps, r.pace, r.rules});
+        out += "</tbody>\n</table>\n";
+    }
+    return out + "</section>\n";
+}
+
 std::string statisticsTable(const StatisticsFigures& f) {
     auto row = [](const char* what, const std::string& time, const std::string& speed) {
         return "<tr><th>" + std::string(what) + "</th><td>" + htmlEscaped(time) + "</td><td>" +
@@ -214,7 +270,8 @@ std::vector<HtmlLap> htmlLaps(const SessionKart& kart) {
     return laps;
 }
 
-std::string htmlReport(Context& ctx, const HtmlReportLayout& layout, const LapModel& model) {
+std::string htmlReport(Context& ctx, const HtmlReportLayout& layout, const LapModel& model,
+                       const std::vector<std::string>& rules) {
     const SessionState& s = ctx.state;
     const CalendarDate startDate = ctx.con.terminal().startDate();
     const std::string when =
@@ -224,7 +281,8 @@ std::string htmlReport(Context& ctx, const HtmlReportLayout& layout, const LapMo
 
     std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     page += "<title>" + htmlEscaped(layout.format) + " report, " + when + "</title>\n";
-    page += "<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
+    page += "<style>" + std::string(kStyle) + (model.stints ? kStintStyle : "") +
+            "</style>\n</head>\n<body>\n";
     page += "<h1>" + htmlEscaped(layout.format) + " report</h1>\n";
     page += "<p class=\"session\">Session of <span class=\"date\">" + when +
             "</span> &middot; <span class=\"format\">" + htmlEscaped(layout.format) +
@@ -269,6 +327,10 @@ std::string htmlReport(Context& ctx, const HtmlReportLayout& layout, const LapMo
         all.emplace_back(k.name, std::move(laps));
     }
     page += "</div>\n";
+    if (model.stints) {
+        const SessionKart* own = model.kart(model.stints->kart);
+        page += stintSection(*model.stints, own ? own->name : std::string(), rules);
+    }
     page += chartSvg(all);
     page += "<footer>TORVANEX</footer>\n</body>\n</html>\n";
     return page;

@@ -11,7 +11,8 @@ namespace tvx {
 // A report as one self-contained HTML page (no script, nothing fetched): the session's date and
 // time, its format, every lap of every kart from the session's laps (the fastest marked, a lap
 // that counts for nothing marked), the statistics the text report gives (the same figures),
-// and the lap times as an inline SVG chart. It prints on A4.
+// and the lap times as an inline SVG chart; with the team's rules or a stop, the rules, the own
+// kart's stints and each driver's totals as the text report has them. It prints on A4.
 
 // What a format shows of itself beside its laps.
 struct HtmlReportLayout {
@@ -35,8 +36,10 @@ struct HtmlLap {
 std::vector<HtmlLap> htmlLaps(const SessionKart& kart);
 
 // The page. The session's date and time are those of its green flag, counted from the
-// terminal's start date.
-std::string htmlReport(Context& ctx, const HtmlReportLayout& layout, const LapModel& model);
+// terminal's start date. `rules`: the team's rules as the text report lists them, shown with
+// the own kart's stints.
+std::string htmlReport(Context& ctx, const HtmlReportLayout& layout, const LapModel& model,
+                       const std::vector<std::string>& rules = {});
 
 // Whether a report file name asks for the HTML page: it ends in ".html" or ".htm", any case.
 bool isHtmlName(std::string_view name);

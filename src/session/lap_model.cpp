@@ -1,5 +1,6 @@
 #include "session/lap_model.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 
@@ -121,7 +122,72 @@ void readStoredLines(LapModel& model, const SessionState& s) {
     }
 }
 
+// A lap in a kart's statistics: a double press shown as 0:00.0 counts for nothing, a lap that
+// does not count is in the total and the count alone.
+void addLap(LapStatistics& st, const SessionLap& lap) {
+    const Hundredths t = lap.shownTime();
+    if (t <= Hundredths{}) return;
+    st.total += t;
+    ++st.count;
+    if (!lap.counts()) return;  // on the track, but no measure of its pace
+    if (st.counting == 0) {
+        st.fastest = st.slowest = t;
+    } else {
+        if (t < st.fastest) st.fastest = t;
+        if (t > st.slowest) st.slowest = t;
+    }
+    st.countingTotal += t;
+    ++st.counting;
+}
+
+// The own kart's stints from the green flag to its latest reading, each lap given the stint
+// it was completed in: the last that began at or before its crossing.
+LapStints stintsOfModel(LapModel& model, const SessionState& state, int ownKart) {
+    LapStints out;
+    out.kart = ownKart;
+    out.rules = state.teamRules;
+    const TimingRecord& record = state.record;
+    Hundredths end = state.greenFlagTime;
+    if (const auto& own = record.karts[static_cast<std::size_t>(ownKart)]; !own.empty())
+        end = std::max(end, own.back().at);
+    for (const PitStop& stop : record.stops) end = std::max({end, stop.in, stop.out});
+    const std::vector<Stint> stints = stintsOf(out.rules, state.greenFlagTime, record.stops, end);
+
+    std::vector<std::vector<const SessionLap*>> stintLaps(stints.size());
+    for (SessionKart& kart : model.karts) {
+        if (kart.number != ownKart || stints.empty()) continue;
+        std::size_t k = 0;  // the laps come in the order of their crossings
+        for (SessionLap& lap : kart.laps) {
+            while (k + 1 < stints.size() && stints[k + 1].start <= lap.crossing) ++k;
+            lap.stint = stints[k].number;
+            lap.driver = stints[k].driver;
+            stintLaps[k].push_back(&lap);
+        }
+    }
+    for (std::size_t k = 0; k < stints.size(); ++k) {
+        const Stint& s = stints[k];
+        const bool open =
+            !s.running && k < record.stops.size() && record.stops[k].out == Hundredths{};
+        out.stints.push_back({s, open, lapStatistics(stintLaps[k])});
+    }
+    for (const DriverTotal& total : driverTotals(out.rules, stints)) {
+        std::vector<const SessionLap*> laps;
+        for (std::size_t k = 0; k < stints.size(); ++k)
+            if (stints[k].driver == total.driver)
+                laps.insert(laps.end(), stintLaps[k].begin(), stintLaps[k].end());
+        const Hundredths max = out.rules.maxDriving;
+        out.drivers.push_back(
+            {total, total.overMaximum ? total.driving - max : Hundredths{}, lapStatistics(laps)});
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string LapStints::driverName(int driver) const {
+    if (driver < 1 || driver > static_cast<int>(rules.drivers.size())) return {};
+    return rules.drivers[static_cast<std::size_t>(driver) - 1];
+}
 
 Hundredths SessionLap::shownTime() const { return lapLineSeconds(timeText(time, 1)); }
 
@@ -168,6 +234,8 @@ LapModel lapModel(const SessionState& state, const LapShape& shape) {
     SessionState copy = state;
     Collect collect(model, timing, copy.record, shape.ahead);
     recordAgain(copy, timing, &collect);
+    if (shape.ownKart != 0 && (state.teamRules.any() || !state.record.stops.empty()))
+        model.stints = stintsOfModel(model, state, shape.ownKart);
     return model;
 }
 
@@ -182,21 +250,14 @@ bool addStoredLaps(LapModel& model, const SessionState& state, const LapShape& s
 
 std::optional<LapStatistics> lapStatistics(const SessionKart& kart) {
     LapStatistics st;
-    for (const SessionLap& lap : kart.laps) {
-        const Hundredths t = lap.shownTime();
-        if (t <= Hundredths{}) continue;  // a double press shown as 0:00.0 counts for nothing
-        st.total += t;
-        ++st.count;
-        if (!lap.counts()) continue;  // on the track, but no measure of its pace
-        if (st.counting == 0) {
-            st.fastest = st.slowest = t;
-        } else {
-            if (t < st.fastest) st.fastest = t;
-            if (t > st.slowest) st.slowest = t;
-        }
-        st.countingTotal += t;
-        ++st.counting;
-    }
+    for (const SessionLap& lap : kart.laps) addLap(st, lap);
+    if (st.count == 0) return std::nullopt;
+    return st;
+}
+
+std::optional<LapStatistics> lapStatistics(std::span<const SessionLap* const> laps) {
+    LapStatistics st;
+    for (const SessionLap* lap : laps) addLap(st, *lap);
     if (st.count == 0) return std::nullopt;
     return st;
 }

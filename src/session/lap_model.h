@@ -13,6 +13,7 @@
 #include "session/corrections.h"
 #include "session/report.h"
 #include "session/session_events.h"
+#include "session/stints.h"
 
 namespace tvx {
 
@@ -37,6 +38,8 @@ struct LapShape {
     // Race: the kart number ahead of each kart, whose crossing its split is measured from
     // (0: none). A gap ahead told with a kart's lap belongs to the kart behind it.
     std::array<int, 6> ahead{};
+    // The kart whose stints the team's rules and the marked stops are of (0: none).
+    int ownKart = 0;
 };
 
 // One interval of a split-format lap.
@@ -55,7 +58,11 @@ struct SessionLap {
     LapStatus status = LapStatus::Pressed;
     std::optional<Hundredths> split;     // race: behind the kart ahead (below zero: ahead of it)
     std::vector<LapInterval> intervals;  // split format: the lap's intervals in order
-    // An endurance session's stint and driver join here once a session keeps them.
+    // The own kart of a session with the team's rules or a stop: the stint the lap was
+    // completed in (from 1) and its driver (1-based in the plan, 0 when none are named). Zero
+    // on every other kart's laps, and in a session with neither.
+    int stint = 0;
+    int driver = 0;
 
     // The time as the screen and the reports show it: cut to the tenth.
     Hundredths shownTime() const;
@@ -77,12 +84,40 @@ struct SessionKart {
     int inProgressLap = 0;
 };
 
+// One stint of the own kart and the figures of the laps completed in it (a pit lap goes with
+// the stint that comes out of the pits).
+struct StintFigures {
+    Stint stint;            // driver, start, length and the pit time of the stop that ended it
+    bool stopOpen = false;  // that stop has no pit-out yet: the kart is still in
+    std::optional<LapStatistics> laps;  // nothing when no lap was completed in it
+};
+
+// One driver's stints together.
+struct DriverFigures {
+    DriverTotal total;           // the driving time against the minimum
+    Hundredths overMaximumBy{};  // driving - the maximum, when over it
+    std::optional<LapStatistics> laps;
+};
+
+// The own kart's stints, made once from the record with the team's rules. They end at the
+// latest reading the record holds of the kart: its last crossing or its last stop.
+struct LapStints {
+    int kart = 0;  // the own kart's number
+    TeamRules rules;
+    std::vector<StintFigures> stints;
+    std::vector<DriverFigures> drivers;  // in the planned order; none when none are named
+    // A driver's name in the plan; empty for 0 or one the plan has not.
+    std::string driverName(int driver) const;
+};
+
 struct LapModel {
     LapColumns columns = LapColumns::None;
     int intervals = 0;  // split format: intervals to a lap
     std::vector<SessionKart> karts;
     // Every lap in the order they were completed: its kart's index in `karts`, its index there.
     std::vector<std::pair<std::size_t, std::size_t>> order;
+    // A session with the team's rules set or a stop marked; nothing in any other.
+    std::optional<LapStints> stints;
     // The kart of a number; nothing for one the format has not.
     const SessionKart* kart(int number) const;
     int lapCount() const { return static_cast<int>(order.size()); }
@@ -108,5 +143,7 @@ std::string kartName(const SessionState& state, const LapShape& shape, int numbe
 // 0:00.0 is left out of every figure, a lap marked not counting out of all but the total and
 // the count. Nothing when the kart has no lap.
 std::optional<LapStatistics> lapStatistics(const SessionKart& kart);
+// The same of some of a kart's laps.
+std::optional<LapStatistics> lapStatistics(std::span<const SessionLap* const> laps);
 
 }  // namespace tvx

@@ -69,19 +69,17 @@ void saveReport(Context& ctx, const std::function<void(TextSink&)>& write,
         bytes = report.bytes();
     }
     const Status saved = ctx.files.write(name, bytes);
-    const std::optional<std::string> failure =
-        saved ? std::nullopt : std::optional(saved.error().detail);
     // The full path, as the journal keeps it: a follower in another folder says the same.
     const std::string full = saved ? ctx.files.savedPath(name) : name;
-    ctx.events->saved(failure, full);
-    if (!failure) {
+    ctx.events->saved(saved, full);
+    if (saved) {
         // Said where a failure would be, on the menu drawn again (which knows the laps).
         ctx.lastSave = Context::SavedReport{con.cursorRow(), full};
         return;
     }
     // The file and the reason under the question, kept above row 25; every recorded value
     // stays as it was.
-    const std::vector<std::string> rows = saveFailureRows(name, *failure);
+    const std::vector<std::string> rows = saveFailureRows(name, saved.error().detail);
     const int count = static_cast<int>(rows.size());
     const int first = std::max(1, std::min(con.cursorRow(), kTextRows - count + 1));
     for (int i = 0; i < count; ++i) {

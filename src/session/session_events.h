@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/error.h"
 #include "core/terminal.h"
 #include "session/session_state.h"
 
@@ -27,7 +28,7 @@ struct LapEntry {
 };
 
 // The settings the main menu asks for on their own.
-enum class MenuSetting { SessionLength, TrackLength };
+enum class MenuSetting { SessionLength, TrackLength, TeamRules };
 
 // What happens in a run, told to whoever listens (the journal, a replay). The menu, the
 // timing kit and the formats publish; each does nothing unless a listener overrides it.
@@ -45,9 +46,9 @@ public:
     // A correction (or an undo) changed the record: the tables were made again from
     // state.record, the fold of state.timing.
     virtual void corrected(const SessionState&) {}
-    // A save has been made: nothing on success, else the reason it failed; and the file's
-    // full path (on success) or its name as typed.
-    virtual void saved(const std::optional<std::string>&, const std::string&) {}
+    // A save has been made: its outcome (a failure is Fault::NotSaved, its detail the reason)
+    // and the file's full path (on success) or its name as typed.
+    virtual void saved(const Status&, const std::string&) {}
     // The operator confirmed the quit.
     virtual void quitConfirmed() {}
     // A notice for the status row not yet shown, taken once (asked at each status refresh).

@@ -6,16 +6,17 @@
 
 #include "core/types.h"
 #include "session/corrections.h"
+#include "session/stints.h"
 
 namespace tvx {
+
+// A timing format; the tables hold at most one format's session at a time.
+enum class FormatId { Race, Practice, Split };
 
 // The settings and the fields that a session start leaves as they were and that a later report
 // or mark still reads: what a session's journal keeps in its header, so that a replay can
 // restore them before it feeds the session's keys. Each has one line in the journal's list of
-// kept fields (journal/state_snapshot.cpp), and a test fails while one has none.
-// A timing format; the tables hold at most one format's session at a time.
-enum class FormatId { Race, Practice, Split };
-
+// kept fields (store/state_snapshot.cpp), and a test fails while one has none.
 struct KeptFields {
     template <typename T>
     using Columns = std::array<T, 6>;
@@ -39,6 +40,7 @@ struct KeptFields {
     int maxLapsSplit = 0;  // largest splitLineCount[1..3] at the last exit key: split report rows
     Hundredths greenFlagTime{};  // reading when the session clock started (the green flag)
     Hundredths raceEndTime{};    // greenFlagTime + raceLength: the end of the session
+    TeamRules teamRules;         // race: the endurance rules of the own kart's team; none set
 
     bool operator==(const KeptFields&) const = default;
 };
@@ -83,6 +85,9 @@ struct SessionState : KeptFields {
     // --- race format ---
     Columns<Hundredths> behindWaiting{};  // split slots 2, 4: reading of the kart behind's
                                           // crossing that came before the kart ahead's; 0 = none
+
+    // --- race format, endurance ---
+    int pitDriverChosen = 0;  // the driver's digit typed while the own kart is in; 0 = the plan's
 
     // --- corrections (every format) ---
     std::vector<TimingEvent> timing;  // the session's presses and corrections, as taken

@@ -222,12 +222,10 @@ int finishCommand(const CommandLine& command) {
     return command.exitStatus;
 }
 
-std::optional<std::string> terminalRefusal(bool inputIsTerminal, bool outputIsTerminal) {
-    if (!inputIsTerminal)
-        return "torvanex: standard input is not a terminal (the timer reads its keys from one)\n";
-    if (!outputIsTerminal)
-        return "torvanex: standard output is not a terminal (the timer shows its screen on one)\n";
-    return std::nullopt;
+Status terminalsPresent(bool inputIsTerminal, bool outputIsTerminal) {
+    if (!inputIsTerminal) return Error{Fault::InputIsNoTerminal, {}, {}};
+    if (!outputIsTerminal) return Error{Fault::OutputIsNoTerminal, {}, {}};
+    return {};
 }
 
 }  // namespace tvx

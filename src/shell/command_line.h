@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/error.h"
+
 namespace tvx {
 
 // What a run of the program does, as its command line asks.
@@ -67,8 +69,7 @@ std::vector<std::string> commandArguments(int argc, char** argv);
 // ignored for that.
 int finishCommand(const CommandLine& command);
 
-// The one-line reason (with its line end) the full screen cannot run when standard input or
-// standard output is not a terminal, or nothing when both are.
-std::optional<std::string> terminalRefusal(bool inputIsTerminal, bool outputIsTerminal);
+// Whether the full screen can run: standard input and standard output must be terminals.
+Status terminalsPresent(bool inputIsTerminal, bool outputIsTerminal);
 
 }  // namespace tvx

@@ -89,11 +89,10 @@ int runFollow(Terminal& host, const std::function<void(int fd)>& wakeOn, const S
         bool headed = waitOnPage(frame, watch, "  Waiting for the session " + *id + " to begin.",
                                  [&] { return !tail.readMore() || tail.header().has_value(); });
         if (!headed) return 0;
-        if (!tail.problem().empty() || !frame.rebase(tail.header()->origin)) {
+        if (!tail.status() || !frame.rebase(tail.header()->origin)) {
             why = "  The session " + *id + " cannot be followed:\n  " +
-                  (tail.problem().empty()
-                       ? std::string("it began after today or more than 400 days ago")
-                       : tail.problem()) +
+                  (tail.status() ? std::string("it began after today or more than 400 days ago")
+                                 : tail.status().error().text()) +
                   ".";
             cannot.insert(*id);
             id.reset();
@@ -104,7 +103,7 @@ int runFollow(Terminal& host, const std::function<void(int fd)>& wakeOn, const S
         storeStartUpValues(startUp);
         ReplayDriver driver(*tail.header(), startUp, feed);
         MenuActions actions = programActions();
-        driver.run([&actions](Context& ctx) { runMenuLoop(ctx, actions); });
+        const Status played = driver.run([&actions](Context& ctx) { runMenuLoop(ctx, actions); });
         if (feed.left()) return 0;
         if (feed.writerGone()) {
             // Followed again from its start once a later run brings it back.
@@ -114,8 +113,8 @@ int runFollow(Terminal& host, const std::function<void(int fd)>& wakeOn, const S
             id.reset();
             continue;
         }
-        if (!driver.problem().empty() && !feed.finish()) {
-            why = "  The session " + *id + " cannot be followed:\n  " + driver.problem() + ".";
+        if (!played && !feed.finish()) {
+            why = "  The session " + *id + " cannot be followed:\n  " + played.error().text() + ".";
             cannot.insert(*id);
             id.reset();
             continue;

@@ -60,18 +60,19 @@ int main(int argc, char** argv) {
     } else if (command.action != tvx::CommandAction::RunScreens) {
         return tvx::finishCommand(command);
     }
-    if (auto refusal =
-            tvx::terminalRefusal(isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0)) {
-        std::fputs(refusal->c_str(), stderr);
+    if (tvx::Status present =
+            tvx::terminalsPresent(isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0);
+        !present) {
+        std::fprintf(stderr, "torvanex: %s\n", present.error().text().c_str());
         return tvx::kUsageExitStatus;
     }
 
-    std::string problem;
-    std::unique_ptr<tvx::CursesTerminal> terminal = tvx::CursesTerminal::open(problem);
-    if (!terminal) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
+    tvx::Result<std::unique_ptr<tvx::CursesTerminal>> opened = tvx::CursesTerminal::open();
+    if (!opened) {
+        std::fprintf(stderr, "%s\n", opened.error().text().c_str());
         return tvx::kUsageExitStatus;
     }
+    std::unique_ptr<tvx::CursesTerminal> terminal = std::move(*opened);
     if (follow) {
         yieldToTheTimingProgram();
         return tvx::runFollow(

@@ -92,33 +92,17 @@ void askUnits(Context& ctx, std::string_view notice) {
     }
 }
 
-namespace {
-
-// The actions name each format's two (so that a test can give one on its own); the formats'
-// table says which format is which.
-struct FormatActions {
-    MenuActions::Action MenuActions::*screen;
-    MenuActions::Action MenuActions::*report;
-};
-
-FormatActions actionsOf(FormatId format) {
-    switch (format) {
-        case FormatId::Practice: return {&MenuActions::practice, &MenuActions::practiceReport};
-        case FormatId::Split: return {&MenuActions::split, &MenuActions::splitReport};
-        case FormatId::Race: break;
-    }
-    return {&MenuActions::race, &MenuActions::raceReport};
+MenuActions::Action& MenuActions::screen(FormatId f) {
+    return screens_.at(static_cast<std::size_t>(f));
 }
-
-}  // namespace
-
-MenuActions::Action& MenuActions::screen(FormatId f) { return this->*actionsOf(f).screen; }
-MenuActions::Action& MenuActions::report(FormatId f) { return this->*actionsOf(f).report; }
+MenuActions::Action& MenuActions::report(FormatId f) {
+    return reports_.at(static_cast<std::size_t>(f));
+}
 const MenuActions::Action& MenuActions::screen(FormatId f) const {
-    return this->*actionsOf(f).screen;
+    return screens_.at(static_cast<std::size_t>(f));
 }
 const MenuActions::Action& MenuActions::report(FormatId f) const {
-    return this->*actionsOf(f).report;
+    return reports_.at(static_cast<std::size_t>(f));
 }
 
 void storeStartUpValues(SessionState& s) {
@@ -137,7 +121,7 @@ void drawMainMenu(Console& con) {
     con.writeLine("  (1)  FORMAT 1:  Leader--Split--Racer--Split--Follower");
     con.writeLine("  (2)  FORMAT 2:  Racer--Racer--Racer--Racer--Racer");
     con.writeLine("  (3)  FORMAT 3:  Split Lap Times - Racer////Racer////Racer////");
-    con.writeLine("  (4)  ");
+    con.writeLine("  (4)  TEAM RULES (ENDURANCE)");
     con.writeLine(menuRow("  (5)", "(A)  ABOUT"));
     con.writeLine(menuRow("  (6)  DURATION OF RACE", "(C)  CONTACTING THE AUTHOR"));
     con.writeLine(menuRow("  (7)  TRACK LENGTH", "(H)  HELP FILE"));
@@ -211,6 +195,7 @@ void runMenuLoop(Context& ctx, const MenuActions& actions) {
                     runMenuActivity(actions.screen(f->id), ctx);
                 }
                 break;
+            case '4': runMenuActivity(actions.teamRules, ctx); break;
             case '6': askSessionLength(ctx); break;
             case '7': askTrackLength(ctx); break;
             case '8':

@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <string_view>
 
@@ -11,15 +13,18 @@ namespace tvx {
 // The activities the main menu starts; an empty one makes its key do nothing.
 struct MenuActions {
     using Action = std::function<void(Context&)>;
-    Action race, practice, split;                    // keys 1, 2, 3
-    Action raceReport, practiceReport, splitReport;  // key 8, by the format entered last
-    Action help, about, contact, registering;        // keys H, A, C, R
+    Action help, about, contact, registering;  // keys H, A, C, R
+    Action teamRules;                          // key 4: the endurance rules
 
-    // A format's screen and its report.
+    // A format's screen (its menu key) and its report (key 8, by the format entered last).
     Action& screen(FormatId format);
     Action& report(FormatId format);
     const Action& screen(FormatId format) const;
     const Action& report(FormatId format) const;
+
+private:
+    static constexpr std::size_t kFormats = 3;  // the values of FormatId
+    std::array<Action, kFormats> screens_{}, reports_{};
 };
 
 void storeStartUpValues(SessionState& state);

@@ -2,6 +2,7 @@
 
 #include "info/help_browser.h"
 #include "info/info_pages.h"
+#include "race/team_rules.h"
 
 namespace tvx {
 
@@ -15,6 +16,7 @@ MenuActions programActions() {
     a.about = showAbout;
     a.contact = showContact;
     a.registering = showRegistering;
+    a.teamRules = runTeamRules;
     return a;
 }
 

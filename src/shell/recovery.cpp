@@ -137,13 +137,13 @@ std::optional<Taken> takeUp(JournalStore& store, const SessionInfo& candidate,
         return std::nullopt;
     }
     std::unique_ptr<ReplayDriver> replay = replayJournal(*opened->journal, actions);
-    if (!replay->problem().empty()) {
+    if (!replay->status()) {
         opened->file.reset();
         // Kept aside, or where it is when it cannot be moved: either way it is not offered
         // again in this run, and the notice says why it was not.
         (void)store.setAside(candidate.path);
-        notices.add("  The session " + candidate.id + " cannot be replayed (" + replay->problem() +
-                    "); it is kept aside.");
+        notices.add("  The session " + candidate.id + " cannot be replayed (" +
+                    replay->status().error().text() + "); it is kept aside.");
         return std::nullopt;
     }
     if (opened->journal->damaged()) {

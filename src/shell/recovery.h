@@ -9,7 +9,7 @@
 namespace tvx {
 
 // A journal played through the program's menu loop with `actions`, from the state the
-// program's start-up leaves (see ReplayDriver); its problem() is set when it cannot be.
+// program's start-up leaves (see ReplayDriver); its status() says why when it cannot be.
 std::unique_ptr<ReplayDriver> replayJournal(const ParsedJournal& journal,
                                             const MenuActions& actions);
 // The program as a replay plays it, for the live views.

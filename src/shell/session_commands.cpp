@@ -81,8 +81,8 @@ Result<ParsedJournal> readKept(const StateFolder& folder, const std::string& id)
 }
 
 std::optional<CommandLine> replayProblem(const ReplayDriver& driver, const std::string& id) {
-    if (driver.problem().empty()) return std::nullopt;
-    return failed("the session " + id + " cannot be replayed: " + driver.problem());
+    if (driver.status()) return std::nullopt;
+    return failed("the session " + id + " cannot be replayed: " + driver.status().error().text());
 }
 
 // `file` "-" is standard output. A reader that went away (a pipe closed by `head`) is no
@@ -152,10 +152,10 @@ CommandLine listSessions(const StateFolder& folder) {
             length = lengthText(read->lastReading - read->header.start);
             std::unique_ptr<ReplayDriver> replay = replayJournal(*read, programActions());
             if (replay->format()) format = replay->format()->word;
-            if (replay->problem().empty()) {
+            if (replay->status()) {
                 laps = lapsText(kartLaps(replay->reportState(), *replay->format()));
             } else {
-                mark = "cannot be replayed: " + replay->problem();
+                mark = "cannot be replayed: " + replay->status().error().text();
             }
             if (read->damaged()) {
                 if (!mark.empty()) mark += "; ";

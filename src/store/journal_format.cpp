@@ -314,12 +314,13 @@ JournalRead parseJournal(std::string_view content) {
         if (!setting) break;
         settings.push_back(*setting);
     }
-    SnapshotRead snapshot = readSnapshotLines(settings);
-    if (!snapshot.snapshot) {
-        if (next == lines.size()) return failure(std::string(ended) + " (" + snapshot.error + ")");
-        return failure("the settings do not read: " + snapshot.error);
+    Result<StateSnapshot> snapshot = readSnapshotLines(settings);
+    if (!snapshot) {
+        const std::string why = snapshot.error().text();
+        if (next == lines.size()) return failure(std::string(ended) + " (" + why + ")");
+        return failure("the settings do not read: " + why);
     }
-    j.header.snapshot = *snapshot.snapshot;
+    j.header.snapshot = *snapshot;
     std::string header = formatHeader(j.header);
     if (content.substr(0, header.size()) != header) {
         return failure("the header is not written as this version writes it");

@@ -124,9 +124,9 @@ void JournalRecorder::sessionStarted(Context& ctx) {
     for (const JournalEvent& e : visit_) append(e);
 }
 
-void JournalRecorder::saved(const std::optional<std::string>& failure, const std::string& path) {
-    append(failure ? JournalEvent::of(EventKind::SaveFailed, *failure)
-                   : JournalEvent::of(EventKind::SaveOk, path));
+void JournalRecorder::saved(const Status& outcome, const std::string& path) {
+    append(outcome ? JournalEvent::of(EventKind::SaveOk, path)
+                   : JournalEvent::of(EventKind::SaveFailed, outcome.error().detail));
 }
 
 void JournalRecorder::settingChanged(const SessionState& s, MenuSetting setting) {
@@ -140,6 +140,9 @@ void JournalRecorder::settingChanged(const SessionState& s, MenuSetting setting)
             append(JournalEvent::of(EventKind::Note,
                                     "track length " + journal::doubleText(s.trackLength) +
                                         (s.unitsSign == -1 ? " miles" : " kilometers")));
+            break;
+        case MenuSetting::TeamRules:
+            append(JournalEvent::of(EventKind::Note, "team rules changed"));
             break;
     }
 }

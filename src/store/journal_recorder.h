@@ -34,7 +34,7 @@ public:
     void sessionStarted(Context& ctx) override;
     // A line for a person reading the journal: the setting changed at the main menu.
     void settingChanged(const SessionState& state, MenuSetting setting) override;
-    void saved(const std::optional<std::string>& failure, const std::string& path) override;
+    void saved(const Status& outcome, const std::string& path) override;
     // The journal in progress is finished ("end", its summary) and closed.
     void quitConfirmed() override;
     // Recovery declined: the journal gets "closed" and its summary, from the state its

@@ -289,8 +289,8 @@ Result<JournalStore::Opened> JournalStore::create(const JournalHeader& header) {
         header.start > snapshot_limits::kLatestReading || !isFormatName(header.format)) {
         return Error{Fault::HeaderOutOfRange, {}, {}};
     }
-    if (auto problem = snapshotProblem(header.snapshot)) {
-        return Error{Fault::SnapshotOutOfRange, {}, *problem};
+    if (Status valid = checkSnapshot(header.snapshot); !valid) {
+        return Error{Fault::SnapshotOutOfRange, {}, valid.error().detail};
     }
     return createNamed(sessionIdFor(header.origin, header.start), formatHeader(header),
                        header.start);
@@ -558,18 +558,6 @@ std::optional<SessionInfo> JournalStore::recoveryCandidate(
         if (!s.bad && !s.unusable && !s.finished && !s.locked) return s;
     }
     return std::nullopt;
-}
-
-Status JournalStore::markClosed(const std::string& path) {
-    Result<Opened> opened = reopen(path);
-    if (!opened) {
-        if (opened.error().fault == Fault::Finished) return {};
-        return opened.error();
-    }
-    // Appended without waiting: its problem, if any, is taken just below.
-    (void)opened->file->appendEvent(JournalEvent::of(EventKind::Closed));
-    if (auto problem = opened->file->takeProblem()) return *problem;
-    return {};
 }
 
 Status JournalStore::setAside(const std::string& path) {

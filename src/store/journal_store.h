@@ -123,8 +123,6 @@ public:
     // not held by any running instance, with a header that reads.
     static std::optional<SessionInfo> recoveryCandidate(const std::vector<SessionInfo>& sessions);
     std::optional<SessionInfo> recoveryCandidate() const { return recoveryCandidate(list()); }
-    // Recovery declined: appends "closed" (nothing when already finished).
-    Status markClosed(const std::string& path);
     // A journal whose header does not read is renamed to NAME.bad (NAME.2.bad ... when
     // taken), untouched.
     Status setAside(const std::string& path);

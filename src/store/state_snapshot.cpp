@@ -28,63 +28,80 @@ bool readingInRange(Hundredths r) { return r >= Hundredths{} && r <= kLatestRead
 
 }  // namespace
 
-std::optional<std::string> snapshotProblem(const StateSnapshot& snapshot) {
+Status checkSnapshot(const StateSnapshot& snapshot) {
+    const auto outOfRange = [](std::string what) -> Status {
+        return Error{Fault::SettingOutOfRange, {}, std::move(what)};
+    };
     if (snapshot.unitsSign < -1 || snapshot.unitsSign > 1)
-        return "the unit system is not -1, 0 or 1";
+        return outOfRange("the unit system is not -1, 0 or 1");
     if (!numberInRange(snapshot.raceMinutes))
-        return "the session length in minutes is out of range";
+        return outOfRange("the session length in minutes is out of range");
     if (snapshot.raceLength < -kLongestSession || snapshot.raceLength > kLongestSession) {
-        return "the session length is out of range";
+        return outOfRange("the session length is out of range");
     }
-    if (!numberInRange(snapshot.trackLength)) return "the track length is out of range";
+    if (!numberInRange(snapshot.trackLength)) return outOfRange("the track length is out of range");
     if (!snapshot.modeTag.empty() && !isFormatName(snapshot.modeTag)) {
-        return "the format entered last is not race, pract or split";
+        return outOfRange("the format entered last is not race, pract or split");
     }
     if (snapshot.clockRunning != 0 && snapshot.clockRunning != 1)
-        return "the clock flag is not 0 or 1";
+        return outOfRange("the clock flag is not 0 or 1");
     for (int i = 1; i <= 5; ++i) {
         const std::string& name = snapshot.carName[i];
         if (name.size() > kLongestName || name.find('\0') != std::string::npos) {
-            return "identifier " + std::to_string(i) + " is too long or holds a NUL";
+            return outOfRange("identifier " + std::to_string(i) + " is too long or holds a NUL");
         }
     }
-    if (!snapshot.carName[0].empty()) return "identifier 0 is not empty";
+    if (!snapshot.carName[0].empty()) return outOfRange("identifier 0 is not empty");
     if (snapshot.intervalsPerLap != 0 &&
         (snapshot.intervalsPerLap < 2 || snapshot.intervalsPerLap > 9)) {
-        return "the interval count is not 0 or 2 to 9";
+        return outOfRange("the interval count is not 0 or 2 to 9");
     }
     for (int k = 0; k <= 3; ++k) {
         if (snapshot.splitLineCount[k] < 0 || snapshot.splitLineCount[k] > kMostRows ||
             (k == 0 && snapshot.splitLineCount[k] != 0)) {
-            return "a split line count is out of range";
+            return outOfRange("a split line count is out of range");
         }
     }
     for (int i = 0; i <= 5; ++i) {
         if (!readingInRange(snapshot.lapStart[i]) ||
             (i == 0 && snapshot.lapStart[i] != Hundredths{})) {
-            return "a split lap start is out of range";
+            return outOfRange("a split lap start is out of range");
         }
         if (snapshot.intervalCount[i] < 0 || snapshot.intervalCount[i] > 9 ||
             (i == 0 && snapshot.intervalCount[i] != 0)) {
-            return "a split interval count is out of range";
+            return outOfRange("a split interval count is out of range");
         }
     }
     if (snapshot.maxLapsPractice < 0 || snapshot.maxLapsPractice > kMostRows)
-        return "the lap rows are out of range";
+        return outOfRange("the lap rows are out of range");
     if (snapshot.maxLapsSplit < 0 || snapshot.maxLapsSplit > kMostRows)
-        return "the split rows are out of range";
-    if (!readingInRange(snapshot.greenFlagTime)) return "the green flag reading is out of range";
+        return outOfRange("the split rows are out of range");
+    if (!readingInRange(snapshot.greenFlagTime))
+        return outOfRange("the green flag reading is out of range");
     if (snapshot.raceEndTime < -kLongestSession ||
         snapshot.raceEndTime > kLatestReading + kLongestSession) {
-        return "the session end reading is out of range";
+        return outOfRange("the session end reading is out of range");
     }
-    return std::nullopt;
+    const TeamRules& team = snapshot.teamRules;
+    if (team.drivers.size() > TeamRules::kMaxDrivers) return outOfRange("more than 8 drivers");
+    for (const std::string& name : team.drivers) {
+        if (name.size() > kLongestName || name.find('\0') != std::string::npos)
+            return outOfRange("a driver's name is too long or holds a NUL");
+    }
+    if (team.compulsoryStops < 0 || team.compulsoryStops > kMostStops)
+        return outOfRange("the compulsory stops are out of range");
+    for (Hundredths d : {team.longestStint, team.shortestStint, team.shortestStop, team.minDriving,
+                         team.maxDriving, team.closedAtStart, team.closedAtEnd}) {
+        if (d < Hundredths{} || d > kLongestSession)
+            return outOfRange("a team rule is out of range");
+    }
+    return {};
 }
 
-std::optional<std::string> restoreSnapshot(const StateSnapshot& snapshot, SessionState& s) {
-    if (auto problem = snapshotProblem(snapshot)) return problem;
+Status restoreSnapshot(const StateSnapshot& snapshot, SessionState& s) {
+    if (Status valid = checkSnapshot(snapshot); !valid) return valid;
     static_cast<KeptFields&>(s) = snapshot;
-    return std::nullopt;
+    return {};
 }
 
 namespace {
@@ -95,6 +112,9 @@ struct Field {
     const char* name;
     std::function<std::string(const StateSnapshot&)> write;
     std::function<bool(const std::vector<journal::Token>&, StateSnapshot&)> read;
+    // A field added later: written only when it holds something, and missing in the journals
+    // written before it (or without it), where it keeps its default.
+    std::function<bool(const StateSnapshot&)> present = nullptr;
 };
 
 template <typename Int>
@@ -173,6 +193,38 @@ Field columns(const char* name, Array KeptFields::*member) {
             }};
 }
 
+// The team's rules: the eight durations in hundredths (the compulsory stops a count), then the
+// drivers' names in their planned order.
+Field teamRules() {
+    using R = TeamRules;
+    static constexpr Hundredths R::*kDurations[] = {
+        &R::longestStint, &R::shortestStint, &R::shortestStop, &R::minDriving,
+        &R::maxDriving,   &R::closedAtStart, &R::closedAtEnd};
+    return {"team",
+            [](const StateSnapshot& p) {
+                const R& r = p.teamRules;
+                std::string out = std::to_string(r.compulsoryStops);
+                for (auto d : kDurations) out += ' ' + integerText(r.*d);
+                for (const std::string& name : r.drivers) out += ' ' + journal::quote(name);
+                return out;
+            },
+            [](const std::vector<journal::Token>& v, StateSnapshot& p) {
+                constexpr std::size_t kNumbers = 1 + std::size(kDurations);
+                R r;
+                if (v.size() < kNumbers || !readInt(v[0], r.compulsoryStops)) return false;
+                for (std::size_t i = 0; i < std::size(kDurations); ++i) {
+                    if (!readInt(v[i + 1], r.*kDurations[i])) return false;
+                }
+                for (std::size_t i = kNumbers; i < v.size(); ++i) {
+                    if (!v[i].quoted) return false;
+                    r.drivers.push_back(v[i].text);
+                }
+                p.teamRules = std::move(r);
+                return true;
+            },
+            [](const StateSnapshot& p) { return p.teamRules.any(); }};
+}
+
 const std::vector<Field>& fields() {
     static const std::vector<Field> all = {
         scalar("units", &KeptFields::unitsSign),
@@ -195,6 +247,7 @@ const std::vector<Field>& fields() {
         scalar("max-laps-split", &KeptFields::maxLapsSplit),
         scalar("green-flag", &KeptFields::greenFlagTime),
         scalar("race-end", &KeptFields::raceEndTime),
+        teamRules(),
     };
     return all;
 }
@@ -209,32 +262,39 @@ std::vector<std::string_view> keptFieldNames() {
 
 std::vector<std::string> snapshotLines(const StateSnapshot& snapshot) {
     std::vector<std::string> lines;
-    for (const Field& f : fields()) lines.push_back(std::string(f.name) + " " + f.write(snapshot));
+    for (const Field& f : fields()) {
+        if (f.present && !f.present(snapshot)) continue;
+        lines.push_back(std::string(f.name) + " " + f.write(snapshot));
+    }
     return lines;
 }
 
-SnapshotRead readSnapshotLines(const std::vector<std::string_view>& lines) {
+Result<StateSnapshot> readSnapshotLines(const std::vector<std::string_view>& lines) {
+    const auto unreadable = [](std::string what) {
+        return Error{Fault::Unreadable, {}, std::move(what)};
+    };
     const auto& all = fields();
     std::vector<bool> seen(all.size(), false);
     StateSnapshot p;
     for (std::string_view line : lines) {
         auto tokens = journal::tokenize(line);
         if (!tokens || tokens->empty() || (*tokens)[0].quoted)
-            return {std::nullopt, "a setting line does not read"};
+            return unreadable("a setting line does not read");
         const std::string name = (*tokens)[0].text;
         std::size_t i = 0;
         while (i < all.size() && name != all[i].name) ++i;
-        if (i == all.size()) return {std::nullopt, "unknown setting " + name.substr(0, 40)};
-        if (seen[i]) return {std::nullopt, "setting " + name + " is given twice"};
+        if (i == all.size()) return unreadable("unknown setting " + name.substr(0, 40));
+        if (seen[i]) return unreadable("setting " + name + " is given twice");
         seen[i] = true;
         tokens->erase(tokens->begin());
-        if (!all[i].read(*tokens, p)) return {std::nullopt, "setting " + name + " does not read"};
+        if (!all[i].read(*tokens, p)) return unreadable("setting " + name + " does not read");
     }
     for (std::size_t i = 0; i < all.size(); ++i) {
-        if (!seen[i]) return {std::nullopt, std::string("setting ") + all[i].name + " is missing"};
+        if (!seen[i] && !all[i].present)
+            return unreadable(std::string("setting ") + all[i].name + " is missing");
     }
-    if (auto problem = snapshotProblem(p)) return {std::nullopt, *problem};
-    return {p, {}};
+    if (Status valid = checkSnapshot(p); !valid) return valid.error();
+    return p;
 }
 
 }  // namespace tvx

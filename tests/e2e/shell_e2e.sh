@@ -33,7 +33,7 @@ check_menu() {
         "  (1)  FORMAT 1:  Leader--Split--Racer--Split--Follower"
         "  (2)  FORMAT 2:  Racer--Racer--Racer--Racer--Racer"
         "  (3)  FORMAT 3:  Split Lap Times - Racer////Racer////Racer////"
-        "  (4)"
+        "  (4)  TEAM RULES (ENDURANCE)"
         "  (5)                                     (A)  ABOUT"
         "  (6)  DURATION OF RACE                   (C)  CONTACTING THE AUTHOR"
         "  (7)  TRACK LENGTH                       (H)  HELP FILE"

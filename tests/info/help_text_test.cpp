@@ -71,10 +71,11 @@ TEST(HelpText, StatementsAboutThePromptsKeysAndSavingHoldForTheProgram) {
          [] {
              std::string saved;
              MenuActions a;
-             a.race = a.practice = a.split = [](Context&) {};
-             a.raceReport = [&](Context&) { saved += "race "; };
-             a.practiceReport = [&](Context&) { saved += "practice "; };
-             a.splitReport = [&](Context&) { saved += "split "; };
+             for (FormatId f : {FormatId::Race, FormatId::Practice, FormatId::Split})
+                 a.screen(f) = [](Context&) {};
+             a.report(FormatId::Race) = [&](Context&) { saved += "race "; };
+             a.report(FormatId::Practice) = [&](Context&) { saved += "practice "; };
+             a.report(FormatId::Split) = [&](Context&) { saved += "split "; };
              Scenario s;
              s.answer("m").press('3').press('8').press('2').press('8').press('1').press('8');
              s.runMenu(a);

@@ -35,13 +35,17 @@ TEST(ListenAddress, TheWordsGiveAnAddressAndPortOrSayWhyNot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const ListenAddress l = parseListenAddress(c.text);
+        const Result<ListenAddress> parsed = parseListenAddress(c.text);
         if (*c.address == '\0') {
-            EXPECT_NE(l.problem, "");
-            EXPECT_NE(l.problem.find(c.text), std::string::npos) << l.problem;
+            ASSERT_FALSE(parsed);
+            EXPECT_EQ(parsed.error().fault, Fault::NotAListenAddress);
+            const std::string said = parsed.error().text();
+            EXPECT_EQ(said.find("'" + std::string(c.text) + "' is no listening address: "), 0U)
+                << said;
             continue;
         }
-        EXPECT_EQ(l.problem, "");
+        ASSERT_TRUE(parsed) << parsed.error().text();
+        const ListenAddress& l = *parsed;
         EXPECT_EQ(l.address, c.address);
         EXPECT_EQ(l.port, c.port);
         if (*c.url) {

@@ -76,7 +76,7 @@ struct FeedTest : ::testing::Test {
     void start() {
         source = std::make_unique<SessionSource>(folder, programReplay());
         feed = std::make_unique<LiveFeed>(*source);
-        ASSERT_EQ(feed->start(), std::nullopt);
+        ASSERT_TRUE(feed->start());
         held = json::parse(feed->current()->liveText())["session"];
     }
     // Works in what the journal gained (its notifications are queued as it is written), and

@@ -77,8 +77,8 @@ void TimedRace::finish() {
 
 RunningService::RunningService(const std::string& folder, ServerLimits limits)
     : service_(folder, programReplay(), limits) {
-    if (auto problem = service_.start("127.0.0.1", 0)) {
-        problem_ = *problem;
+    if (Status started = service_.start("127.0.0.1", 0); !started) {
+        problem_ = started.error().text();
         return;
     }
     stop_ = ::eventfd(0, EFD_CLOEXEC);

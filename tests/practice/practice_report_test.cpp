@@ -17,8 +17,8 @@ std::string fixture(const std::string& name) { return fixtureText("practice/" + 
 
 MenuActions practiceActions() {
     MenuActions a;
-    a.practice = runPracticeFormat;
-    a.practiceReport = writePracticeReport;
+    a.screen(FormatId::Practice) = runPracticeFormat;
+    a.report(FormatId::Practice) = writePracticeReport;
     return a;
 }
 

@@ -11,14 +11,15 @@
 #include "race/race_script.h"
 #include "session/report.h"
 #include "session/session_screen.h"
+#include "session/stint_report.h"
 
 namespace tvx::test {
 namespace {
 
 MenuActions raceActions() {
     MenuActions a;
-    a.race = runRaceFormat;
-    a.raceReport = writeRaceReport;
+    a.screen(FormatId::Race) = runRaceFormat;
+    a.report(FormatId::Race) = writeRaceReport;
     return a;
 }
 
@@ -64,6 +65,17 @@ void scriptFullRace(Scenario& s) {
     s.at(last + 2000_h).press('8').answer("race2.txt");
 }
 
+// Whether a report is the expected file tests/fixtures/race/NAME.txt; if not, it is left as
+// NAME.actual.txt in the temporary folder to compare.
+bool matchesFixture(const std::string& written, const std::string& name) {
+    if (written == readFile(TVX_FIXTURES_DIR "/race/" + name + ".txt")) return true;
+    std::ofstream(std::filesystem::temp_directory_path() / (name + ".actual.txt"), std::ios::binary)
+        << written;
+    ADD_FAILURE() << "the report differs from " << name << ".txt; see " << name
+                  << ".actual.txt in the temporary folder";
+    return false;
+}
+
 TEST(RaceReport, FullRaceMatchesTheExpectedFile) {
     Scenario s{rel(-60)};
     scriptFullRace(s);
@@ -71,14 +83,7 @@ TEST(RaceReport, FullRaceMatchesTheExpectedFile) {
     ASSERT_EQ(s.state.lapCount, (SessionState::Columns<int>{0, 24, 23, 23, 23, 23}));
 
     const std::string written = s.fileText("race1.txt");
-    const std::string expected = readFile(TVX_FIXTURES_DIR "/race/full_race.txt");
-    if (written != expected) {
-        std::ofstream(std::filesystem::temp_directory_path() / "full_race.actual.txt",
-                      std::ios::binary)
-            << written;
-        FAIL() << "race1.txt differs from the expected file; see full_race.actual.txt in the "
-                  "temporary folder";
-    }
+    if (!matchesFixture(written, "full_race")) FAIL();
     EXPECT_EQ(s.fileText("race2.txt"), written);  // saving again gives the same file
     EXPECT_EQ(s.text(13, 1, 21), "  PRESS KEY TO SELECT");
 }
@@ -182,6 +187,129 @@ TEST(RaceReport, FailedSaveChangesNothing) {
         ReportText report;
         writeRaceReportText(report, before);
         EXPECT_EQ(s.fileText("again.txt"), report.bytes());
+    }
+}
+
+// A race with the team's rules and two stops: the report as before, then the rules, the
+// racer's stints and each driver's totals, figured here from the laps of the script.
+TEST(RaceReport, TheStintsOfARaceWithTheTeamsRules) {
+    RaceScenario s;
+    s.state.teamRules = threeDriverRules();
+    play(s, threeDriverRace(), 2030);
+    s.run(runRaceFormat);
+    ReportText out;
+    writeRaceReportText(out, s.state);
+    const std::string written = out.bytes();
+    EXPECT_TRUE(matchesFixture(written, "stints_race"));
+    const std::vector<std::string> lines = reportLines(written);
+
+    // The racer's 29 laps in the table, the pit laps marked as laps that do not count.
+    const std::vector<StintLap> laps = threeDriverLaps();
+    ASSERT_EQ(s.state.lapCount[3], static_cast<int>(laps.size()));
+    for (std::size_t n = 0; n < laps.size(); ++n)
+        EXPECT_EQ(s.state.history(3, static_cast<int>(n) + 1).back(), laps[n].counts ? ' ' : 'x');
+
+    // Its statistics: 2011 s on the track; 27 laps count, 1659 s, 1:01.4 each.
+    const auto driver =
+        std::find(lines.begin(), lines.end(), "                          Driver =  Driver");
+    ASSERT_NE(driver, lines.end());
+    EXPECT_EQ(driver[1], "  Total track time = 33:31       Completed laps =  29 ");
+    EXPECT_EQ(driver[2], "      Fast laptime =  1:00.5     Fast lap speed =   0.00 mph");
+    EXPECT_EQ(driver[3], "      Slow laptime =  1:03.0     Slow lap speed =   0.00 mph");
+    EXPECT_EQ(driver[4], "   Average laptime =  1:01.4  Average lap speed =   0.00 mph");
+
+    // Stint 1: 10:00:00 to the pit-in at 10:40, 10 laps of 61.0 and 62.0; the stop 1:45.
+    // Stint 2 from the pit-out at 12:25 to 25:30: 13:05, the pit lap and 12 laps of 60.5 and
+    // 61.5; the stop 2:10. Stint 3 from 27:40 to the last crossing at 33:32: 5:52, the pit lap
+    // and five laps, 312.0 s. Bob over the 12 minutes by 1:05, Cy short of the 6 by 0:08.
+    const std::vector<std::string> stints(driver + 5, lines.end());
+    EXPECT_EQ(stints, (std::vector<std::string>{
+                          "",
+                          "  Drivers            Ann, Bob, Cy",
+                          "  Stint              longest 20:00, shortest none",
+                          "  Shortest pit stop   2:00",
+                          "  Compulsory stops   2",
+                          "  Driving per driver at least  6:00, at most 12:00",
+                          "  Pit lane closed    none after the start, none before the end",
+                          "",
+                          " Stint  Driver    Start       Length  Laps    Best  Average      Pit",
+                          "     1  Ann       10:00:00     10:40    10  1:01.0   1:01.5   1:45.0<",
+                          "     2  Bob       10:12:25     13:05    13  1:00.5   1:01.0   2:10.0",
+                          "     3  Cy        10:27:40      5:52     6  1:02.0   1:02.4",
+                          "  < a stop under the shortest pit stop",
+                          "",
+                          " Driver       Driving  Stints  Laps     Pace  Rules",
+                          " Ann            10:40       1    10   1:01.5  within",
+                          " Bob            13:05       1    13   1:01.0  over by 1:05",
+                          " Cy              5:52       1     6   1:02.4  short by 0:08",
+                      }));
+}
+
+// The stints as the reports give them, in the cases the three-driver race leaves out.
+TEST(RaceReport, StintsWithoutNamesAndWithTheKartStillIn) {
+    TeamRules longestOnly;
+    longestOnly.longestStint = Minutes{20};
+    using Rows = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char* what;
+        TeamRules rules;
+        std::vector<Press> script;
+        Rows stints;   // stint, driver, start, length, laps, best, average, pit, short
+        Rows drivers;  // driver, driving, stints, laps, pace, rules
+    };
+    const Case cases[] = {
+        // Laps of 60.0 and 61.0, in at 2:30 and out at 4:40 (no shortest stop to be under);
+        // the pit lap of 2:58.0 and a lap of 61.0 after it, the stint ending with it at 6:01.
+        {"no drivers named",
+         longestOnly,
+         {{0, F9},
+          {1, F5},
+          {59, F1},
+          {61, F2},
+          {119, F1},
+          {122, F2},
+          {150, F4},
+          {280, F4},
+          {300, F2},
+          {361, F2},
+          {370, F10}},
+         {{"1", "", "10:00:00", "2:30", "2", "1:00.0", "1:00.5", "2:10.0", ""},
+          {"2", "", "10:04:40", "1:21", "2", "1:01.0", "1:01.0", "", ""}},
+         {}},
+        // In at 2:30, F10 before the pit-out: the stint ends at its pit-in, the stop is open.
+        {"still in the pits",
+         threeDriverRules(),
+         {{0, F9}, {1, F5}, {61, F2}, {64, F3}, {122, F2}, {150, F4}, {200, F10}},
+         {{"1", "Ann", "10:00:00", "2:30", "2", "1:00.0", "1:00.5", "in pits", ""}},
+         {{"Ann", "2:30", "1", "2", "1:00.5", "short by 3:30"},
+          {"Bob", "0:00", "0", "0", "", "short by 6:00"},
+          {"Cy", "0:00", "0", "0", "", "short by 6:00"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RaceScenario s;
+        s.state.teamRules = c.rules;
+        play(s, c.script, c.script.back().at + 5);
+        s.run(runRaceFormat);
+        const LapModel model = lapModel(s.state, raceLaps());
+        ASSERT_TRUE(model.stints);
+        Rows stints, drivers;
+        for (const StintRow& r : stintRows(*model.stints))
+            stints.push_back({r.stint, r.driver, r.start, r.length, r.laps, r.best, r.average,
+                              r.pit, r.shortStop ? "short" : ""});
+        for (const DriverRow& r : driverRows(*model.stints))
+            drivers.push_back({r.driver, r.driving, r.stints, r.laps, r.pace, r.rules});
+        EXPECT_EQ(stints, c.stints);
+        EXPECT_EQ(drivers, c.drivers);
+        // The other karts' laps have no stint.
+        int others = 0;
+        for (const SessionKart& k : model.karts) {
+            for (const SessionLap& l : k.laps) {
+                EXPECT_EQ(l.stint != 0, k.number == kOwnKart);
+                if (k.number != kOwnKart) ++others;
+            }
+        }
+        EXPECT_GT(others, 0);
     }
 }
 

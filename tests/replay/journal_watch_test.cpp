@@ -50,7 +50,7 @@ TEST(JournalTail, TakesCompleteLinesAsTheyComeAndStopsAtTheEnd) {
     for (const auto& [bytes, events] : steps) {
         SCOPED_TRACE(bytes);
         append(path, bytes);
-        EXPECT_TRUE(tail.readMore()) << tail.problem();
+        EXPECT_TRUE(tail.readMore()) << tail.status().error().text();
         EXPECT_EQ(taken(tail), events);
     }
     ASSERT_TRUE(tail.header());
@@ -80,7 +80,7 @@ TEST(JournalTail, ALineThatDoesNotReadEndsTheReadingAndKeepsWhatCameBefore) {
             append(path, more);
         }
         EXPECT_FALSE(tail.readMore());
-        EXPECT_FALSE(tail.problem().empty());
+        EXPECT_TRUE(tail.status().is(Fault::Unreadable));
         // What came before the bad line is kept.
         EXPECT_EQ(taken(tail).size(), whole ? 0u : 2u);
     }
@@ -192,10 +192,10 @@ TEST(JournalTail, AJournalWrittenAnewUnderItsNameIsReadOnWhenItBeginsAsTheOneRea
         EXPECT_EQ(taken(tail).size(), 2u);
         fs::remove(path);
         append(path, anew + "key 5222000 F2\n");
-        EXPECT_TRUE(tail.readMore()) << tail.problem();
+        ASSERT_TRUE(tail.readMore()) << tail.status().error().text();
         const bool same = anew == read;
         EXPECT_EQ(taken(tail), same ? std::vector<JournalEvent>{f2} : std::vector<JournalEvent>{});
-        EXPECT_EQ(tail.problem(), "");
+        EXPECT_TRUE(tail.status());
     }
 }
 

@@ -161,13 +161,23 @@ TEST(CommandLine, AnOptionTakesTheWordsThatFollowIt) {
 
 TEST(CommandLine, TheScreensNeedATerminalOnBothStreams) {
     const std::string noInput =
-        "torvanex: standard input is not a terminal (the timer reads its keys from one)\n";
+        "standard input is not a terminal (the timer reads its keys from one)";
     const std::string noOutput =
-        "torvanex: standard output is not a terminal (the timer shows its screen on one)\n";
-    EXPECT_EQ(terminalRefusal(true, true), std::nullopt);
-    EXPECT_EQ(terminalRefusal(false, true), noInput);
-    EXPECT_EQ(terminalRefusal(true, false), noOutput);
-    EXPECT_EQ(terminalRefusal(false, false), noInput);
+        "standard output is not a terminal (the timer shows its screen on one)";
+    EXPECT_TRUE(terminalsPresent(true, true));
+    struct Streams {
+        bool input, output;
+        Fault fault;
+        const std::string& text;
+    };
+    for (const Streams& c : {Streams{false, true, Fault::InputIsNoTerminal, noInput},
+                             Streams{true, false, Fault::OutputIsNoTerminal, noOutput},
+                             Streams{false, false, Fault::InputIsNoTerminal, noInput}}) {
+        const Status present = terminalsPresent(c.input, c.output);
+        ASSERT_FALSE(present);
+        EXPECT_TRUE(present.is(c.fault));
+        EXPECT_EQ(present.error().text(), c.text);
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "race/race_script.h"
 #include "shell/program.h"
 #include "shell/session_commands.h"
 #include "store/journal_store.h"
@@ -333,6 +334,87 @@ TEST(HtmlReport, CorrectedLapsAreMarkedAndLeftOutOfTheBest) {
     EXPECT_EQ(rows[3]->all("td").at(1)->ownText(), "0:50.0 ");  // the fastest, yet not the best
     EXPECT_FALSE(rows[3]->hasClass("best"));
     EXPECT_TRUE(rows[0]->hasClass("best"));
+}
+
+TEST(HtmlReport, ARaceSplitStandsBesideTheLapItWasMeasuredAt) {
+    // The driver's first lap, a double press of half a second, closes no split; the first split
+    // is that of its second lap, as the CSV says.
+    Scenario s{secs(36000)};
+    s.answer("m").press('1').at(secs(36001)).press(F9).at(secs(36002)).press(F5);
+    s.at(secs(36002.5)).press(F2).at(secs(36062)).press(F1).at(secs(36063.5)).press(F2);
+    s.at(secs(36065)).press(F3).at(secs(36070)).press(F10);
+    s.at(secs(36071)).press('8').answer("race.html");
+    s.runMenu(programActions());
+    std::unique_ptr<Node> doc;
+    ASSERT_NO_THROW(doc = parseHtml(s.fileText("race.html")));
+    const std::vector<const Node*> rows =
+        doc->all("section", "kart").at(1)->all("tbody").at(0)->all("tr");
+    ASSERT_EQ(rows.size(), 2u);
+    const std::pair<const char*, const char*> expected[] = {{"1", ""}, {"2", "0:01.5"}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i]->all("td").at(0)->allText(), expected[i].first);
+        EXPECT_EQ(rows[i]->all("td").at(2)->allText(), expected[i].second);
+    }
+}
+
+// The racer's stints and each driver's totals in tables of their own, with the figures of the
+// text report; a race without the team's rules has none of it.
+TEST(HtmlReport, TheStintsOfARaceWithTheTeamsRules) {
+    auto page = [](bool rules) {
+        Scenario s{rel(-100)};
+        s.answer("i");
+        if (rules) typeThreeDriverRules(s);
+        s.press('1');
+        play(s, threeDriverRace(), 2020);
+        s.at(rel(2030)).press('8').answer("race.html");
+        s.runMenu(programActions());
+        return s.fileText("race.html");
+    };
+    std::unique_ptr<Node> doc;
+    ASSERT_NO_THROW(doc = parseHtml(page(true)));
+    const std::vector<const Node*> sections = doc->all("section", "stints");
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections[0]->all("h2").at(0)->allText(), "Stints of Driver");
+    std::vector<std::string> rules;
+    for (const Node* li : sections[0]->all("li")) rules.push_back(li->allText());
+    EXPECT_EQ(rules, (std::vector<std::string>{
+                         "Drivers Ann, Bob, Cy", "Stint longest 20:00, shortest none",
+                         "Shortest pit stop 2:00", "Compulsory stops 2",
+                         "Driving per driver at least 6:00, at most 12:00",
+                         "Pit lane closed none after the start, none before the end"}));
+
+    auto table = [&](const char* name) {
+        std::vector<std::vector<std::string>> rows;
+        const Node* t = sections[0]->all("table", name).at(0);
+        std::vector<std::string> head;
+        for (const Node* th : t->all("th")) head.push_back(th->allText());
+        rows.push_back(head);
+        for (const Node* tr : t->all("tbody").at(0)->all("tr")) {
+            std::vector<std::string> cells;
+            for (const Node* td : tr->all("td")) cells.push_back(trimmed(td->ownText()));
+            if (tr->hasClass("short-stop")) {
+                EXPECT_EQ(tr->all("span", "mark").at(0)->allText(), "under the shortest stop");
+                cells.push_back("short");
+            }
+            rows.push_back(cells);
+        }
+        return rows;
+    };
+    using Rows = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(table("stints"),
+              (Rows{{"Stint", "Driver", "Start", "Length", "Laps", "Best", "Average", "Pit"},
+                    {"1", "Ann", "10:00:00", "10:40", "10", "1:01.0", "1:01.5", "1:45.0", "short"},
+                    {"2", "Bob", "10:12:25", "13:05", "13", "1:00.5", "1:01.0", "2:10.0"},
+                    {"3", "Cy", "10:27:40", "5:52", "6", "1:02.0", "1:02.4", ""}}));
+    EXPECT_EQ(table("drivers"), (Rows{{"Driver", "Driving", "Stints", "Laps", "Pace", "Rules"},
+                                      {"Ann", "10:40", "1", "10", "1:01.5", "within"},
+                                      {"Bob", "13:05", "1", "13", "1:01.0", "over by 1:05"},
+                                      {"Cy", "5:52", "1", "6", "1:02.4", "short by 0:08"}}));
+
+    const std::string plain = page(false);
+    EXPECT_EQ(plain.find("stint"), std::string::npos);
+    EXPECT_EQ(plain.find("Stint"), std::string::npos);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ const char* const kMenuScreen =
     "  (1)  FORMAT 1:  Leader--Split--Racer--Split--Follower\n"
     "  (2)  FORMAT 2:  Racer--Racer--Racer--Racer--Racer\n"
     "  (3)  FORMAT 3:  Split Lap Times - Racer////Racer////Racer////\n"
-    "  (4)\n"
+    "  (4)  TEAM RULES (ENDURANCE)\n"
     "  (5)                                     (A)  ABOUT\n"
     "  (6)  DURATION OF RACE                   (C)  CONTACTING THE AUTHOR\n"
     "  (7)  TRACK LENGTH                       (H)  HELP FILE\n"
@@ -141,10 +141,10 @@ TEST(MainMenu, KeysWithoutAFunctionChangeNothing) {
 TEST(MainMenu, DispatchesFormatsReportsAndPages) {
     std::string log;
     MenuActions a;
-    a.race = [&](Context& c) { log += "race:" + c.state.modeTag + " "; };
-    a.practice = [&](Context& c) { log += "pract:" + c.state.modeTag + " "; };
-    a.practiceReport = [&](Context&) { log += "practReport "; };
-    a.raceReport = [&](Context&) { log += "raceReport "; };
+    a.screen(FormatId::Race) = [&](Context& c) { log += "race:" + c.state.modeTag + " "; };
+    a.screen(FormatId::Practice) = [&](Context& c) { log += "pract:" + c.state.modeTag + " "; };
+    a.report(FormatId::Practice) = [&](Context&) { log += "practReport "; };
+    a.report(FormatId::Race) = [&](Context&) { log += "raceReport "; };
     a.about = [&](Context&) { log += "about "; };
     a.contact = [&](Context&) { log += "contact "; };
     a.help = [&](Context&) { log += "help "; };

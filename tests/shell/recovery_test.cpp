@@ -13,6 +13,8 @@
 
 #include "core/characters.h"
 #include "core/time_text.h"
+#include "race/race_script.h"
+#include "replay/session_formats.h"
 #include "session/corrections.h"
 #include "session/session_screen.h"
 #include "shell/program.h"
@@ -119,6 +121,28 @@ Hundredths lostRun(const StateDir& dir, const FormatCase& c) {
     Hundredths last = c.script(b.s);
     b.go(dir.folder);
     return last;
+}
+
+// The laps remaining the table of formats gives the live views is the figure each format's
+// own screen shows at the last press.
+TEST(SessionFormats, LapsRemainingIsWhatEachFormatsScreenShows) {
+    auto trimmed = [](std::string text) {
+        text.erase(0, text.find_first_not_of(' '));
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    };
+    for (const FormatCase& c : kFormats) {
+        SCOPED_TRACE(c.name);
+        Scenario s{secs(49990)};
+        s.answer("i");
+        c.script(s);
+        s.runMenu(programActions());
+        const SessionFormat* format = sessionFormat(s.state.modeTag);
+        ASSERT_NE(format, nullptr);
+        const std::optional<std::string> figure = format->lapsRemaining(s.state);
+        ASSERT_TRUE(figure);
+        EXPECT_EQ(trimmed(s.text(24, kLapsLeftColumn, 10)), trimmed(*figure));
+    }
 }
 
 TEST(Recovery, ALostSessionComesBackAndReportsAsAnUninterruptedRunWould) {
@@ -986,6 +1010,48 @@ TEST(SessionCommands, CsvRowsOfASessionPastMidnightCarryTheDateOfTheirCrossing) 
               "practice,1,Car 1,2,2.25,2026-12-24 00:00:01.50,pressed\r\n"
               "practice,1,Car 1,3,86402.25,2026-12-25 00:00:03.75,pressed\r\n")
         << csv;
+}
+
+// A race of three drivers and two stops, the rules typed at key 4, journaled: --report gives
+// the text report and the page key 8 wrote, and --csv gives each lap of the racer its driver
+// and stint (the pit laps with the stint that comes out of the pits).
+TEST(SessionCommands, TheStintsOfAJournaledRaceReportAndExportAsKeyEightSawThem) {
+    StateDir dir;
+    JournaledRun run{rel(-100)};
+    run.s.answer("i");
+    typeThreeDriverRules(run.s);
+    run.s.press('1');
+    play(run.s, threeDriverRace(), 2020);
+    run.s.at(rel(2030)).press('8').answer("race.txt").press('8').answer("race.html");
+    run.go(dir.folder);
+    ASSERT_EQ(run.state.teamRules, threeDriverRules());
+    const std::string id = dir.sessions().at(0).id;
+
+    TempFolder out;
+    for (const char* name : {"race.txt", "race.html"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(reportSession(dir.folder, id, out / name).exitStatus, 0);
+        EXPECT_EQ(readFile(out / name), run.s.fileText(name));
+    }
+    EXPECT_EQ(run.s.fileText("race.txt"), fixtureText("race/stints_race.txt"));
+
+    ASSERT_EQ(exportSessionCsv(dir.folder, id, out / "race.csv").exitStatus, 0);
+    std::string expected =
+        "format,kart,name,lap,lap time (s),crossing,split (s),status,driver,stint\r\n";
+    const char* const drivers[] = {"", "Ann", "Bob", "Cy"};
+    int number = 0;
+    for (const StintLap& l : threeDriverLaps()) {
+        const Hundredths at = rel(l.crossing);
+        ++number;
+        char row[160];
+        std::snprintf(row, sizeof row, "race,2,Driver,%d,%.2f,10:%02lld:%05.2f,%s,%s,%s,%d\r\n",
+                      number, l.time, static_cast<long long>((at - rel(0)).count() / 6000),
+                      static_cast<double>((at - rel(0)).count() % 6000) / 100,
+                      number == 1 ? "61.00" : "", l.counts ? "pressed" : "not counting",
+                      drivers[l.stint], l.stint);
+        expected += row;
+    }
+    EXPECT_EQ(readFile(out / "race.csv"), expected);
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ Hundredths rel(double seconds) { return secs(kStart + seconds); }
 
 MenuActions splitActions() {
     MenuActions a;
-    a.split = runSplitFormat;
-    a.splitReport = writeSplitReport;
+    a.screen(FormatId::Split) = runSplitFormat;
+    a.report(FormatId::Split) = writeSplitReport;
     return a;
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "store/journal_fixtures.h"
+#include "store/journal_recorder.h"
 #include "support/hundredths.h"
 
 namespace tvx::test {
@@ -183,11 +184,17 @@ TEST_F(JournalStoreTest, AFinishedJournalMovesIntoTheFinishedFolderAndKeepsItsNa
 TEST_F(JournalStoreTest, DecliningClosesTheSessionAndKeepsIt) {
     std::string path = crashed(5221400_h, {JournalEvent::keyAt(5221500_h, keys::F(9))});
     ASSERT_EQ(store.recoveryCandidate()->path, path);
-    EXPECT_TRUE(store.markClosed(path));
+    {
+        Result<JournalStore::Opened> taken = store.reopen(path);
+        ASSERT_TRUE(taken) << taken.error().text();
+        JournalRecorder::closeDeclined(store, *taken->file, *taken->journal, SessionState{});
+        path = taken->file->path();
+    }
     EXPECT_FALSE(store.recoveryCandidate());
-    EXPECT_TRUE(store.markClosed(path));  // already finished: nothing more
+    EXPECT_EQ(store.reopen(path).error().fault, Fault::Finished);  // nothing more to close
     Result<ParsedJournal> read = store.load(path);
     ASSERT_TRUE(read);
+    EXPECT_TRUE(read->finished);
     EXPECT_EQ(read->events.back().kind, EventKind::Closed);
     EXPECT_EQ(read->events.size(), 2u);
 }
@@ -273,7 +280,6 @@ TEST_F(JournalStoreTest, NothingOutsideTheFolderIsTouched) {
                                     folder + "/notes.txt", folder + "/2026-12-23_17-00-00.tvj"}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(store.setAside(path));
-        EXPECT_FALSE(store.markClosed(path));
         EXPECT_FALSE(store.reopen(path));
         EXPECT_FALSE(store.load(path));
     }
@@ -283,7 +289,7 @@ TEST_F(JournalStoreTest, NothingOutsideTheFolderIsTouched) {
     // A path into another folder names nothing here, even when a journal here has its name.
     std::string mine = crashed(5000000_h);
     std::string theirs = elsewhere / fs::path(mine).filename().string();
-    EXPECT_FALSE(store.markClosed(theirs));
+    EXPECT_FALSE(store.reopen(theirs));
     EXPECT_FALSE(store.setAside(theirs));
     EXPECT_FALSE(store.load(theirs));
     EXPECT_FALSE(store.load(mine)->finished);

@@ -40,7 +40,7 @@ SessionState awkwardState() {
     return s;
 }
 
-SnapshotRead readLines(const std::vector<std::string>& lines) {
+Result<StateSnapshot> readLines(const std::vector<std::string>& lines) {
     std::vector<std::string_view> views(lines.begin(), lines.end());
     return readSnapshotLines(views);
 }
@@ -50,13 +50,13 @@ TEST(StateSnapshot, RoundTripsEveryFieldExactly) {
         SessionState s = awkwardState();
         s.raceMinutes = minutes;
         StateSnapshot snap = snapshotOf(s);
-        SnapshotRead read = readLines(snapshotLines(snap));
-        ASSERT_TRUE(read.snapshot) << read.error;
-        EXPECT_EQ(*read.snapshot, snap);
-        EXPECT_EQ(std::signbit(read.snapshot->raceMinutes), std::signbit(minutes));
+        Result<StateSnapshot> read = readLines(snapshotLines(snap));
+        ASSERT_TRUE(read) << read.error().text();
+        EXPECT_EQ(*read, snap);
+        EXPECT_EQ(std::signbit(read->raceMinutes), std::signbit(minutes));
 
         SessionState restored;
-        ASSERT_EQ(restoreSnapshot(*read.snapshot, restored), std::nullopt);
+        ASSERT_TRUE(restoreSnapshot(*read, restored));
         EXPECT_EQ(snapshotOf(restored), snap);
         EXPECT_EQ(restored.carName, s.carName);
         EXPECT_EQ(restored.lapCount[1], 0);  // left to the session start
@@ -105,6 +105,7 @@ TEST(StateSnapshot, EveryFieldOfTheStateIsKeptOrSaidWhyNot) {
         {"splitColumn", "the layout's, never changed"},
         {"savedCursorRow", "scratch of one redraw"},
         {"behindWaiting", "set by the session start"},
+        {"pitDriverChosen", "typed on the race screen, replayed with its keys"},
         {"timing", "set by the session start, then by the keys replayed"},
         {"record", "the fold of timing"},
     };
@@ -129,7 +130,7 @@ TEST(StateSnapshot, NumbersAreWrittenTheSameInACommaLocale) {
     s.trackLength = 0.8;
     s.raceMinutes = 7.5;
     std::vector<std::string> lines = snapshotLines(snapshotOf(s));
-    SnapshotRead read = readLines(lines);
+    Result<StateSnapshot> read = readLines(lines);
 
     std::locale::global(previous);
     std::setlocale(LC_ALL, "C");
@@ -138,9 +139,9 @@ TEST(StateSnapshot, NumbersAreWrittenTheSameInACommaLocale) {
     EXPECT_EQ(mark, ",");  // the locale really was in force
     EXPECT_EQ(lines[1], "race-minutes 7.5");
     EXPECT_EQ(lines[3], "track-length 0.8");
-    ASSERT_TRUE(read.snapshot) << read.error;
-    EXPECT_EQ(read.snapshot->trackLength, 0.8);
-    EXPECT_EQ(read.snapshot->raceMinutes, 7.5);
+    ASSERT_TRUE(read) << read.error().text();
+    EXPECT_EQ(read->trackLength, 0.8);
+    EXPECT_EQ(read->raceMinutes, 7.5);
 }
 
 TEST(StateSnapshot, AnyBadValueRejectsTheWholeSnapshotAndChangesNothing) {
@@ -181,15 +182,16 @@ TEST(StateSnapshot, AnyBadValueRejectsTheWholeSnapshotAndChangesNothing) {
         SessionState target;
         target.trackLength = 2.5;
         target.carName[1] = "kept";
-        auto problem = restoreSnapshot(snap, target);
-        ASSERT_TRUE(problem);
-        EXPECT_EQ(problem->find('\n'), std::string::npos);
+        const Status restored = restoreSnapshot(snap, target);
+        ASSERT_FALSE(restored);
+        EXPECT_TRUE(restored.is(Fault::SettingOutOfRange));
+        EXPECT_EQ(restored.error().text().find('\n'), std::string::npos);
         EXPECT_EQ(target.trackLength, 2.5);
         EXPECT_EQ(target.carName[1], "kept");
         // Nor do its lines read back, where the value can be written at all.
         if (std::isfinite(snap.raceMinutes) && std::isfinite(snap.trackLength) &&
             snap.carName[0].empty()) {
-            EXPECT_FALSE(readLines(snapshotLines(snap)).snapshot);
+            EXPECT_FALSE(readLines(snapshotLines(snap)));
         }
     }
 }
@@ -224,7 +226,7 @@ TEST(StateSnapshot, LinesThatDoNotReadAreRefused) {
         replaced(9, "lap-start 0 0 0 0 99999999999999999999"),
     };
     for (const auto& lines : cases) {
-        EXPECT_FALSE(readLines(lines).snapshot) << testing::PrintToString(lines);
+        EXPECT_FALSE(readLines(lines)) << testing::PrintToString(lines);
     }
 }
 

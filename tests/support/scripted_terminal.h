@@ -45,6 +45,8 @@ public:
     void show(const Page& page) override {
         if (shown_) shown_(page);
     }
+    void bell() override { bells_.push_back(now_); }
+    const std::vector<Hundredths>& bells() const { return bells_; }  // the readings it rang at
     // Called with every page the program shows.
     void onShow(std::function<void(const Page&)> call) { shown_ = std::move(call); }
 
@@ -62,6 +64,7 @@ private:
     int slowPollArrivals_ = 0;
     std::function<void()> scriptEnd_;
     std::function<void(const Page&)> shown_;
+    std::vector<Hundredths> bells_;
 };
 
 }  // namespace tvx::test

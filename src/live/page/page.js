@@ -99,7 +99,8 @@ function kartCard(kart, format) {
   row.append(figure('Average', kart.average ? lapText(kart.average.time) : '\u2013'));
   if (format === 'race' && kart.role !== 'leader')
     row.append(figure('Gap ahead', kart.last && kart.last.split !== undefined ? gapText(kart.last.split) : '\u2013'));
-  if (format === 'split' && kart.laps.length && kart.laps[kart.laps.length - 1].intervals)
+  // Only a lap of the split format carries intervals.
+  if (kart.laps.length && kart.laps[kart.laps.length - 1].intervals)
     row.append(figure('Splits', kart.laps[kart.laps.length - 1].intervals.map(lapText).join(' ')));
   card.append(row);
   card.append(chart(kart.laps, kart.bestLap));

@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+#include "session/context.h"
+
+namespace tvx {
+
+// The own kart's stint figures in the free cells beside the banner (rows 1 and 2), shown while
+// the team's rules are set or a stop is marked: nothing else on the race screen moves.
+//
+//   row 1:  Ann       12:34/38:00          ...banner...          NEXT STOP BY 13:15:10
+//   row 2:  STOPS 2/7  FIT 18:41           ...banner...             STINT LIMIT IN 4:32
+//
+// In the pits row 1 reads "PIT  1:10/2:00 >Bob": the time in the pits against the shortest
+// stop, and the driver who goes out next. The warning (row 2, right) is in reverse video.
+bool stintPanelShown(const SessionState& state);
+// Draws the panel at the clock's reading; returns the warning it shows (empty: none).
+std::string drawStintPanel(Context& ctx);
+
+// The warning's text at a status, or empty.
+std::string stintWarningText(const StintStatus& status);
+
+}  // namespace tvx

@@ -1,0 +1,139 @@
+#include "session/stints.h"
+
+#include <algorithm>
+
+namespace tvx {
+
+bool TeamRules::any() const {
+    const Hundredths zero{};
+    return !drivers.empty() || longestStint != zero || shortestStint != zero ||
+           shortestStop != zero || compulsoryStops != 0 || minDriving != zero ||
+           maxDriving != zero || closedAtStart != zero || closedAtEnd != zero;
+}
+
+int nextDriver(const TeamRules& rules, int driverIn, int chosen) {
+    const int n = static_cast<int>(rules.drivers.size());
+    if (n == 0) return 0;
+    if (chosen >= 1 && chosen <= n) return chosen;
+    return driverIn % n + 1;
+}
+
+namespace {
+
+bool stillIn(const PitStop& stop, Hundredths now) {
+    return stop.out == Hundredths{} || stop.out > now;
+}
+
+}  // namespace
+
+std::vector<Stint> stintsOf(const TeamRules& rules, Hundredths greenFlag,
+                            const std::vector<PitStop>& stops, Hundredths now) {
+    std::vector<Stint> stints;
+    if (greenFlag == Hundredths{} || now < greenFlag) return stints;
+    int driver = rules.drivers.empty() ? 0 : 1;
+    Hundredths start = greenFlag;
+    for (const PitStop& stop : stops) {
+        if (stop.in > now || stop.in < start) break;
+        Stint s{static_cast<int>(stints.size()) + 1, driver, start, stop.in};
+        if (stillIn(stop, now)) {
+            s.pitTime = now - stop.in;
+            stints.push_back(s);
+            return stints;
+        }
+        s.pitTime = stop.out - stop.in;
+        s.shortStop = rules.shortestStop != Hundredths{} && s.pitTime < rules.shortestStop;
+        stints.push_back(s);
+        driver = nextDriver(rules, driver, stop.driverOut);
+        start = stop.out;
+    }
+    stints.push_back({static_cast<int>(stints.size()) + 1, driver, start, now, true});
+    return stints;
+}
+
+std::vector<DriverTotal> driverTotals(const TeamRules& rules, const std::vector<Stint>& stints) {
+    std::vector<DriverTotal> totals;
+    for (int d = 1; d <= static_cast<int>(rules.drivers.size()); ++d) {
+        DriverTotal t{d, rules.drivers[d - 1]};
+        for (const Stint& s : stints) {
+            if (s.driver != d) continue;
+            t.driving += s.length();
+            ++t.stints;
+        }
+        if (rules.minDriving > t.driving) t.shortOfMinimum = rules.minDriving - t.driving;
+        t.overMaximum = rules.maxDriving != Hundredths{} && t.driving > rules.maxDriving;
+        totals.push_back(t);
+    }
+    return totals;
+}
+
+StintStatus stintStatus(const TeamRules& rules, Hundredths greenFlag, Hundredths raceEnd,
+                        const std::vector<PitStop>& stops, Hundredths now) {
+    const Hundredths zero{};
+    StintStatus st;
+    st.stopsRequired = rules.compulsoryStops;
+    const std::vector<Stint> stints = stintsOf(rules, greenFlag, stops, now);
+    if (stints.empty()) return st;
+    const Stint& last = stints.back();
+    st.stopsMade = static_cast<int>(stints.size()) - (last.running ? 1 : 0);
+    st.inPits = !last.running;
+    st.driver = last.driver;
+    st.stint = last.number;
+    st.stintTime = last.length();
+    st.pitLaneClosed =
+        (rules.closedAtStart != zero && now < greenFlag + rules.closedAtStart) ||
+        (rules.closedAtEnd != zero && raceEnd != zero && now >= raceEnd - rules.closedAtEnd);
+    const int remaining = std::max(0, rules.compulsoryStops - st.stopsMade);
+
+    if (st.inPits) {
+        const PitStop& stop = stops[static_cast<std::size_t>(st.stopsMade) - 1];
+        st.driverNext = nextDriver(rules, last.driver, stop.driverOut);
+        st.pitTime = last.pitTime;
+        st.stopTooShort = rules.shortestStop != zero && st.pitTime < rules.shortestStop;
+    } else {
+        st.stintOver = rules.longestStint != zero && st.stintTime >= rules.longestStint;
+        st.stintLimitNear = rules.longestStint != zero && !st.stintOver &&
+                            st.stintTime >= rules.longestStint - kStintWarning;
+        // The latest the next stop may come in by, of every rule that asks for one.
+        std::vector<Hundredths> by;
+        const auto beforeTheEnd = [&](Hundredths t) { return raceEnd == zero || t < raceEnd; };
+        if (rules.longestStint != zero && beforeTheEnd(last.start + rules.longestStint))
+            by.push_back(last.start + rules.longestStint);
+        if (rules.maxDriving != zero && last.driver != 0) {
+            Hundredths before{};
+            for (const Stint& s : stints) {
+                if (!s.running && s.driver == last.driver) before += s.length();
+            }
+            const Hundredths t = last.start + std::max(zero, rules.maxDriving - before);
+            if (beforeTheEnd(t)) by.push_back(t);
+        }
+        if (remaining > 0 && raceEnd != zero) {
+            by.push_back(raceEnd - rules.closedAtEnd -
+                         (remaining - 1) * (rules.shortestStint + rules.shortestStop));
+        }
+        if (!by.empty()) st.nextStopBy = *std::min_element(by.begin(), by.end());
+    }
+
+    if (raceEnd != zero) {
+        // From the start of the stint on track, or the earliest the kart may leave the pits.
+        const Hundredths from =
+            st.inPits ? now + std::max(zero, rules.shortestStop - st.pitTime) : last.start;
+        int n = remaining + 1;
+        const auto available = [&](int stintsLeft) {
+            return raceEnd - from - (stintsLeft - 1) * rules.shortestStop;
+        };
+        while (rules.longestStint != zero && n < 1000 && available(n) > n * rules.longestStint) ++n;
+        if (available(n) > zero) {
+            st.fitStint = available(n) / n;
+            st.stintsLeft = n;
+        }
+    }
+    return st;
+}
+
+bool holdsStop(const std::vector<PitStop>& stops, Hundredths from, Hundredths to) {
+    return std::any_of(stops.begin(), stops.end(), [&](const PitStop& s) {
+        return s.in < to && (s.out == Hundredths{} || s.out > from);
+    });
+}
+
+}  // namespace tvx

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "race/race_screen.h"
+#include "race/race_script.h"
+
+namespace tvx::test {
+namespace {
+
+// A race with the team's rules: three drivers, 38-minute stints, stops of at least 2 minutes,
+// seven compulsory stops, in 3 hours. The own kart (F2) comes in at 34:00, Cy's digit is typed
+// at 34:30 and it goes out at 36:05.
+TeamRules rules() {
+    TeamRules r;
+    r.drivers = {"Ann", "Bob", "Cy"};
+    r.longestStint = Minutes{38};
+    r.shortestStop = Minutes{2};
+    r.compulsoryStops = 7;
+    return r;
+}
+
+const std::vector<Press> kStop = {
+    {0, F9}, {1, F5}, {34 * 60, F4}, {34 * 60 + 30, KeyText(1, '3')}, {36 * 60 + 5, F4}};
+
+struct StintRace : RaceScenario {
+    explicit StintRace(double end, const std::vector<Press>& script = kStop) {
+        state.raceMinutes = 180;
+        state.raceLength = Minutes{180};
+        state.teamRules = rules();
+        play(*this, script, end);
+        run(runRaceFormat);
+    }
+};
+
+TEST(RaceStints, ThePanelBesideTheBannerThroughAStop) {
+    struct Case {
+        double at;
+        const char* row1;  // columns 1-25
+        const char* row2;
+        const char* warning;  // right-aligned at the end of row 2
+        const char* pitLabel;
+    };
+    const Case cases[] = {
+        // The panel as the once-a-second refresh drew it, the second before the reading.
+        // 166 minutes of driving in 8 stints: 20:45.
+        {10.5, "Ann       0:10/38:00     ", "STOPS 0/7  FIT 20:45     ", "", "PitIn"},
+        {33 * 60 + 0.5, "Ann      33:00/38:00     ", "STOPS 0/7  FIT 20:45     ",
+         "STINT LIMIT IN 5 MIN", "PitIn"},
+        // In at 34:00: out at 36:00 at the earliest, 180 - 36 - 6 x 2 = 132 minutes for the 7
+        // stints left, 18:51 each.
+        {34 * 60 + 10.5, "PIT  0:10/2:00 >Bob      ", "STOPS 1/7  FIT 18:51     ",
+         "PIT UNDER THE SHORTEST STOP", "PitOut"},
+        {34 * 60 + 40.5, "PIT  0:40/2:00 >Cy       ", "STOPS 1/7  FIT 18:51     ",
+         "PIT UNDER THE SHORTEST STOP", "PitOut"},
+        // Out at 36:05: 131:55 for 7 stints, 18:50.
+        {36 * 60 + 10.5, "Cy        0:05/38:00     ", "STOPS 1/7  FIT 18:50     ", "", "PitIn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        StintRace s(c.at);
+        EXPECT_EQ(s.text(1, 1, 25), c.row1);
+        EXPECT_EQ(s.text(2, 1, 25), c.row2);
+        const std::string w = c.warning;
+        EXPECT_EQ(s.text(2, 81 - static_cast<int>(w.size()), static_cast<int>(w.size())), w);
+        EXPECT_EQ(s.reverseAt(2, 80), !w.empty());
+        EXPECT_EQ(s.con.keyLabel(4), c.pitLabel);
+        // The banner stands as it was.
+        EXPECT_EQ(s.text(1, 27, 24), "Software by VELDO RACING");
+    }
+}
+
+TEST(RaceStints, TheStopIsInTheRecordAndUndoTakesItBack) {
+    StintRace s(36 * 60 + 10);
+    ASSERT_EQ(s.state.record.stops.size(), 1U);
+    EXPECT_EQ(s.state.record.stops[0].in, rel(34 * 60));
+    EXPECT_EQ(s.state.record.stops[0].out, rel(36 * 60 + 5));
+    EXPECT_EQ(s.state.record.stops[0].driverOut, 3);
+    // One bell as the stint warning began, one as the short stop's did.
+    EXPECT_EQ(s.term.bells().size(), 2U);
+
+    std::vector<Press> undone = kStop;
+    undone.push_back({36 * 60 + 20, F6});
+    StintRace u(36 * 60 + 30, undone);
+    ASSERT_EQ(u.state.record.stops.size(), 1U);
+    EXPECT_EQ(u.state.record.stops[0].out, Hundredths{});
+    EXPECT_EQ(u.con.keyLabel(4), "PitOut");
+    EXPECT_EQ(u.text(1, 1, 4), "PIT ");
+}
+
+TEST(RaceStints, WithoutRulesTheRaceScreenIsAsBefore) {
+    RaceScenario s;
+    play(s, {{0, F9}, {1, F5}, {30, F4}}, 40);
+    s.run(runRaceFormat);
+    EXPECT_EQ(s.text(1, 1, 26), std::string(26, ' '));
+    EXPECT_EQ(s.con.keyLabel(4), "");
+    EXPECT_TRUE(s.state.record.stops.empty());
+}
+
+}  // namespace
+}  // namespace tvx::test
+
+namespace tvx::test {
+namespace {
+
+// The own kart's lap that holds the stop (in at 2:30, out at 4:40) is a pit lap: in the lap
+// count and on the screen marked as a lap that does not count; the laps either side count.
+TEST(RaceStints, TheLapThatHoldsAStopIsAPitLap) {
+    RaceScenario s;
+    s.state.teamRules = rules();
+    play(s, {{0, F9}, {1, F5}, {61, F2}, {122, F2}, {150, F4}, {280, F4}, {300, F2}, {361, F2}},
+         365);
+    s.run(runRaceFormat);
+    const auto& own = s.state.record.karts[2];
+    ASSERT_EQ(own.size(), 5U);
+    EXPECT_FALSE(own[2].notCounting);
+    EXPECT_TRUE(own[3].notCounting);
+    EXPECT_FALSE(own[4].notCounting);
+    EXPECT_EQ(s.state.lapCount[3], 4);
+    EXPECT_EQ(s.state.history(3, 3).back(), 'x');
+    EXPECT_NE(s.state.history(3, 4).back(), 'x');
+    EXPECT_EQ(s.text(7, 32, 11), "  3   2:58.");
+}
+
+}  // namespace
+}  // namespace tvx::test

@@ -167,8 +167,8 @@ void LiveFeed::relist() {
             cache.insert(cache_.extract(found));
             continue;
         }
-        // The one to be timed gets its replay from grow().
-        if (&l == &listing.front() && beingTimed(l)) continue;
+        // The one to be timed gets its replay from grow(), unless its replay cannot be kept.
+        if (&l == &listing.front() && beingTimed(l) && l.id != cannotGrow_) continue;
         auto session = std::make_shared<const LiveSession>(source_.load(l));
         cache.emplace(l.id, Cached{l, std::make_shared<const PublishedSession>(session)});
     }

@@ -29,9 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "live/serve.h"
-#include "shell/program.h"
-#include "shell/recovery.h"
+#include "serve_child.h"
 #include "store/journal_recorder.h"
 #include "store/journal_store.h"
 #include "support/files.h"
@@ -42,37 +40,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-struct Server {
-    pid_t pid = -1;
-    unsigned port = 0;
-};
+using Server = tvx::bench::ServeChild;
 
 Server startServer(const std::string& folder) {
-    int out[2];
-    if (::pipe(out) != 0) std::exit(1);
-    std::fflush(stdout);  // or the child prints it again
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        tvx::ServeOptions options{folder, "127.0.0.1:0", {}};
-        options.limits.perAddress = 0;  // no limit for one address: the clients share one
-        options.limits.connections = 512;
-        const int status = tvx::runServe(options, tvx::replayProgram(tvx::programActions()));
-        std::_Exit(status);
-    }
-    ::close(out[1]);
-    std::string line;
-    char c;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    if (line.rfind(':') == std::string::npos) {
-        std::fprintf(stderr, "the server did not start: '%s'\n", line.c_str());
-        std::exit(1);
-    }
-    Server s;
-    s.pid = pid;
-    s.port = static_cast<unsigned>(std::stoul(line.substr(line.rfind(':') + 1)));
-    return s;
+    tvx::ServerLimits limits;
+    limits.perAddress = 0;  // no limit for one address: the clients share one
+    limits.streamsPerAddress = 0;
+    limits.connections = 512;
+    return tvx::bench::startServeChild(folder, limits);
 }
 
 std::string procFile(pid_t pid, const char* name) {

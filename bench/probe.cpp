@@ -5,10 +5,12 @@
 //   on each of the three timing screens, the time from a press written at a random moment
 //   (whatever the program's loop is doing then) to the screen showing what it recorded.
 //   with --follower, the key latency with and without `torvanex --follow` and `--serve` beside the
-//   program, in alternating blocks, and the follower's own latency to its screen.
+//   program, in alternating blocks, and the follower's own latency to its screen; --clients=N
+//   puts N clients on the live server's event stream, and --publish has it publish every
+//   update too (to URL, or to an endpoint of the probe's own that takes every POST).
 // Usage: torvanex_probe path/to/torvanex [--idle=SECONDS] [--presses=N] [--gap=MS] [--laps=N]
 //        [--random-presses=N] [--random-gap=MS] [--seed=N] [--preload=LIBRARY] [--journal]
-//        [--follower]
+//        [--follower] [--clients=N] [--publish[=URL]]
 // This is a measurement, not a test: it prints figures and fails only if the program does not
 // answer as expected.
 
@@ -34,6 +36,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -59,9 +63,14 @@ struct Options {
     int randomPresses = 2000;  // on each timing screen
     double randomGapMs = 30;
     unsigned seed = 1;
-    std::string preload;    // a library preloaded into the program, e.g. the slow-poll shim
-    bool journal = false;   // sessions journaled in a state folder of the probe's own
-    bool follower = false;  // key latency also with `torvanex --follow` running beside
+    std::string preload;       // a library preloaded into the program, e.g. the slow-poll shim
+    bool journal = false;      // sessions journaled in a state folder of the probe's own
+    bool follower = false;     // key latency also with `torvanex --follow` running beside
+    int clients = 1;           // on the event stream of the `torvanex --serve` beside
+    bool publish = false;      // that server publishes every update too
+    bool follow = true;        // `torvanex --follow` beside too (--publish alone: the server only)
+    bool followGiven = false;  // --follower was given
+    std::string publishUrl;    // to there; empty: to the probe's own endpoint
 };
 
 [[noreturn]] void die(const std::string& what) {
@@ -385,6 +394,90 @@ private:
     std::size_t bytes_ = 0;
 };
 
+// A publish endpoint on 127.0.0.1 that takes every POST at once (201), on a thread of its own,
+// and counts them.
+class PublishSink {
+public:
+    PublishSink() {
+        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof at;
+        if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+            listen(listen_, 16) != 0 ||
+            getsockname(listen_, reinterpret_cast<sockaddr*>(&at), &length) != 0)
+            die(std::string("the publish endpoint: ") + std::strerror(errno));
+        port_ = ntohs(at.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~PublishSink() {
+        stop_ = true;
+        thread_.join();
+        for (const Peer& p : peers_) close(p.fd);
+        close(listen_);
+    }
+    PublishSink(const PublishSink&) = delete;
+    PublishSink& operator=(const PublishSink&) = delete;
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/publish"; }
+    long posts() const { return posts_; }
+
+private:
+    struct Peer {
+        int fd;
+        std::string in;
+    };
+    void serve() {
+        while (!stop_) {
+            std::vector<pollfd> fds{{listen_, POLLIN, 0}};
+            for (const Peer& p : peers_) fds.push_back({p.fd, POLLIN, 0});
+            if (poll(fds.data(), fds.size(), 20) <= 0) continue;
+            if (fds[0].revents & POLLIN) {
+                const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0) peers_.push_back({fd, {}});
+            }
+            for (std::size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+                Peer& p = peers_[i - 1];
+                char buf[65536];
+                const ssize_t n = read(p.fd, buf, sizeof buf);
+                if (n <= 0) {
+                    close(p.fd);
+                    p.fd = -1;
+                    continue;
+                }
+                p.in.append(buf, static_cast<std::size_t>(n));
+                answerWhole(p);
+            }
+            std::erase_if(peers_, [](const Peer& p) { return p.fd < 0; });
+        }
+    }
+    // Answers each whole request (its head and the body its Content-Length gives).
+    void answerWhole(Peer& p) {
+        for (;;) {
+            const std::size_t end = p.in.find("\r\n\r\n");
+            if (end == std::string::npos) return;
+            std::size_t length = 0;
+            std::string head = p.in.substr(0, end);
+            for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (const std::size_t at = head.find("content-length:"); at != std::string::npos)
+                length = std::strtoul(head.c_str() + at + 15, nullptr, 10);
+            if (p.in.size() < end + 4 + length) return;
+            p.in.erase(0, end + 4 + length);
+            ++posts_;
+            const std::string_view answer = "HTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n";
+            if (write(p.fd, answer.data(), answer.size()) < 0) return;
+        }
+    }
+
+    int listen_ = -1;
+    unsigned port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<long> posts_{0};
+    std::vector<Peer> peers_;
+    std::thread thread_;
+};
+
 // The program on the master side of a pseudo-terminal.
 class Child {
 public:
@@ -593,7 +686,7 @@ void drainUntilFraction(Child& child, double fraction) {
 const char* const kUsage =
     "usage: torvanex_probe path/to/torvanex [--idle=S] [--presses=N] [--gap=MS] [--laps=N] "
     "[--random-presses=N] [--random-gap=MS] [--seed=N] [--preload=LIBRARY] [--journal] "
-    "[--follower]";
+    "[--follower] [--clients=N] [--publish[=URL]]";
 
 // A timing screen measured with presses at random moments: how to open it and start its
 // session, and where each press shows what it recorded.
@@ -749,11 +842,17 @@ Options parse(int argc, char** argv) {
         else if (name == "--seed=") o.seed = static_cast<unsigned>(std::strtoul(v, nullptr, 10));
         else if (name == "--preload=") o.preload = v;
         else if (a == "--journal") o.journal = true;
-        else if (a == "--follower") o.journal = o.follower = true;
-        else if (!a.empty() && a[0] != '-' && o.program.empty()) o.program = a;
+        else if (a == "--follower") o.journal = o.follower = o.followGiven = true;
+        else if (name == "--clients=") o.clients = std::max(1, std::atoi(v));
+        else if (a == "--publish") o.journal = o.follower = o.publish = true;
+        else if (name == "--publish=") {
+            o.journal = o.follower = o.publish = true;
+            o.publishUrl = v;
+        } else if (!a.empty() && a[0] != '-' && o.program.empty()) o.program = a;
         else die(kUsage);
     }
     if (o.program.empty()) die(kUsage);
+    o.follow = !o.publish || o.followGiven;
     o.program = std::filesystem::absolute(o.program).string();
     if (access(o.program.c_str(), X_OK) != 0) die("no program at " + o.program);
     if (!o.preload.empty()) {
@@ -894,37 +993,50 @@ int main(int argc, char** argv) {
             Latency without, with;
             std::vector<double> followerDelays;
             int followerMissed = 0;
-            std::size_t eventBytes = 0;  // what the live server sent its client
+            std::size_t eventBytes = 0;  // what the live server sent its clients
+            std::optional<PublishSink> sink;
+            if (opt.publish && opt.publishUrl.empty()) sink.emplace();
+            const std::string publishUrl = sink ? sink->url() : opt.publishUrl;
             for (int block = 0; block < 8; ++block) {
                 if (block % 2 == 0) {
                     measure(without);
                     continue;
                 }
-                Child follower(opt.program, dir, opt.preload, {"--follow"});
-                follower.waitScreen("10Quit");
-                follower.drainFor(500ms);
-                // The live server beside it too, on a port of its own, with one client on its
-                // event stream, read all the time so the server sends every update.
-                Child server(opt.program, dir, opt.preload, {"--serve", "--listen", "127.0.0.1:0"});
+                std::optional<Child> follower;
+                if (opt.follow) {
+                    follower.emplace(opt.program, dir, opt.preload,
+                                     std::vector<std::string>{"--follow"});
+                    follower->waitScreen("10Quit");
+                    follower->drainFor(500ms);
+                }
+                // The live server beside it too, on a port of its own, with its clients on its
+                // event stream, read all the time so the server sends every update; with
+                // --publish, publishing every update as well.
+                std::vector<std::string> serve{"--serve", "--listen", "127.0.0.1:0"};
+                if (opt.publish) serve.insert(serve.end(), {"--publish", publishUrl});
+                Child server(opt.program, dir, opt.preload, serve);
                 server.forget();
                 server.waitFor("/\r\n");
                 const std::string& said = server.seen();
                 const std::size_t colon = said.find("127.0.0.1:");
                 if (colon == std::string::npos) die("--serve printed no address");
                 const int port = std::atoi(said.c_str() + colon + 10);
-                EventClient events(port);
+                std::vector<std::unique_ptr<EventClient>> events;
+                events.reserve(static_cast<std::size_t>(opt.clients));
+                for (int c = 0; c < opt.clients; ++c)
+                    events.push_back(std::make_unique<EventClient>(port));
                 std::atomic<bool> serverStop{false};
                 std::thread serverDrain([&] {
                     while (!serverStop) {
-                        server.readFor(20ms);
-                        events.readFor(20ms);
+                        server.readFor(5ms);
+                        for (auto& e : events) e->readFor(0ms);
                     }
                 });
                 std::vector<Clock::time_point> reads;
                 std::atomic<bool> stop{false};
                 std::thread reader([&] {
-                    while (!stop) {
-                        if (follower.readFor(20ms) > 0) reads.push_back(Clock::now());
+                    while (!stop && follower) {
+                        if (follower->readFor(20ms) > 0) reads.push_back(Clock::now());
                     }
                 });
                 const std::size_t from = with.sent.size();
@@ -933,7 +1045,7 @@ int main(int argc, char** argv) {
                 stop = true;
                 reader.join();
                 // The follower's answer to a press: its first output after it, before the next.
-                for (std::size_t i = from; i < with.sent.size(); ++i) {
+                for (std::size_t i = from; follower && i < with.sent.size(); ++i) {
                     auto next =
                         i + 1 < with.sent.size() ? with.sent[i + 1] : Clock::time_point::max();
                     auto at = std::upper_bound(reads.begin(), reads.end(), with.sent[i]);
@@ -946,28 +1058,36 @@ int main(int argc, char** argv) {
                 }
                 serverStop = true;
                 serverDrain.join();
-                if (events.bytes() == 0) die("the live server sent its client nothing");
-                eventBytes += events.bytes();
+                for (auto& e : events) {
+                    if (e->bytes() == 0) die("the live server sent a client nothing");
+                    eventBytes += e->bytes();
+                }
                 kill(server.pid(), SIGTERM);
                 if (server.waitExit(5s) == -1) die("--serve did not end on SIGTERM");
-                follower.send("q");
-                if (follower.waitExit(5s) == -1) die("the follower did not leave on q");
+                if (follower) {
+                    follower->send("q");
+                    if (follower->waitExit(5s) == -1) die("the follower did not leave on q");
+                }
             }
             std::printf(
                 "F-key to changed cells, side by side: %zu presses without and %zu with "
-                "`torvanex --follow` and `torvanex --serve` (one client on its event stream) "
+                "%s`torvanex --serve%s` (%d client(s) on its event stream) "
                 "beside, %d ms apart, in alternating blocks of %d:\n",
-                without.first.size(), with.first.size(), opt.gapMs, opt.presses);
+                without.first.size(), with.first.size(),
+                opt.follow ? "`torvanex --follow` and " : "", opt.publish ? " --publish" : "",
+                opt.clients, opt.gapMs, opt.presses);
             report("without them      ", without);
             report("with them         ", with);
-            std::printf("  the live server sent its client %zu bytes\n", eventBytes);
-            std::printf(
-                "  the follower's own screen: from the press to its first bytes   median %.3f "
-                "ms, 95th percentile %.3f ms, max %.3f ms%s\n",
-                median(followerDelays), percentile(followerDelays, 0.95),
-                percentile(followerDelays, 1.0),
-                followerMissed ? (" (" + std::to_string(followerMissed) + " not seen)").c_str()
-                               : "");
+            std::printf("  the live server sent its clients %zu bytes\n", eventBytes);
+            if (sink) std::printf("  the publish endpoint took %ld updates\n", sink->posts());
+            if (opt.follow)
+                std::printf(
+                    "  the follower's own screen: from the press to its first bytes   median %.3f "
+                    "ms, 95th percentile %.3f ms, max %.3f ms%s\n",
+                    median(followerDelays), percentile(followerDelays, 0.95),
+                    percentile(followerDelays, 1.0),
+                    followerMissed ? (" (" + std::to_string(followerMissed) + " not seen)").c_str()
+                                   : "");
         }
 
         // (c) Memory.

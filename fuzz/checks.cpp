@@ -70,7 +70,7 @@ Problem checkRead(std::string_view content, const ParsedJournal& j) {
             if (e.at < last) return "a key reading goes back in time";
             last = e.at;
         }
-        auto line = formatEvent(e);
+        auto line = formatEvent(e, j.header.version);
         if (!line) return "event " + std::to_string(i) + " read does not write";
         rebuilt += *line + '\n';
     }
@@ -78,7 +78,7 @@ Problem checkRead(std::string_view content, const ParsedJournal& j) {
     if (j.finished != (!j.events.empty() && j.events.back().finishes()))
         return "finished misreported";
     if (j.summary) {
-        auto line = formatSummary(*j.summary);
+        auto line = formatSummary(*j.summary, j.header.version);
         if (!line) return "the summary read does not write";
         rebuilt += *line + '\n';
     }

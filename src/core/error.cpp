@@ -81,6 +81,10 @@ constexpr std::array kFaultWords{
     FaultWords{Fault::CannotTakeSignals, "cannot take signals: {detail}"},
     FaultWords{Fault::CannotWatchJournals, "cannot follow the journals: {detail}"},
     FaultWords{Fault::CannotWatchFolder, "cannot follow the journals in {path}: {detail}"},
+    FaultWords{Fault::NotAPublishEndpoint,
+               "'{path}' is no publish endpoint: give its http:// or https:// URL"},
+    FaultWords{Fault::CannotPublish,
+               "cannot publish to {path}: {detail}; the updates wait and go when it answers"},
 };
 
 // The words with the path and detail in them; a part in brackets is kept, or left out with

@@ -72,6 +72,9 @@ enum class Fault {
     CannotTakeSignals,    // detail: the system's reason
     CannotWatchJournals,  // detail: the system's reason
     CannotWatchFolder,    // path: the state folder; detail: the system's reason
+    // The published feed; path: the publish endpoint's URL.
+    NotAPublishEndpoint,
+    CannotPublish,  // detail: why
 };
 
 struct Error {

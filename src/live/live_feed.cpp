@@ -120,7 +120,9 @@ Status LiveFeed::start() {
     if (Status readable = source_.status(); !readable) return readable;
     watch_ = std::make_unique<FolderWatch>(source_.folder());
     if (watch_->fd() < 0) return Error{Fault::CannotWatchJournals, {}, std::strerror(errno), errno};
-    if (!watch_->watching())
+    // A folder not made yet (only the timing program makes it) is watched for from above.
+    struct stat st {};
+    if (!watch_->watching() && ::stat(source_.folder().c_str(), &st) == 0)
         return Error{Fault::CannotWatchFolder, source_.folder(), std::strerror(errno), errno};
     watch_->takeListChanged();
     relist();

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "live/listen_address.h"
 #include "live/live_feed.h"
@@ -26,6 +27,20 @@ int refuse(const Error& error) {
 
 }  // namespace
 
+void LiveService::publishTo(const std::string& url, PublisherLimits limits, Publisher::Say say) {
+    publisher_ = std::make_unique<Publisher>(
+        url,
+        [this] {
+            // A whole session: the live answer as it stands, under the stream's own name.
+            std::shared_ptr<const Published> now = feed_.current();
+            if (!now) return OutgoingEvent{0, "session", "null"};
+            return OutgoingEvent{now->event, "session", now->liveText()};
+        },
+        limits, std::move(say));
+    // Each event as the local streams have it.
+    addSink([this](const LiveEvent& e) { publisher_->post({e.id, e.name, e.data}); });
+}
+
 LiveService::LiveService(const std::string& folder, const SessionSource::Replay& replay,
                          ServerLimits limits)
     : source_(folder, replay), feed_(source_), server_(feed_, limits), limits_(limits) {
@@ -41,6 +56,11 @@ void LiveService::run(int stopFd) {
     using Clock = std::chrono::steady_clock;
     const auto keepAlive = std::chrono::seconds(limits_.keepAliveSeconds);
     auto nextKeepAlive = Clock::now() + keepAlive;
+    // The endpoint gets the session as it stands first, then each change.
+    if (publisher_) {
+        std::shared_ptr<const Published> now = feed_.current();
+        publisher_->post({now->event, "session", now->liveText()});
+    }
     for (;;) {
         pollfd fds[2] = {{feed_.fd(), POLLIN, 0}, {stopFd, POLLIN, 0}};
         const auto wait =
@@ -63,6 +83,9 @@ void LiveService::run(int stopFd) {
 int runServe(const ServeOptions& options, const SessionSource::Replay& replay) {
     const Result<ListenAddress> where = parseListenAddress(options.listen.value_or(""));
     if (!where) return refuse(where.error());
+    if (options.publish && !options.publish->starts_with("http://") &&
+        !options.publish->starts_with("https://"))
+        return refuse(Error{Fault::NotAPublishEndpoint, *options.publish, {}});
 
     // The signals are taken from a descriptor by this thread alone; the server's thread,
     // started after, inherits the mask.
@@ -80,12 +103,21 @@ int runServe(const ServeOptions& options, const SessionSource::Replay& replay) {
     int status = 0;
     {
         LiveService service(options.folder, replay, options.limits);
+        if (options.publish)
+            service.publishTo(*options.publish, {}, [](const std::string& line) {
+                std::fprintf(stderr, "torvanex: %s\n", line.c_str());
+            });
         if (Status started = service.start(where->address, where->port); !started) {
             status = refuse(started.error());
         } else {
-            const std::string url = pageUrl(where->address, service.port());
-            std::printf("%s\n", url.c_str());
-            if (::isatty(STDOUT_FILENO)) std::fputs(qrText(url).c_str(), stdout);
+            // One line per address, the first the one in the QR code.
+            const std::vector<PageAddress> urls =
+                pageAddresses(where->address, service.port(), machineAddresses());
+            for (const PageAddress& a : urls) {
+                if (a.network.empty()) std::printf("%s\n", a.url.c_str());
+                else std::printf("%s  %s\n", a.url.c_str(), a.network.c_str());
+            }
+            if (::isatty(STDOUT_FILENO)) std::fputs(qrText(urls.front().url).c_str(), stdout);
             std::fflush(stdout);
             service.run(signalFd);
         }

@@ -1,10 +1,12 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "live/http_server.h"
+#include "live/publisher.h"
 #include "live/session_source.h"
 
 namespace tvx {
@@ -13,6 +15,7 @@ struct ServeOptions {
     std::string folder;                 // the state folder
     std::optional<std::string> listen;  // ADDRESS[:PORT] of --listen
     ServerLimits limits;
+    std::optional<std::string> publish;  // the publish endpoint of --publish
 };
 
 // The live views' server as one piece: the folder followed, the answers and the HTTP server.
@@ -23,6 +26,8 @@ public:
     // Follows the folder and listens.
     Status start(const std::string& address, unsigned port);
     unsigned port() const { return server_.port(); }
+    // Sends every update to a publish endpoint as well, from the next run on.
+    void publishTo(const std::string& url, PublisherLimits limits = {}, Publisher::Say say = {});
     // Serves until `stopFd` is readable (a signal descriptor, an event descriptor).
     void run(int stopFd);
     const LiveFeed& feed() const { return feed_; }
@@ -38,13 +43,15 @@ private:
     HttpServer server_;
     ServerLimits limits_;
     std::vector<Sink> sinks_;
+    std::unique_ptr<Publisher> publisher_;
 };
 
 // torvanex --serve: follows the journals of the state folder and serves the live page until
 // SIGINT or SIGTERM. Prints the page's address as its first line on standard output (and a
 // QR code of it when that is a terminal). The exit status: 0 after a signal, 1 when it cannot
 // start (an address that cannot be bound, a folder that cannot be followed), said in one line
-// on standard error.
+// on standard error. With `publish`, every update also goes to that endpoint; its first
+// failure is said in one line on standard error, and nothing waits for it.
 int runServe(const ServeOptions& options, const SessionSource::Replay& replay);
 
 }  // namespace tvx

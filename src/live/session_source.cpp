@@ -21,7 +21,7 @@ constexpr std::string_view kJournalSuffix = ".tvj";
 }  // namespace
 
 struct SessionSource::Store {
-    explicit Store(const std::string& folder) : store(folder) {
+    explicit Store(const std::string& folder) : store(folder, StoreAccess::Read) {
         struct stat st {};
         if (::stat(folder.c_str(), &st) == 0) folderId = {st.st_dev, st.st_ino};
     }

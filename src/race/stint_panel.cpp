@@ -83,7 +83,7 @@ std::string drawStintPanel(Context& ctx) {
     con.writeAt(1, 1, fitted(left1, kLeftWidth));
     con.writeAt(2, 1, fitted(left2, kLeftWidth));
     con.writeAt(1, kRightColumn, rightAligned(right1, kColumns - kRightColumn + 1));
-    const std::string warning = stintWarningText(st);
+    std::string warning = stintWarningText(st);
     const int width = kColumns - kRow2Right + 1;
     const std::string right2 = rightAligned(warning, width);
     con.writeAt(2, kRow2Right, right2);

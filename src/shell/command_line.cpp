@@ -26,6 +26,7 @@ constexpr CommandOption kProgramOptions[] = {
     {"serve", 0, "", CommandAction::Serve, "serve the live timing page over HTTP"},
     {"listen", 0, "ADDRESS[:PORT]", CommandAction::SetListen,
      "with --serve: where (127.0.0.1:8470)"},
+    {"publish", 0, "URL", CommandAction::SetPublish, "with --serve: also send each update to URL"},
 };
 
 constexpr std::string_view kProgramName = "torvanex";
@@ -111,6 +112,8 @@ std::string usageText(std::span<const CommandOption> options) {
         "for the team's phones and browsers, updated as each lap is timed; it only\n"
         "reads the journals. It listens on 127.0.0.1 port 8470 unless --listen gives\n"
         "another address (0.0.0.0 for every network of this machine) or port.\n"
+        "--publish also sends each update to a pub/sub server's publish endpoint\n"
+        "(URL), which passes it on to any number of viewers; nothing waits for it.\n"
         "\n"
         "More in 'man torvanex', and in the help pages of the program: key H at the\n"
         "main menu.\n";
@@ -164,12 +167,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& args,
         const CommandOption* o = rowOf(value);
         if (o == nullptr)
             return usageError("unknown option " + quoted(argv[optind - 1]));  // not from the table
-        if (o->action == CommandAction::SetListen) {
+        if (o->action == CommandAction::SetListen || o->action == CommandAction::SetPublish) {
             // A setting of --serve, not an action of its own.
-            if (parsed.listen) return usageError("option '--listen' is given twice");
+            std::optional<std::string>& setting =
+                o->action == CommandAction::SetListen ? parsed.listen : parsed.publish;
+            if (setting) return usageError("option " + quoted(longForm(*o)) + " is given twice");
             if (optind >= argc)
-                return usageError("option '--listen' needs " + std::string(o->operands));
-            parsed.listen = argv[optind++];
+                return usageError("option " + quoted(longForm(*o)) + " needs " +
+                                  std::string(o->operands));
+            setting = argv[optind++];
             continue;
         }
         if (answersAtOnce(o->action)) {
@@ -200,6 +206,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args,
     if (optind < argc) return usageError("unexpected argument " + quoted(argv[optind]));
     if (parsed.listen && parsed.action != CommandAction::Serve)
         return usageError("option '--listen' goes with '--serve'");
+    if (parsed.publish && parsed.action != CommandAction::Serve)
+        return usageError("option '--publish' goes with '--serve'");
     return parsed;
 }
 
@@ -207,7 +215,9 @@ std::vector<std::string> commandArguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-int finishCommand(const CommandLine& command) {
+namespace {
+
+int printText(const CommandLine& command) {
     if (command.stream == OutputStream::None) return command.exitStatus;
     std::FILE* stream = command.stream == OutputStream::Out ? stdout : stderr;
     std::fwrite(command.text.data(), 1, command.text.size(), stream);
@@ -220,6 +230,15 @@ int finishCommand(const CommandLine& command) {
         return 1;
     }
     return command.exitStatus;
+}
+
+}  // namespace
+
+int finishCommand(const CommandLine& command) {
+    const int status = printText(command);
+    // After the output, so that it is the last line a reader of a terminal sees.
+    if (!command.notice.empty()) std::fputs(command.notice.c_str(), stderr);
+    return status;
 }
 
 Status terminalsPresent(bool inputIsTerminal, bool outputIsTerminal) {

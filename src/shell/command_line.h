@@ -21,6 +21,7 @@ enum class CommandAction {
     FollowSession,  // the operator's screen, read-only, replayed from the journal as it grows
     Serve,          // the live page over HTTP until a signal
     SetListen,      // not an action: where --serve listens (its operand)
+    SetPublish,     // not an action: where --serve also sends each update (its operand)
 };
 
 // One option of the command line; the parser and the usage text are both made from a table
@@ -40,10 +41,12 @@ enum class OutputStream { None, Out, Err };
 // The decision taken from the command line, before anything touches the terminal.
 struct CommandLine {
     CommandAction action = CommandAction::RunScreens;
-    std::vector<std::string> operands;  // the words the chosen option took after it
-    std::optional<std::string> listen;  // --listen's operand, with --serve
-    std::string text;                   // what to print, with its line ends
+    std::vector<std::string> operands;   // the words the chosen option took after it
+    std::optional<std::string> listen;   // --listen's operand, with --serve
+    std::optional<std::string> publish;  // --publish's operand, with --serve
+    std::string text;                    // what to print, with its line ends
     OutputStream stream = OutputStream::None;
+    std::string notice;  // a line for standard error after text (a warning beside the output)
     int exitStatus = 0;  // the status after printing text
 };
 

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         yieldToTheTimingProgram();
-        return tvx::runServe({folder.path, command.listen, {}},
+        return tvx::runServe({folder.path, command.listen, {}, command.publish},
                              tvx::replayProgram(tvx::programActions()));
     }
     const bool follow = command.action == tvx::CommandAction::FollowSession;

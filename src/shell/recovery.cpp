@@ -157,6 +157,31 @@ std::optional<Taken> takeUp(JournalStore& store, const SessionInfo& candidate,
     return Taken{std::move(*opened), std::move(replay)};
 }
 
+// The line that names a session left unfinished, as the recovery question begins.
+std::string notClosedText(const SessionInfo& s, const JournalStore& store,
+                          const ReplayDriver& replay) {
+    const int laps = totalLaps(kartLaps(replay.state(), *replay.format()));
+    return "  A " + std::string(replay.format()->word) + " session of " + startText(s, store) +
+           " with " + std::to_string(laps) + (laps == 1 ? " lap" : " laps") + " was not closed.";
+}
+
+// A state folder this run cannot write in, but can read: the newest session a lost run left
+// unfinished there is named, with how to read it, as it cannot be carried on.
+void nameUnfinishedInUnwritable(const std::string& folder, const MenuActions& actions,
+                                Notices& notices) {
+    const JournalStore reader(folder, StoreAccess::Read);
+    if (reader.problem()) return;
+    std::optional<SessionInfo> candidate = JournalStore::recoveryCandidate(reader.list(false));
+    if (!candidate) return;
+    Result<ParsedJournal> read = reader.load(candidate->path);
+    if (!read) return;
+    std::unique_ptr<ReplayDriver> replay = replayJournal(*read, actions);
+    if (!replay->status()) return;
+    notices.add(notClosedText(*candidate, reader, *replay));
+    notices.add("  It cannot be carried on in that folder; to read it:");
+    notices.add("  torvanex --report " + candidate->id + " FILE (or --csv)");
+}
+
 // Offers the newest session a lost run left unfinished; true when it is taken up again.
 bool offerRecovery(Context& ctx, JournalStore& store, const std::vector<SessionInfo>& sessions,
                    JournalRecorder& recorder, ClockFrame* frame, const MenuActions& actions,
@@ -176,11 +201,7 @@ bool offerRecovery(Context& ctx, JournalStore& store, const std::vector<SessionI
         return false;
     }
 
-    const std::vector<KartLaps> karts = kartLaps(taken->replay->state(), *taken->replay->format());
-    const int laps = totalLaps(karts);
-    const std::string what = "  A " + std::string(taken->replay->format()->word) + " session of " +
-                             startText(*candidate, store) + " with " + std::to_string(laps) +
-                             (laps == 1 ? " lap" : " laps") + " was not closed.";
+    const std::string what = notClosedText(*candidate, store, *taken->replay);
     if (!askBringBack(ctx, what, notices.text())) {
         JournalRecorder::closeDeclined(store, *taken->opened.file, journal, taken->replay->state());
         return false;
@@ -219,6 +240,7 @@ void runJournaledProgram(Context& ctx, const MenuActions& actions, const StateFo
         if (store->problem()) {
             notices.add("  Sessions are not kept: ", *store->problem());
             store.reset();
+            nameUnfinishedInUnwritable(folder.path, actions, notices);
         }
     }
     std::unique_ptr<JournalRecorder> recorder;

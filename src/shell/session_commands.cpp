@@ -63,6 +63,12 @@ std::string padded(std::string text, std::size_t width) {
     return text + "  ";
 }
 
+// How many lines of a damaged journal are left out, and where and why.
+std::string leftOutText(const ParsedJournal& journal) {
+    const std::size_t n = journal.leftOutLines;
+    return std::to_string(n) + (n == 1 ? " line" : " lines") + " left out (" + journal.damage + ")";
+}
+
 // A kept session's journal, read.
 Result<ParsedJournal> readKept(const StateFolder& folder, const std::string& id) {
     if (!isSessionId(id)) return Error{Fault::NotASessionId, {}, id};
@@ -70,7 +76,8 @@ Result<ParsedJournal> readKept(const StateFolder& folder, const std::string& id)
     // An identifier names a file of the state folder (or its finished folder) and nothing else.
     if (::access(folder.path.c_str(), F_OK) != 0)
         return Error{Fault::NoSuchSession, folder.path, id};
-    JournalStore store(folder.path);
+    JournalStore store(folder.path, StoreAccess::Read);
+    if (store.problem()) return *store.problem();
     const std::optional<std::string> path = store.pathOfId(id);
     if (!path) return Error{Fault::NoSuchSession, folder.path, id};
     Result<ParsedJournal> read = store.load(*path);
@@ -86,14 +93,23 @@ std::optional<CommandLine> replayProblem(const ReplayDriver& driver, const std::
 }
 
 // `file` "-" is standard output. A reader that went away (a pipe closed by `head`) is no
-// failure to report: the exit status is 1 and nothing is said.
-CommandLine written(const std::string& file, const std::string& bytes) {
-    if (file == "-") return printed(bytes);
-    if (Status saved = writeFileSafely(file, bytes); !saved) {
-        if (saved.error().code == EPIPE) return quietFailure();
-        return commandFailure(saved.error());
+// failure to report: the exit status is 1 and nothing is said. What a damaged journal gave is
+// written, and said on standard error with the status of a partial output.
+CommandLine written(const std::string& file, const std::string& bytes, const ParsedJournal& journal,
+                    const std::string& id) {
+    CommandLine out = file == "-" ? printed(bytes) : CommandLine{};
+    if (file != "-") {
+        if (Status saved = writeFileSafely(file, bytes); !saved) {
+            if (saved.error().code == EPIPE) return quietFailure();
+            return commandFailure(saved.error());
+        }
     }
-    return CommandLine{};
+    if (journal.damaged()) {
+        out.notice = "torvanex: the session " + id + " is damaged: " + leftOutText(journal) +
+                     "; only the part before the damage is written\n";
+        out.exitStatus = kPartialExitStatus;
+    }
+    return out;
 }
 
 }  // namespace
@@ -123,7 +139,8 @@ CommandLine listSessions(const StateFolder& folder) {
         return printed("No sessions are kept in " + folder.path + ".\n");
     if (::access(folder.path.c_str(), R_OK | X_OK) != 0)
         return commandFailure(Error{Fault::CannotReadFolder, folder.path, {}});
-    JournalStore store(folder.path);
+    JournalStore store(folder.path, StoreAccess::Read);
+    if (store.problem()) return commandFailure(*store.problem());
     std::vector<SessionInfo> sessions = store.list();
     if (sessions.empty()) return printed("No sessions are kept in " + folder.path + ".\n");
 
@@ -143,7 +160,7 @@ CommandLine listSessions(const StateFolder& folder) {
         } else if (s.bad && s.problem) {
             mark = "unreadable: " + s.problem->text();
         } else if (const SessionFormat* f =
-                       s.summary ? sessionFormat(s.summary->format) : nullptr) {
+                       s.summary && !s.changed ? sessionFormat(s.summary->format) : nullptr) {
             // A finished journal of this version: its last line says it all.
             format = f->word;
             length = lengthText(s.summary->last - s.summary->start);
@@ -157,11 +174,10 @@ CommandLine listSessions(const StateFolder& folder) {
             } else {
                 mark = "cannot be replayed: " + replay->status().error().text();
             }
+            if (s.changed) mark = "changed since it was finished";
             if (read->damaged()) {
                 if (!mark.empty()) mark += "; ";
-                mark += "damaged: " + std::to_string(read->leftOutLines);
-                mark += read->leftOutLines == 1 ? " line" : " lines";
-                mark += " left out (" + read->damage + ")";
+                mark += "damaged: " + leftOutText(*read);
             }
         } else if (!s.locked) {
             mark = "unreadable: " + read.error().text();
@@ -188,10 +204,10 @@ CommandLine reportSession(const StateFolder& folder, const std::string& id,
     Console con(end);
     SessionState state = replay->reportState();
     Context ctx{state, con};
-    if (isHtmlName(file)) return written(file, replay->format()->htmlReport(ctx));
+    if (isHtmlName(file)) return written(file, replay->format()->htmlReport(ctx), *kept, id);
     ReportText report;
     replay->format()->writeReport(ctx, report);
-    return written(file, report.bytes());
+    return written(file, report.bytes(), *kept, id);
 }
 
 CommandLine exportSessionCsv(const StateFolder& folder, const std::string& id,
@@ -201,7 +217,8 @@ CommandLine exportSessionCsv(const StateFolder& folder, const std::string& id,
     const JournalHeader& header = kept->header;
     std::unique_ptr<ReplayDriver> replay = replayJournal(*kept, programActions());
     if (auto failure = replayProblem(*replay, id)) return *failure;
-    return written(file, lapsCsv(replay->laps(), *replay->format(), header.origin, header.start));
+    return written(file, lapsCsv(replay->laps(), *replay->format(), header.origin, header.start),
+                   *kept, id);
 }
 
 }  // namespace tvx

@@ -10,8 +10,13 @@
 
 namespace tvx {
 
-JournalFile::JournalFile(int fd, std::string path, Hundredths lastReading, std::string before)
-    : fd_(fd), path_(std::move(path)), lastReading_(lastReading), text_(std::move(before)) {
+JournalFile::JournalFile(int fd, std::string path, Hundredths lastReading, std::string before,
+                         int version)
+    : fd_(fd),
+      path_(std::move(path)),
+      lastReading_(lastReading),
+      version_(version),
+      text_(std::move(before)) {
     syncer_ = std::thread([this] { syncLoop(); });
 }
 
@@ -98,14 +103,18 @@ bool JournalFile::append(std::string_view line) {
     return appendText(text);
 }
 
-bool JournalFile::appendEvent(JournalEvent event) {
+std::optional<std::string> appendedLine(JournalEvent event, Hundredths& lastReading, int version) {
     if (event.kind == EventKind::Key) {
-        event.at = std::clamp(event.at, lastReading_, snapshot_limits::kLatestReading);
+        event.at = std::clamp(event.at, lastReading, snapshot_limits::kLatestReading);
     }
-    auto line = formatEvent(event);
-    if (!line) return false;
-    if (event.kind == EventKind::Key) lastReading_ = event.at;
-    return append(*line);
+    auto line = formatEvent(event, version);
+    if (line && event.kind == EventKind::Key) lastReading = event.at;
+    return line;
+}
+
+bool JournalFile::appendEvent(JournalEvent event) {
+    auto line = appendedLine(std::move(event), lastReading_, version_);
+    return line && append(*line);
 }
 
 bool JournalFile::failed() const {

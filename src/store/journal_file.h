@@ -13,6 +13,11 @@
 
 namespace tvx {
 
+// The line of `event` as a journal of `version` appends it after the key reading
+// `lastReading`, which follows it: a key reading below it is written as it (and one past 400
+// days as 400 days), so the journal always reads back. Nothing for an event that has no line.
+std::optional<std::string> appendedLine(JournalEvent event, Hundredths& lastReading, int version);
+
 // One journal file being written. Every append goes to the file with one write() at once,
 // so the lines survive the process being killed right after; a background thread makes them
 // durable with fdatasync() as soon as they are written, so the caller never waits for the
@@ -35,8 +40,10 @@ public:
     // Takes over `fd`, open for writing at the file's end (O_APPEND), locked or not: closing
     // it in the destructor ends any lock. `lastReading` is the latest key reading already in
     // the file; appended key readings never go below it.
-    // `before` is what the file held when it was opened, for text().
-    JournalFile(int fd, std::string path, Hundredths lastReading = {}, std::string before = {});
+    // `before` is what the file held when it was opened, for text(). Its lines are written as
+    // a journal of `version` writes them (one of an older version carries on in it).
+    JournalFile(int fd, std::string path, Hundredths lastReading = {}, std::string before = {},
+                int version = kJournalVersion);
     ~JournalFile();  // a last try of what was kept back, fdatasync, unlock, close
     JournalFile(const JournalFile&) = delete;
     JournalFile& operator=(const JournalFile&) = delete;
@@ -46,9 +53,8 @@ public:
     bool append(std::string_view line);
     // Whole lines, each with its line end, in one write.
     bool appendText(std::string_view lines);
-    // An event as its line. A key reading below the last one is written as the last one (and
-    // one past 400 days as 400 days), so the journal always reads back. False, and nothing
-    // written, for an event that has no line (formatEvent).
+    // An event as its line (appendedLine). False, and nothing written, for an event that has
+    // no line (formatEvent).
     bool appendEvent(JournalEvent event);
 
     // Everything given is in the file: nothing kept back, dropped or gone.
@@ -68,6 +74,7 @@ public:
 
     const std::string& path() const { return path_; }
     Hundredths lastReading() const { return lastReading_; }
+    int version() const { return version_; }
     std::size_t keptBack() const { return pending_.size(); }
 
 private:
@@ -79,6 +86,7 @@ private:
     int fd_;
     std::string path_;
     Hundredths lastReading_;
+    int version_;
     std::string pending_;  // bytes not yet in the file, in order
     bool dropping_ = false;
     bool vanished_ = false;

@@ -1,5 +1,7 @@
 #include "store/journal_format.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 
 #include "store/format_names.h"
@@ -31,7 +33,38 @@ bool isPlainText(std::string_view t) {
     });
 }
 
+constexpr std::string_view kCheckLead = " #";
+constexpr std::size_t kCheckDigits = 8;
+
+std::uint32_t crcOf(std::string_view text) {
+    uLong crc = ::crc32(0L, nullptr, 0);
+    // Lines are at most a few KiB, far below what one call takes.
+    crc = ::crc32(crc, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
+    return static_cast<std::uint32_t>(crc);
+}
+
+bool checked(int version) { return version >= kFirstCheckedVersion; }
+
 }  // namespace
+
+std::string checkedLine(std::string_view text) {
+    static const char* const hex = "0123456789abcdef";
+    std::string line(text);
+    line += kCheckLead;
+    const std::uint32_t crc = crcOf(text);
+    for (int shift = 28; shift >= 0; shift -= 4) line += hex[(crc >> shift) & 15];
+    return line;
+}
+
+std::optional<std::string_view> checkedText(std::string_view line) {
+    const std::size_t tail = kCheckLead.size() + kCheckDigits;
+    if (line.size() < tail) return std::nullopt;
+    const std::string_view text = line.substr(0, line.size() - tail);
+    // The one spelling the writer makes: lowercase digits, and the text's own checksum.
+    if (line.substr(text.size()) != std::string_view(checkedLine(text)).substr(text.size()))
+        return std::nullopt;
+    return text;
+}
 
 std::optional<std::string> encodeKey(const KeyText& key) {
     if (key.size() == 2 && key[0] == '\0') {
@@ -90,7 +123,10 @@ bool isSessionId(std::string_view id) {
     return suffix != "-1";
 }
 
-std::optional<std::string> formatEvent(const JournalEvent& e) {
+namespace {
+
+// An event's text, as a line of version 1 holds it and before the checksum of later ones.
+std::optional<std::string> eventText(const JournalEvent& e) {
     std::string line;
     switch (e.kind) {
         case EventKind::Key: {
@@ -125,18 +161,33 @@ std::optional<std::string> formatEvent(const JournalEvent& e) {
     return line;
 }
 
+// A line's text as a journal of `version` writes it.
+std::string lineOf(std::string_view text, int version) {
+    return checked(version) ? checkedLine(text) : std::string(text);
+}
+
+}  // namespace
+
+std::optional<std::string> formatEvent(const JournalEvent& e, int version) {
+    auto text = eventText(e);
+    if (!text) return std::nullopt;
+    return lineOf(*text, version);
+}
+
 std::string formatHeader(const JournalHeader& h) {
-    std::string out = std::string(kJournalMagic) + " " + std::to_string(kJournalVersion) + "\n";
-    out += "origin " + dateText(h.origin) + "\n";
-    out += "format " + h.format + "\n";
-    out += "start " + std::to_string(h.start.count()) + "\n";
-    for (const std::string& line : snapshotLines(h.snapshot)) out += "set " + line + "\n";
+    const int version = h.version;
+    std::string out = std::string(kJournalMagic) + " " + std::to_string(version) + "\n";
+    out += lineOf("origin " + dateText(h.origin), version) + "\n";
+    out += lineOf("format " + h.format, version) + "\n";
+    out += lineOf("start " + std::to_string(h.start.count()), version) + "\n";
+    for (const std::string& line : snapshotLines(h.snapshot))
+        out += lineOf("set " + line, version) + "\n";
     return out;
 }
 
 namespace {
 
-// The event of one line, or nothing when the line is no event.
+// The event of one line's text, or nothing when the text is no event.
 std::optional<JournalEvent> readEvent(std::string_view line) {
     if (line.substr(0, 5) == "note ") {
         std::string_view text = line.substr(5);
@@ -175,7 +226,7 @@ std::optional<JournalEvent> readEvent(std::string_view line) {
     }
     // One spelling for each event: what the writer makes of it must be the line itself.
     if (!e) return std::nullopt;
-    auto written = formatEvent(*e);
+    auto written = eventText(*e);
     if (!written || *written != line) return std::nullopt;
     return e;
 }
@@ -196,13 +247,18 @@ std::string lineError(std::size_t number, std::string_view what) {
 
 }  // namespace
 
-std::optional<std::string> formatSummary(const JournalSummary& summary) {
+namespace {
+
+// The summary's text: with the length from the first checked version on.
+std::optional<std::string> summaryText(const JournalSummary& summary, int version) {
     if (!isFormatName(summary.format) || summary.start < Hundredths{} ||
-        summary.last < summary.start || summary.last > snapshot_limits::kLatestReading) {
+        summary.last < summary.start || summary.last > snapshot_limits::kLatestReading ||
+        (checked(version) && (!summary.length || *summary.length > kLongestJournal))) {
         return std::nullopt;
     }
     std::string line = "summary " + summary.format + " " + std::to_string(summary.start.count()) +
                        " " + std::to_string(summary.last.count());
+    if (checked(version)) line += " " + std::to_string(*summary.length);
     for (const JournalSummary::Kart& k : summary.karts) {
         if (k.name.size() > kLongestText || k.name.find('\0') != std::string::npos || k.laps < 0)
             return std::nullopt;
@@ -211,10 +267,11 @@ std::optional<std::string> formatSummary(const JournalSummary& summary) {
     return line;
 }
 
-std::optional<JournalSummary> readSummary(std::string_view line) {
+std::optional<JournalSummary> readSummaryText(std::string_view line, int version) {
     if (!line.starts_with("summary ")) return std::nullopt;
     auto tokens = journal::tokenize(line);
-    if (!tokens || tokens->size() < 4 || tokens->size() % 2 != 0) return std::nullopt;
+    const std::size_t fixed = checked(version) ? 5 : 4;  // the words before the karts
+    if (!tokens || tokens->size() < fixed || (tokens->size() - fixed) % 2 != 0) return std::nullopt;
     const auto& t = *tokens;
     JournalSummary summary;
     summary.format = t[1].text;
@@ -223,23 +280,44 @@ std::optional<JournalSummary> readSummary(std::string_view line) {
     if (t[1].quoted || t[2].quoted || t[3].quoted || !start || !last) return std::nullopt;
     summary.start = Hundredths{*start};
     summary.last = Hundredths{*last};
-    for (std::size_t i = 4; i < t.size(); i += 2) {
+    if (checked(version)) {
+        auto length = journal::parseInteger(t[4].text);
+        if (t[4].quoted || !length || *length < 0) return std::nullopt;
+        summary.length = static_cast<std::size_t>(*length);
+    }
+    for (std::size_t i = fixed; i < t.size(); i += 2) {
         auto laps = journal::parseInteger(t[i + 1].text);
         if (!t[i].quoted || t[i + 1].quoted || !laps || *laps > 1000000) return std::nullopt;
         summary.karts.push_back({t[i].text, static_cast<int>(*laps)});
     }
     // One spelling: what the writer makes of it must be the line itself.
-    auto written = formatSummary(summary);
+    auto written = summaryText(summary, version);
     if (!written || *written != line) return std::nullopt;
     return summary;
 }
 
+}  // namespace
+
+std::optional<std::string> formatSummary(const JournalSummary& summary, int version) {
+    auto text = summaryText(summary, version);
+    if (!text) return std::nullopt;
+    return lineOf(*text, version);
+}
+
+std::optional<JournalSummary> readSummary(std::string_view line) {
+    if (auto text = checkedText(line)) return readSummaryText(*text, kJournalVersion);
+    return readSummaryText(line, 1);
+}
+
 JournalClose readTail(std::string_view lastLine) {
     JournalClose tail;
-    if (auto summary = readSummary(lastLine)) {
+    // A line with its checksum is one of this version's; one without, of version 1.
+    const std::optional<std::string_view> text = checkedText(lastLine);
+    const std::string_view body = text.value_or(lastLine);
+    if (auto summary = readSummaryText(body, text ? kJournalVersion : 1)) {
         tail.ending = JournalEnding::Summary;
         tail.summary = std::move(summary);
-    } else if (auto event = readEvent(lastLine); event && event->finishes()) {
+    } else if (auto event = readEvent(body); event && event->finishes()) {
         tail.ending =
             event->kind == EventKind::Next ? JournalEnding::Next : JournalEnding::Finished;
         tail.next = event->text;
@@ -286,19 +364,35 @@ JournalRead parseJournal(std::string_view content) {
                        std::to_string(*number) + ")");
     }
 
+    const int versionNumber = static_cast<int>(*number);
+    j.header.version = versionNumber;
+
+    // Each line's text: of a checked version without its checksum, and nothing for a line
+    // whose checksum does not match.
+    std::vector<std::optional<std::string_view>> texts;
+    texts.reserve(lines.size());
+    texts.emplace_back(lines.empty() ? first : lines[0]);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        texts.push_back(checked(versionNumber) ? checkedText(lines[i])
+                                               : std::optional<std::string_view>(lines[i]));
+    }
+    const char* const mismatch = "does not match its checksum";
+
     const char* const ended = "the journal ends inside its header";
     auto tooLong = [&](std::size_t i) { return lines[i].size() > kLongestLine; };
-    for (std::size_t i = 0; i < std::min<std::size_t>(lines.size(), 4); ++i)
+    for (std::size_t i = 0; i < std::min<std::size_t>(lines.size(), 4); ++i) {
         if (tooLong(i)) return failure(lineError(i + 1, "is too long"));
+        if (!texts[i]) return failure(lineError(i + 1, mismatch));
+    }
     if (lines.size() < 4) return failure(ended);
-    auto origin = headerValue(lines[1], "origin");
+    auto origin = headerValue(*texts[1], "origin");
     if (!origin || !parseDate(*origin)) return failure(lineError(2, "is no origin date"));
     j.header.origin = *parseDate(*origin);
-    auto format = headerValue(lines[2], "format");
+    auto format = headerValue(*texts[2], "format");
     if (!format || !isFormatName(*format))
         return failure(lineError(3, "is no format (race, pract or split)"));
     j.header.format = std::string(*format);
-    auto start = headerValue(lines[3], "start");
+    auto start = headerValue(*texts[3], "start");
     auto startReading = start ? journal::parseInteger(*start) : std::nullopt;
     if (!startReading || *startReading < 0 ||
         Hundredths{*startReading} > snapshot_limits::kLatestReading) {
@@ -310,7 +404,12 @@ JournalRead parseJournal(std::string_view content) {
     std::vector<std::string_view> settings;
     for (; next < lines.size(); ++next) {
         if (tooLong(next)) return failure(lineError(next + 1, "is too long"));
-        auto setting = headerValue(lines[next], "set");
+        // A damaged line that was a setting spoils the header; any other ends the settings.
+        if (!texts[next]) {
+            if (lines[next].starts_with("set ")) return failure(lineError(next + 1, mismatch));
+            break;
+        }
+        auto setting = headerValue(*texts[next], "set");
         if (!setting) break;
         settings.push_back(*setting);
     }
@@ -341,19 +440,29 @@ JournalRead parseJournal(std::string_view content) {
             leaveOut(next, "is too long");
             break;
         }
+        if (!texts[next]) {
+            leaveOut(next, mismatch);
+            break;
+        }
+        const std::string_view text = *texts[next];
         if (j.finished) {
             // Only the summary may follow the line that finished it, and it must tell the truth.
-            auto summary = !j.summary ? readSummary(lines[next]) : std::nullopt;
+            auto summary = !j.summary ? readSummaryText(text, versionNumber) : std::nullopt;
             if (!summary || summary->format != j.header.format ||
                 summary->start != j.header.start || summary->last != j.lastReading) {
                 leaveOut(next, "follows the end of the session");
+                break;
+            }
+            if (summary->length && *summary->length != at) {
+                leaveOut(next, "sums up " + std::to_string(*summary->length) +
+                                   " bytes where the journal before it has " + std::to_string(at));
                 break;
             }
             j.summary = std::move(summary);
             j.validBytes = at = lineEnd;
             continue;
         }
-        auto event = readEvent(lines[next]);
+        auto event = readEvent(text);
         if (!event) {
             leaveOut(next, "is no event this version knows");
             break;

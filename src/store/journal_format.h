@@ -14,7 +14,7 @@ namespace tvx {
 
 // The journal of one session: line-oriented UTF-8 text, one event a line.
 //
-//   torvanex-journal 1                  the version line
+//   torvanex-journal 2                  the version line
 //   origin 2026-12-23                   the date whose midnight is clock reading 0
 //   format race                         race, pract or split
 //   start 5221400                       the clock reading at the session start
@@ -27,10 +27,17 @@ namespace tvx {
 //   next 2026-12-23_15-00-00            a new session began in the same run: finished
 //   end                                 the quit was confirmed: finished
 //   closed                              recovery was declined: finished
-//   summary pract 3601100 3740000 "Car 1" 20 ...
+//   summary pract 3601100 3740000 2210 "Car 1" 20 ...
 //                                       after the line that finished it: the format, the start
-//                                       and last readings and each kart's laps, so a listing
-//                                       reads one line (journals before it have none)
+//                                       and last readings, the journal's length in bytes before
+//                                       this line and each kart's laps, so a listing reads one
+//                                       line and a stat tells a later change (journals of
+//                                       version 1 have no length, older ones no summary)
+//
+// Every line after the version line ends in its checksum: a blank, "#" and the CRC-32 of the
+// text before the blank in eight lowercase hex digits ("key 5221500 F9 #1c291ca3"). A line
+// whose checksum does not match is damaged, however well the rest reads. Journals of version
+// 1 have no checksums and are read, and carried on, as that version wrote them.
 //
 // Key readings never decrease and lie within 0..400 days. A last line without its line end
 // is a torn tail: it is ignored, and so is nothing before it. A line after the header that
@@ -38,7 +45,8 @@ namespace tvx {
 // comes before it is the session, the lines from it on are left out.
 
 constexpr std::string_view kJournalMagic = "torvanex-journal";
-constexpr int kJournalVersion = 1;
+constexpr int kJournalVersion = 2;
+constexpr int kFirstCheckedVersion = 2;             // the first whose lines carry their checksum
 constexpr std::size_t kLongestJournal = 64u << 20;  // bytes
 constexpr std::size_t kLongestLine = 16u << 10;     // bytes, line end excluded
 constexpr unsigned kJournalMode = 0600;
@@ -70,16 +78,22 @@ struct JournalEvent {
     bool operator==(const JournalEvent&) const = default;
 };
 
-// One event as its line, without the line end. Nothing when the event cannot be written
-// (a key that is no key, a note or reason with a line end or beyond the line limit, an id
-// that is no session id).
-std::optional<std::string> formatEvent(const JournalEvent& event);
+// A line's text with its checksum after it, and the text of a line whose checksum matches
+// (nothing for one without a checksum or with one that does not match).
+std::string checkedLine(std::string_view text);
+std::optional<std::string_view> checkedText(std::string_view line);
+
+// One event as its line in a journal of `version`, without the line end. Nothing when the
+// event cannot be written (a key that is no key, a note or reason with a line end or beyond
+// the line limit, an id that is no session id).
+std::optional<std::string> formatEvent(const JournalEvent& event, int version = kJournalVersion);
 
 struct JournalHeader {
     CalendarDate origin;
     std::string format;  // the name of a format in the formats' table (FormatNames::names)
     Hundredths start{};
     StateSnapshot snapshot;
+    int version = kJournalVersion;  // as its version line says; a journal is written in it
 };
 // The version line and the header, each line with its line end.
 std::string formatHeader(const JournalHeader& header);
@@ -94,11 +108,17 @@ struct JournalSummary {
         bool operator==(const Kart&) const = default;
     };
     std::vector<Kart> karts;
+    // The journal's bytes before the summary line; a journal of version 1 does not say.
+    std::optional<std::size_t> length;
     bool operator==(const JournalSummary&) const = default;
 };
-// The summary line without its line end; nothing for one that cannot be written (a kart
-// name with a line end or beyond the text limit).
-std::optional<std::string> formatSummary(const JournalSummary& summary);
+// The summary line of a journal of `version` without its line end; nothing for one that
+// cannot be written (a kart name with a line end or beyond the text limit, no length for a
+// version that writes it).
+std::optional<std::string> formatSummary(const JournalSummary& summary,
+                                         int version = kJournalVersion);
+// A summary line of any version: with a checksum it is one of this version's, and has the
+// length; without, one of version 1.
 std::optional<JournalSummary> readSummary(std::string_view line);
 
 // How a journal's last complete line ends it, read without the rest of the journal.

@@ -50,7 +50,7 @@ void JournalRecorder::writeAnew() {
     // The name is gone with everything in it: the whole journal again, under a name of its own.
     const std::string id = idOfPath(file_->path());
     Result<JournalStore::Opened> again =
-        store_.createAgain(id, file_->text(), file_->lastReading());
+        store_.createAgain(id, file_->text(), file_->lastReading(), file_->version());
     if (!again) {
         // Kept as it is: a later write tries again, and the notice says why not now.
         noteProblem(again.error());
@@ -61,7 +61,30 @@ void JournalRecorder::writeAnew() {
     noteText(std::string(kWrittenAnew));
 }
 
+void JournalRecorder::makeUnmade() {
+    if (!unmade_) return;
+    Result<JournalStore::Opened> made =
+        store_.createAgain(unmade_->id, unmade_->text, unmade_->lastReading);
+    // Not yet: kept as it is, and tried again at the next key or look; the first failure was
+    // said when the session started.
+    if (!made) return;
+    file_ = std::move(made->file);
+    unmade_.reset();
+}
+
 void JournalRecorder::append(const JournalEvent& event) {
+    if (unmade_) {
+        auto line = appendedLine(event, unmade_->lastReading, kJournalVersion);
+        if (!line || unmade_->dropping) return;
+        if (unmade_->text.size() + line->size() + 1 > JournalFile::kLongestBacklog) {
+            unmade_->dropping = true;
+            noteProblem({Fault::BacklogFull, store_.folder(), {}});
+            return;
+        }
+        unmade_->text += *line + "\n";
+        makeUnmade();
+        return;
+    }
     if (!file_) return;
     // Its outcome is told by the file's problem, taken just below.
     (void)file_->appendEvent(event);
@@ -69,12 +92,18 @@ void JournalRecorder::append(const JournalEvent& event) {
 }
 
 void JournalRecorder::finish(EventKind kind, std::string text) {
-    if (!file_) return;
+    makeUnmade();
+    if (!file_) {
+        // Never made: the finishing line is kept with the rest, to go in if it still can.
+        append(JournalEvent::of(kind, std::move(text)));
+        return;
+    }
     append(JournalEvent::of(kind, std::move(text)));
     if (!file_) return;
-    JournalSummary summary{format_, start_, file_->lastReading(), menuLaps_};
+    JournalSummary summary{format_, start_, file_->lastReading(), menuLaps_, file_->text().size()};
     // A summary that cannot be written leaves a journal that is read whole, as older ones are.
-    if (auto line = formatSummary(summary); line && file_->append(*line) && file_->whole()) {
+    if (auto line = formatSummary(summary, file_->version());
+        line && file_->append(*line) && file_->whole()) {
         // One that cannot be moved stays beside the others: start-up then reads its last line.
         (void)store_.retire(*file_);
     }
@@ -97,6 +126,9 @@ void JournalRecorder::atMenu(const SessionState& state) {
 void JournalRecorder::sessionStarted(Context& ctx) {
     JournalHeader header{ctx.con.terminal().startDate(), ctx.state.modeTag, ctx.clock(),
                          menuSnapshot_};
+    // The session before, if its journal could not be made yet, has a last chance now.
+    makeUnmade();
+    unmade_.reset();
     Result<JournalStore::Opened> opened = store_.create(header);
     if (file_) {
         // The session before ends here; its journal names the one that follows, even one whose
@@ -113,11 +145,15 @@ void JournalRecorder::sessionStarted(Context& ctx) {
     }
     format_ = header.format;
     start_ = header.start;
-    if (!opened) {
+    if (opened) {
+        file_ = std::move(opened->file);
+    } else {
+        // Held back as a failed write is: in memory, made as soon as it can be.
         noteProblem(opened.error());
-        return;
+        unmade_ =
+            Unmade{sessionIdFor(header.origin, header.start), formatHeader(header), header.start};
+        heldBack_ = true;
     }
-    file_ = std::move(opened->file);
     // The keys from the menu to this start. They came at or before the start, and the journal
     // holds no reading before it: they are written at the start's reading (nothing they lead
     // through reads the clock for what is recorded).
@@ -150,6 +186,7 @@ void JournalRecorder::settingChanged(const SessionState& s, MenuSetting setting)
 void JournalRecorder::quitConfirmed() {
     finish(EventKind::End);
     file_.reset();
+    unmade_.reset();
     retired_.reset();
 }
 
@@ -159,8 +196,9 @@ void JournalRecorder::closeDeclined(JournalStore& store, JournalFile& file,
     // next start-up offers it again, which is all that could be done about it now.
     (void)file.appendEvent(JournalEvent::of(EventKind::Closed));
     JournalSummary summary{journal.header.format, journal.header.start, file.lastReading(),
-                           kartsOf(state, journal.header.format)};
-    if (auto line = formatSummary(summary); line && file.append(*line) && file.whole()) {
+                           kartsOf(state, journal.header.format), file.text().size()};
+    if (auto line = formatSummary(summary, file.version());
+        line && file.append(*line) && file.whole()) {
         (void)store.retire(file);  // as in finish()
     }
 }
@@ -175,8 +213,9 @@ void JournalRecorder::carryOn(std::unique_ptr<JournalFile> file, const JournalHe
 std::optional<std::string> JournalRecorder::takeNotice() {
     // What was held back is tried again once a second, not only at the next press.
     if (file_ && file_->keptBack() > 0) (void)file_->appendText({});
+    makeUnmade();
     collectProblem();
-    const bool heldBack = file_ && file_->keptBack() > 0;
+    const bool heldBack = unmade_ || (file_ && file_->keptBack() > 0);
     const bool wasHeldBack = std::exchange(heldBack_, heldBack);
     if (wasHeldBack && !heldBack) noteText(std::string(kWrittenAgain));
     return std::exchange(unshown_, std::nullopt);

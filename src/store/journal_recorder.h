@@ -21,8 +21,10 @@ namespace tvx {
 // disk: JournalFile flushes in the background.
 //
 // A journal whose name is found gone at a write (its folder or file removed) is written
-// anew, whole, into a new journal at once. While presses are held back (a full disk) the
-// status line keeps a mark; when they are all written again, it says so.
+// anew, whole, into a new journal at once. A journal that cannot be made at its session's
+// start (the folder gone, a full disk) is kept in memory and made at the next key, or within
+// a second, once it can be. While presses are held back (a full disk, a journal not made
+// yet) the status line keeps a mark; when they are all written again, it says so.
 class JournalRecorder : public KeyObserver, public SessionEvents {
 public:
     explicit JournalRecorder(JournalStore& store) : store_(store) {}
@@ -60,10 +62,20 @@ private:
     void noteText(std::string text);
     void collectProblem();
     void writeAnew();
+    void makeUnmade();
     void finish(EventKind kind, std::string text = {});
+
+    // A session's journal that could not be made yet: its whole text, kept until it can.
+    struct Unmade {
+        std::string id;    // the session's id, as its start names it
+        std::string text;  // the header and every line since
+        Hundredths lastReading{};
+        bool dropping = false;  // past the backlog's limit: further lines are dropped
+    };
 
     JournalStore& store_;
     std::unique_ptr<JournalFile> file_;
+    std::optional<Unmade> unmade_;          // the session's journal, while it cannot be made
     std::unique_ptr<JournalFile> retired_;  // finished by a session start; closed at the menu
     StateSnapshot menuSnapshot_;
     std::vector<JournalEvent> visit_;             // the keys taken since the menu last waited

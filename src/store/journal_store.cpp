@@ -82,6 +82,17 @@ std::string lastLine(int fd) {
     return tail.substr(begin, end - begin);
 }
 
+// Why the entry `name` of a folder is no journal to read (a link, a folder, a device), by one
+// look that follows no link; nothing for a regular file or one that is gone.
+std::optional<Error> entryProblem(int folderFd, const std::string& name, const std::string& path) {
+    struct stat st {};
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (S_ISLNK(st.st_mode)) return Error{Fault::IsSymlink, path, {}};
+    if (S_ISDIR(st.st_mode)) return Error{Fault::IsFolder, path, {}};
+    if (!S_ISREG(st.st_mode)) return Error{Fault::NotRegularFile, path, {}};
+    return std::nullopt;
+}
+
 // Syncs a folder, so that the names made in it last; a folder that cannot be opened for it
 // has nothing this program can do more.
 void syncFolderAt(int dirFd) { storeSeams().syncFolder(dirFd); }
@@ -93,10 +104,11 @@ void syncFolderNamed(const std::string& folder) {
 }
 
 // mkdir -p with mode 0700 for what it creates; each new folder's parent is synced, so the new
-// name lasts.
-Status makeFolders(const std::string& folder) {
+// name lasts. Without `parents`, only the folder itself is made, in a parent that is there.
+Status makeFolders(const std::string& folder, bool parents = true) {
     if (folder.empty()) return Error{Fault::NoFolderNamed, {}, {}};
-    std::size_t pos = 0;
+    const std::size_t lastSlash = folder.rfind('/');
+    std::size_t pos = parents || lastSlash == std::string::npos ? 0 : lastSlash;
     for (;;) {
         std::size_t slash = folder.find('/', pos + 1);
         std::string prefix = folder.substr(0, slash);
@@ -175,26 +187,80 @@ bool sessionIdNewer(std::string_view a, std::string_view b) {
     return sameSecondNumber(a) > sameSecondNumber(b);
 }
 
-JournalStore::JournalStore(std::string folder) : folder_(std::move(folder)) {
+JournalStore::JournalStore(std::string folder, StoreAccess access)
+    : folder_(std::move(folder)), access_(access) {
     while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
-    if (Status opened = open(); !opened) problem_ = opened.error();
+    Status opened = access_ == StoreAccess::Write ? open(true) : openToRead();
+    if (!opened) problem_ = opened.error();
 }
 
-Status JournalStore::open() {
-    if (Status made = makeFolders(folder_); !made) return made;
+Status JournalStore::openToRead() const {
+    // Nothing is made or written: a folder that is not there holds no sessions.
+    if (dirFd_ >= 0) ::close(dirFd_);
+    if (finishedFd_ >= 0) ::close(finishedFd_);
+    finishedFd_ = -1;
+    dirFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd_ < 0) {
+        if (errno == ENOENT) return {};
+        return Error{Fault::CannotOpenFolder, folder_, reasonOf(errno)};
+    }
+    finishedFd_ =
+        ::openat(dirFd_, kFinishedFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    return {};
+}
+
+void JournalStore::lookAgain() const {
+    if (access_ != StoreAccess::Read) return;
+    auto gone = [](int fd) {
+        struct stat st {};
+        return fd < 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0;
+    };
+    if (gone(dirFd_)) {
+        (void)openToRead();
+    } else if (gone(finishedFd_)) {
+        if (finishedFd_ >= 0) ::close(finishedFd_);
+        finishedFd_ =
+            ::openat(dirFd_, kFinishedFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    }
+}
+
+Status JournalStore::usable() {
+    if (access_ != StoreAccess::Write)
+        return Error{Fault::CannotWriteFolder, folder_, reasonOf(EROFS)};
+    struct stat st {};
+    if (!problem_ && dirFd_ >= 0 && ::fstat(dirFd_, &st) == 0 && st.st_nlink > 0) return {};
+    // Gone (removed while the program ran) or not usable before: made again, in a parent that
+    // is there, so that a folder on a medium taken away is not made where the medium was.
+    if (Status opened = open(false); !opened) {
+        problem_ = opened.error();
+        return opened;
+    }
+    problem_.reset();
+    return {};
+}
+
+Status JournalStore::open(bool parents) {
+    if (Status made = makeFolders(folder_, parents); !made) return made;
     if (dirFd_ >= 0) ::close(dirFd_);
     dirFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd_ < 0) return Error{Fault::CannotOpenFolder, folder_, reasonOf(errno)};
-    // A real write, as permission bits say nothing for root or a read-only file system.
-    std::string probe = folder_ + "/.write-check-XXXXXX";
-    int fd = ::mkstemp(probe.data());
+    // A real write, as permission bits say nothing for root or a read-only file system; made
+    // as a journal is, so that what keeps journals out is met here first.
+    std::string probe;
+    int fd = -1;
+    for (int n = 0; fd < 0 && n < kMostSameSecond; ++n) {
+        probe = ".write-check-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+        fd = storeSeams().createFile(dirFd_, probe.c_str(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) return Error{Fault::CannotWriteFolder, folder_, reasonOf(errno)};
     // A byte too, as a full disk still makes empty files.
     Status written;
     if (::write(fd, "\n", 1) != 1)
         written = Error{Fault::CannotWriteFolder, folder_, reasonOf(errno)};
     ::close(fd);
-    ::unlink(probe.c_str());
+    ::unlinkat(dirFd_, probe.c_str(), 0);
     // The folder of finished journals; without it they stay beside the others (and start-up
     // then reads their last lines).
     if (finishedFd_ >= 0) ::close(finishedFd_);
@@ -221,6 +287,7 @@ bool JournalStore::taken(const std::string& name) const {
 }
 
 std::optional<std::string> JournalStore::pathOfId(const std::string& id) const {
+    lookAgain();
     const std::string name = id + std::string(kSuffix);
     struct stat st {};
     if (::fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return pathOf(name);
@@ -284,7 +351,7 @@ std::optional<std::string> JournalStore::nameOf(const std::string& path) const {
 }
 
 Result<JournalStore::Opened> JournalStore::create(const JournalHeader& header) {
-    if (problem_) return *problem_;
+    if (Status ready = usable(); !ready) return ready.error();
     if (!isValidDate(header.origin) || header.start < Hundredths{} ||
         header.start > snapshot_limits::kLatestReading || !isFormatName(header.format)) {
         return Error{Fault::HeaderOutOfRange, {}, {}};
@@ -293,27 +360,20 @@ Result<JournalStore::Opened> JournalStore::create(const JournalHeader& header) {
         return Error{Fault::SnapshotOutOfRange, {}, valid.error().detail};
     }
     return createNamed(sessionIdFor(header.origin, header.start), formatHeader(header),
-                       header.start);
+                       header.start, header.version);
 }
 
 Result<JournalStore::Opened> JournalStore::createAgain(const std::string& id,
                                                        const std::string& text,
-                                                       Hundredths lastReading) {
+                                                       Hundredths lastReading, int version) {
     // The folder may be gone with the journal: made again, and opened anew.
-    struct stat st {};
-    if (dirFd_ < 0 || ::fstat(dirFd_, &st) != 0 || st.st_nlink == 0) {
-        if (Status opened = open(); !opened) {
-            problem_ = opened.error();
-            return opened.error();
-        }
-        problem_.reset();
-    }
-    return createNamed(id.substr(0, 19), text, lastReading);
+    if (Status ready = usable(); !ready) return ready.error();
+    return createNamed(id.substr(0, 19), text, lastReading, version);
 }
 
 Result<JournalStore::Opened> JournalStore::createNamed(const std::string& base,
                                                        const std::string& text,
-                                                       Hundredths lastReading) {
+                                                       Hundredths lastReading, int version) {
     for (int n = 1; n <= kMostSameSecond; ++n) {
         std::string name = base + (n > 1 ? "-" + std::to_string(n) : "") + std::string(kSuffix);
         // A finished session of the name is in its own folder; the name stays its.
@@ -340,7 +400,8 @@ Result<JournalStore::Opened> JournalStore::createNamed(const std::string& base,
             ::close(fd);
             continue;
         }
-        auto file = std::make_unique<JournalFile>(fd, pathOf(name), lastReading);
+        auto file =
+            std::make_unique<JournalFile>(fd, pathOf(name), lastReading, std::string(), version);
         if (!file->appendText(text)) {
             Error problem = file->takeProblem().value_or(
                 Error{Fault::JournalNotWritten, pathOf(name), "the write was refused"});
@@ -357,6 +418,7 @@ Result<JournalStore::Opened> JournalStore::createNamed(const std::string& base,
 Result<ParsedJournal> JournalStore::load(const std::string& path) const {
     auto located = locate(path);
     if (!located) return Error{Fault::NotInFolder, path, {}};
+    if (auto problem = entryProblem(located->first, located->second, path)) return *problem;
     int fd = ::openat(located->first, located->second.c_str(),
                       O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return Error{Fault::CannotOpenJournal, path, reasonOf(errno)};
@@ -449,13 +511,14 @@ Result<JournalStore::Opened> JournalStore::reopen(const std::string& path,
         return fail({Fault::CannotCut, path, reasonOf(errno)});
     }
     content.resize(keep);
-    opened.file =
-        std::make_unique<JournalFile>(fd, pathOf(*name), journal.lastReading, std::move(content));
+    opened.file = std::make_unique<JournalFile>(fd, pathOf(*name), journal.lastReading,
+                                                std::move(content), journal.header.version);
     opened.journal = std::move(read.journal);
     return opened;
 }
 
 std::vector<SessionInfo> JournalStore::list(bool summaries) const {
+    lookAgain();
     std::vector<SessionInfo> sessions;
     if (dirFd_ < 0) return sessions;
     // The folder's own journals, and with the summaries those of the finished folder too.
@@ -487,18 +550,8 @@ std::vector<SessionInfo> JournalStore::list(bool summaries) const {
             info.problem = std::move(why);
             sessions.push_back(std::move(info));
         };
-        struct stat st {};
-        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
-        if (S_ISLNK(st.st_mode)) {
-            unusable({Fault::IsSymlink, info.path, {}});
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            unusable({Fault::IsFolder, info.path, {}});
-            continue;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            unusable({Fault::NotRegularFile, info.path, {}});
+        if (auto problem = entryProblem(folderFd, name, info.path)) {
+            unusable(std::move(*problem));
             continue;
         }
         int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -507,11 +560,17 @@ std::vector<SessionInfo> JournalStore::list(bool summaries) const {
             unusable({Fault::CannotOpenJournal, info.path, reasonOf(errno)});
             continue;
         }
-        // A finished journal says so in its last line: nothing more of it is read.
-        JournalClose tail = readTail(lastLine(fd));
+        // A finished journal says so in its last line: nothing more of it is read, unless its
+        // size is no longer what its summary says it was.
+        const std::string last = lastLine(fd);
+        JournalClose tail = readTail(last);
         if (tail.ending == JournalEnding::Next)
             info.successorMissing = !taken(tail.next + std::string(kSuffix));
-        if (tail.ending != JournalEnding::Open && !info.successorMissing) {
+        struct stat st {};
+        if (tail.summary && tail.summary->length && ::fstat(fd, &st) == 0 &&
+            static_cast<std::uint64_t>(st.st_size) != *tail.summary->length + last.size() + 1)
+            info.changed = true;
+        if (tail.ending != JournalEnding::Open && !info.successorMissing && !info.changed) {
             info.finished = true;
             if (tail.summary) {
                 info.format = tail.summary->format;

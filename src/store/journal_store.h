@@ -54,12 +54,15 @@ struct SessionInfo {
     // It ends in "next" naming a session whose journal was never made: it can be brought back.
     bool successorMissing = false;
     std::optional<JournalSummary> summary;
+    // Finished, but its size is no longer what its summary line says: read whole.
+    bool changed = false;
     Hundredths lastReading{};  // when read whole: the start, or the reading of the last key
     std::size_t keyCount = 0;
 };
 
 // The file system calls of the store that tests watch or make fail: the folder syncs that
-// make a new name lasting, and the creation of a journal file.
+// make a new name lasting, and the creation of a journal file (and of the file that checks
+// the folder can be written).
 struct StoreSeams {
     std::function<int(int fd)> syncFolder;  // fsync by default
     std::function<int(int dirFd, const char* name, int flags, unsigned mode)>
@@ -67,15 +70,20 @@ struct StoreSeams {
 };
 StoreSeams& storeSeams();
 
+// Who uses a store: the timing program writes; every other command only reads, and then
+// nothing is made, moved or written in the state folder.
+enum class StoreAccess { Write, Read };
+
 // The folder of journals: one file ID.tvj a session, mode 0600 in a folder of mode 0700,
 // each held with an exclusive lock by the instance that writes it. Every file it touches is
 // a regular file named ID.tvj in this folder (no links, no other names), found by name in
 // the folder: nothing here writes anywhere else.
 class JournalStore {
 public:
-    // Creates the folder (and its missing parents, mode 0700) and checks that it can be
-    // written; problem() says why not.
-    explicit JournalStore(std::string folder);
+    // To write: creates the folder (and its missing parents, mode 0700) and checks that it
+    // can be written; problem() says why not. To read: opens what is there, makes nothing (a
+    // folder that is not there lists no session); problem() says why it cannot be opened.
+    explicit JournalStore(std::string folder, StoreAccess access = StoreAccess::Write);
     ~JournalStore();
     JournalStore(const JournalStore&) = delete;
     JournalStore& operator=(const JournalStore&) = delete;
@@ -90,12 +98,13 @@ public:
     };
     // A new journal named by the header's start (-2, -3 ... when taken), with the header
     // written; a file whose header cannot be written is removed again. The folder is synced,
-    // so the new name outlasts a power cut.
+    // so the new name outlasts a power cut. A folder removed meanwhile is made again when
+    // its parent is there (see usable()).
     Result<Opened> create(const JournalHeader& header);
     // A journal written anew under the name of one whose name is gone (removed with its
     // folder or alone): the folder is made again when it has to be, and `text` written.
     Result<Opened> createAgain(const std::string& id, const std::string& text,
-                               Hundredths lastReading);
+                               Hundredths lastReading, int version = kJournalVersion);
     // An unfinished, readable journal of this folder, to carry on after recovery; a torn tail
     // is cut off first so that new lines follow the last complete one. A damaged one is first
     // copied untouched to NAME.bad (see setAside) and then cut to its valid beginning. With
@@ -135,15 +144,24 @@ private:
     std::string pathOf(const std::string& name) const { return folder_ + "/" + name; }
     std::string finishedPathOf(const std::string& name) const;
     bool taken(const std::string& name) const;  // in either folder
-    Status open();
+    Status open(bool parents);
+    Status openToRead() const;
+    // A store that reads looks again for a folder (or finished folder) that was not there,
+    // or was removed, when it was opened: the timing program may make it at any time.
+    void lookAgain() const;
+    // Ready to write: the folder made and opened again when it is gone or was not usable,
+    // only the folder itself and only in a parent that is there.
+    Status usable();
     Result<Opened> createNamed(const std::string& base, const std::string& text,
-                               Hundredths lastReading);
+                               Hundredths lastReading, int version);
     Result<std::string> keepCopy(const std::string& name, const std::string& content);
 
     std::string folder_;
+    StoreAccess access_;
     std::optional<Error> problem_;
-    int dirFd_ = -1;
-    int finishedFd_ = -1;
+    // Opened again by a reading store's lookAgain(), which only looks.
+    mutable int dirFd_ = -1;
+    mutable int finishedFd_ = -1;
 };
 
 }  // namespace tvx

@@ -292,6 +292,104 @@ TEST_F(LiveTest, AStalledClientIsCutButAnEventStreamIsKeptAlive) {
     EXPECT_EQ(request(server->port(), "GET", "/api/live").status, 200);
 }
 
+TEST_F(LiveTest, AHeadNotWholeByItsDeadlineIsCutHoweverSlowlyItArrives) {
+    ServerLimits limits;
+    limits.headDeadline = 1000ms;
+    limits.idleSeconds = 5;  // neither client below is ever idle that long
+    startServer(limits);
+    Client silent(server->port()), trickling(server->port()), answered(server->port());
+    trickling.send("GET /api/live HTTP/1.1\r\n");
+    // A request answered keeps its connection, and its next head has the same deadline.
+    answered.send("GET /api/live HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_EQ(answered.reply().status, 200);
+    const auto began = std::chrono::steady_clock::now();
+    bool trickleCut = false;
+    for (int line = 0; line < 20 && !trickleCut; ++line) {  // a header line every 200 ms
+        trickling.send("X-Line-" + std::to_string(line) + ": slow\r\n");
+        trickleCut = trickling.closedWithin(200ms);
+    }
+    EXPECT_TRUE(trickleCut);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 2000ms);
+    EXPECT_TRUE(silent.closedWithin(1000ms));
+    EXPECT_TRUE(answered.closedWithin(1000ms));
+    // An event stream, its head sent in time, outlives the deadline.
+    Client stream(server->port());
+    stream.send("GET /api/live/events HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(stream.readUntil("\n\n", 2000ms));
+    EXPECT_FALSE(stream.closedWithin(1500ms));
+    EXPECT_EQ(request(server->port(), "GET", "/api/live").status, 200);
+}
+
+constexpr const char* kStreamRequest = "GET /api/live/events HTTP/1.1\r\nHost: x\r\n\r\n";
+
+TEST_F(LiveTest, EventStreamsHaveACapOfTheirOwnAndBeyondItAreToldWhenToComeBack) {
+    ServerLimits limits;
+    limits.streams = 3;
+    limits.streamsPerAddress = 2;
+    limits.retryAfterSeconds = 7;
+    startServer(limits);
+    struct Case {
+        const char* from;
+        int status;  // of a new stream from that address, the ones before it still open
+    };
+    const Case cases[] = {
+        {"127.0.0.1", 200}, {"127.0.0.1", 200}, {"127.0.0.1", 503},  // its share is 2
+        {"127.0.0.2", 200},                                          // 3 open in all
+        {"127.0.0.3", 503},                                          // the cap
+    };
+    std::vector<std::unique_ptr<Client>> open;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        open.push_back(std::make_unique<Client>(server->port(), c.from));
+        ASSERT_TRUE(open.back()->connected());
+        open.back()->send(kStreamRequest);
+        if (c.status == 200) {
+            ASSERT_TRUE(open.back()->readUntil("\n\n", 2000ms));
+            EXPECT_NE(open.back()->received.find("HTTP/1.1 200"), std::string::npos);
+            continue;
+        }
+        const Reply refused = open.back()->reply();
+        EXPECT_EQ(refused.status, 503);
+        EXPECT_EQ(refused.header("Retry-After"), "7");
+        EXPECT_EQ(jsonOf(refused)["error"], "too many event streams");
+    }
+    // HEAD says the same before a stream is tried; the page and the API answer all along.
+    Client head(server->port(), "127.0.0.4");
+    head.send("HEAD /api/live/events HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const Reply asked = head.reply();
+    EXPECT_EQ(asked.status, 503);
+    EXPECT_EQ(asked.header("Retry-After"), "7");
+    for (const char* path : {"/", "/page.js", "/api/live", "/api/sessions"})
+        EXPECT_EQ(request(server->port(), "GET", path).status, 200) << path;
+}
+
+TEST_F(LiveTest, AClosedStreamGivesItsPlaceBackAtOnce) {
+    ServerLimits limits;
+    limits.streams = 1;
+    limits.keepAliveSeconds = 30;  // nothing is written to a waiting stream meanwhile
+    startServer(limits);
+    const auto began = std::chrono::steady_clock::now();
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        auto stream = std::make_unique<Client>(server->port());
+        stream->send(kStreamRequest);
+        ASSERT_TRUE(stream->readUntil("\n\n", 2000ms));
+        EXPECT_NE(stream->received.find("HTTP/1.1 200"), std::string::npos);
+        stream.reset();  // the page closed; the next one comes at once
+        // The next is taken within moments (none ever waits for a write to find it gone).
+        Reply next;
+        for (int tries = 0; tries < 25; ++tries) {
+            Client probe(server->port());
+            probe.send("HEAD /api/live/events HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+            next = probe.reply();
+            if (next.status == 200) break;
+            std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_EQ(next.status, 200);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 5000ms);
+}
+
 // The number of the event in a stream's text, after `from`.
 unsigned long long eventId(const std::string& text, std::size_t from = 0) {
     const std::size_t at = text.find("id: ", from);

@@ -54,6 +54,50 @@ TEST(ListenAddress, TheWordsGiveAnAddressAndPortOrSayWhyNot) {
     }
 }
 
+TEST(ListenAddress, EveryAddressListensOnEachNetworkTheOneBeyondTheMachineFirst) {
+    const std::vector<NetworkAddress> networks = {
+        {"lo", "127.0.0.1", true},        {"eth0", "10.0.0.7", false},
+        {"wlan0", "192.168.1.20", false}, {"lo", "::1", true},
+        {"wlan0", "2001:db8::20", false},
+    };
+    using Lines = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* address;
+        std::vector<NetworkAddress> networks;
+        Lines expected;  // url and network; the first goes in the QR code
+    };
+    const Case cases[] = {
+        {"0.0.0.0",
+         networks,
+         {{"http://10.0.0.7:8470/", "eth0"},
+          {"http://192.168.1.20:8470/", "wlan0"},
+          {"http://127.0.0.1:8470/", "lo"}}},
+        {"::", networks, {{"http://[2001:db8::20]:8470/", "wlan0"}, {"http://[::1]:8470/", "lo"}}},
+        // Only the loopback is up: that is what there is to open.
+        {"0.0.0.0", {networks[0], networks[3]}, {{"http://127.0.0.1:8470/", "lo"}}},
+        {"0.0.0.0", {}, {{"http://127.0.0.1:8470/", ""}}},
+        // One address: that one, whatever the networks.
+        {"192.168.1.20", networks, {{"http://192.168.1.20:8470/", ""}}},
+        {"127.0.0.1", networks, {{"http://127.0.0.1:8470/", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        Lines got;
+        for (const PageAddress& a : pageAddresses(c.address, 8470, c.networks))
+            got.emplace_back(a.url, a.network);
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST(ListenAddress, TheMachinesOwnNetworksIncludeItsLoopback) {
+    bool loopback = false;
+    for (const NetworkAddress& n : machineAddresses()) {
+        EXPECT_FALSE(n.address.starts_with("fe80:")) << n.address;  // no phone opens it
+        if (n.address == "127.0.0.1") loopback = n.loopback;
+    }
+    EXPECT_TRUE(loopback);
+}
+
 TEST(ListenAddress, ListenGoesWithServeOnly) {
     auto parse = [](const std::vector<std::string>& words) {
         std::vector<std::string> args{"torvanex"};
@@ -64,6 +108,10 @@ TEST(ListenAddress, ListenGoesWithServeOnly) {
     EXPECT_EQ(served.action, CommandAction::Serve);
     EXPECT_EQ(served.listen.value_or(""), "0.0.0.0:80");
     EXPECT_FALSE(parse({"--serve"}).listen.has_value());
+    const CommandLine published = parse({"--serve", "--publish", "http://h/pub"});
+    EXPECT_EQ(published.action, CommandAction::Serve);
+    EXPECT_EQ(published.publish.value_or(""), "http://h/pub");
+    EXPECT_FALSE(served.publish.has_value());
     struct Refused {
         std::vector<std::string> words;
         const char* text;
@@ -75,6 +123,10 @@ TEST(ListenAddress, ListenGoesWithServeOnly) {
         {{"--serve", "--listen"}, "torvanex: option '--listen' needs ADDRESS[:PORT]\n"},
         {{"--serve", "--listen", "a", "--listen", "b"},
          "torvanex: option '--listen' is given twice\n"},
+        {{"--publish", "http://h/pub"}, "torvanex: option '--publish' goes with '--serve'\n"},
+        {{"--serve", "--publish"}, "torvanex: option '--publish' needs URL\n"},
+        {{"--serve", "--publish", "a", "--publish", "b"},
+         "torvanex: option '--publish' is given twice\n"},
         {{"--serve", "--sessions"},
          "torvanex: option '--sessions' cannot be given with '--serve'\n"},
     };

@@ -66,10 +66,11 @@ struct Reply {
     std::string header(const std::string& name) const;  // the first value, empty when absent
 };
 
-// A connection to 127.0.0.1:port; every wait on it ends by `limit`.
+// A connection to 127.0.0.1:port, from another loopback address (127.0.0.x) when `from`
+// names one; every wait on it ends by `limit`.
 class Client {
 public:
-    explicit Client(unsigned port);
+    explicit Client(unsigned port, const std::string& from = "");
     ~Client();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;

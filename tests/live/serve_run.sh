@@ -93,6 +93,14 @@ for words in "192.0.2.1:8470|cannot listen on 192.0.2.1:8470: Cannot assign requ
     grep -qF -- "$want" "$work/bad.err" || fail "--listen $listen: '$(cat "$work/bad.err")'"
 done
 
+# --publish takes the URL of an HTTP endpoint only.
+timeout 10 "$bin" --serve --listen 127.0.0.1:0 --publish ftp://127.0.0.1/x \
+    >"$work/pub.out" 2>"$work/pub.err" </dev/null
+st=$?
+[ "$st" = 1 ] || fail "--publish ftp://: status $st, not 1"
+[ "$(cat "$work/pub.err")" = "torvanex: 'ftp://127.0.0.1/x' is no publish endpoint: give its http:// or https:// URL" ] ||
+    fail "--publish ftp://: '$(cat "$work/pub.err")'"
+
 # --listen belongs to --serve.
 timeout 10 "$bin" --listen 127.0.0.1:0 </dev/null >"$work/alone.out" 2>"$work/alone.err"
 [ $? = 2 ] || fail "--listen alone is no usage error"

@@ -84,6 +84,25 @@ TEST(RaceStints, TheStopIsInTheRecordAndUndoTakesItBack) {
     EXPECT_EQ(u.state.record.stops[0].out, Hundredths{});
     EXPECT_EQ(u.con.keyLabel(4), "PitOut");
     EXPECT_EQ(u.text(1, 1, 4), "PIT ");
+
+    // F8 R makes the pit-out again, with the driver it had; a second F6 then takes back the
+    // pit-in too, and the kart is on the track in Ann's stint.
+    std::vector<Press> redone = undone;
+    redone.push_back({36 * 60 + 30, F8});
+    redone.push_back({36 * 60 + 31, KeyText(1, 'R')});
+    StintRace r(36 * 60 + 40, redone);
+    ASSERT_EQ(r.state.record.stops.size(), 1U);
+    EXPECT_EQ(r.state.record.stops[0].out, rel(36 * 60 + 5));
+    EXPECT_EQ(r.state.record.stops[0].driverOut, 3);
+    EXPECT_EQ(r.con.keyLabel(4), "PitIn");
+    EXPECT_EQ(r.text(1, 1, 3), "Cy ");
+
+    std::vector<Press> both = undone;
+    both.push_back({36 * 60 + 25, F6});
+    StintRace b(36 * 60 + 40, both);
+    EXPECT_TRUE(b.state.record.stops.empty());
+    EXPECT_EQ(b.con.keyLabel(4), "PitIn");
+    EXPECT_EQ(b.text(1, 1, 4), "Ann ");
 }
 
 TEST(RaceStints, WithoutRulesTheRaceScreenIsAsBefore) {

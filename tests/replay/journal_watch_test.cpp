@@ -37,15 +37,18 @@ TEST(JournalTail, TakesCompleteLinesAsTheyComeAndStopsAtTheEnd) {
     JournalTail tail(path);
     const JournalEvent f9 = JournalEvent::keyAt(5221500_h, F(9));
     const JournalEvent f1 = JournalEvent::keyAt(5228000_h, F(1));
+    const std::string second = checkedLine("key 5228000 F1");
     // What is appended each time, and the events then taken.
     const std::pair<std::string, std::vector<JournalEvent>> steps[] = {
         {header.substr(0, 40), {}},  // a header cut short: no header yet, no problem
         {header.substr(40), {}},
-        {"key 5221500 F9\nkey 522", {f9}},  // a line without its end waits for it
-        {"8000 F1\nnote a person's line\nsave ok\n",
+        {checkedLines({"key 5221500 F9"}) + second.substr(0, 7),
+         {f9}},  // a line without its end waits for it
+        {second.substr(7) + "\n" + checkedLines({"note a person's line", "save ok"}),
          {f1, JournalEvent::of(EventKind::Note, "a person's line"),
           JournalEvent::of(EventKind::SaveOk)}},
-        {"end\nkey 5229000 F2\n", {JournalEvent::of(EventKind::End)}},  // nothing after it
+        {checkedLines({"end", "key 5229000 F2"}),
+         {JournalEvent::of(EventKind::End)}},  // nothing after it
     };
     for (const auto& [bytes, events] : steps) {
         SCOPED_TRACE(bytes);
@@ -61,8 +64,11 @@ TEST(JournalTail, TakesCompleteLinesAsTheyComeAndStopsAtTheEnd) {
 TEST(JournalTail, ALineThatDoesNotReadEndsTheReadingAndKeepsWhatCameBefore) {
     const std::string header = formatHeader(raceHeader());
     const std::pair<const char*, std::string> cases[] = {
-        {"an unknown line", "key 5221500 F9\nkey 5221600 F1\nbogus\n"},
-        {"a reading going back", "key 5221500 F9\nkey 5221600 F1\nkey 5221000 F2\n"},
+        {"an unknown line", checkedLines({"key 5221500 F9", "key 5221600 F1", "bogus"})},
+        {"a reading going back",
+         checkedLines({"key 5221500 F9", "key 5221600 F1", "key 5221000 F2"})},
+        {"a line that does not match its checksum",
+         checkedLines({"key 5221500 F9", "key 5221600 F1"}) + "key 5221700 F2 #00000000\n"},
         {"a header that does not read",
          "torvanex-journal 1\norigin 2026-13-40\nformat race\n"
          "start 1\nkey 1 F1\n"},
@@ -72,7 +78,7 @@ TEST(JournalTail, ALineThatDoesNotReadEndsTheReadingAndKeepsWhatCameBefore) {
         TempFolder dir;
         const std::string path = dir / "a.tvj";
         const bool whole = more.starts_with("torvanex");
-        append(path, whole ? more : header + "key 5221400 F5\n");
+        append(path, whole ? more : header + checkedLines({"key 5221400 F5"}));
         JournalTail tail(path);
         if (!whole) {
             ASSERT_TRUE(tail.readMore());
@@ -99,7 +105,7 @@ TEST(SessionBeingTimed, TheNewestUnfinishedJournalARunningInstanceHolds) {
     std::vector<int> locks;
     for (const auto& [id, finished, held] : journals) {
         const std::string path = dir / (std::string(id) + ".tvj");
-        append(path, header + (finished ? "end\n" : ""));
+        append(path, header + (finished ? checkedLines({"end"}) : ""));
         EXPECT_FALSE(heldByRunningInstance(path));
         if (!held) continue;
         int fd = ::open(path.c_str(), O_RDONLY);

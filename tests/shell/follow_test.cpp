@@ -171,7 +171,8 @@ TEST(Follow, TheFollowerShowsTheOperatorsScreenAndFollowsOnIntoTheNextSession) {
     auto add = [&](const std::string& path, const std::string& line) {
         for (std::size_t i = 0; i < std::size(kCheckpoints); ++i) {
             const std::string key = " " + *encodeKey(kCheckpoints[i]);
-            if (!host.checkpointLine[i] && line.starts_with("key ") && line.ends_with(key))
+            const std::string_view text = checkedText(line).value_or(line);
+            if (!host.checkpointLine[i] && text.starts_with("key ") && text.ends_with(key))
                 host.checkpointLine[i] = host.lines.size();
         }
         host.line(path, line);

@@ -1,5 +1,7 @@
 // Journals written by version 1.1.0, one of each format, kept as they were written: every later
 // version must list, report, export and bring them back byte for byte as 1.1.0 did.
+#include "store/journal_fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,22 +35,36 @@ std::string fixture(const Fixture& f, const char* suffix) {
     return fixtureText(std::string("journal/") + f.name + suffix);
 }
 
+// The fixture's session as this version writes its journal: every line with its checksum.
+std::string rewritten(const Fixture& f) {
+    JournalRead read = parseJournal(fixture(f, ".tvj"));
+    JournalHeader header = read.journal->header;
+    header.version = kJournalVersion;
+    return journalText(header, read.journal->events);
+}
+
 // A state folder holding the journal, cut after `keepUpTo` when that is given.
 struct KeptJournal {
     TempFolder temp;
     StateFolder folder{temp / "torvanex", {}};
-    KeptJournal(const Fixture& f, const std::string& keepUpTo = {}) {
+    KeptJournal(const Fixture& f, const std::string& keepUpTo = {}, bool current = false) {
         std::filesystem::create_directories(folder.path);
-        std::string text = fixture(f, ".tvj");
+        std::string text = current ? rewritten(f) : fixture(f, ".tvj");
         if (!keepUpTo.empty()) text.resize(text.find(keepUpTo) + keepUpTo.size());
         writeFile(folder.path + "/" + f.id + ".tvj", text);
     }
 };
 
+// As 1.1.0 wrote them, and the same sessions as this version writes them.
 TEST(JournalFixtures, EachReportsAndExportsAsItsVersionDid) {
-    for (const Fixture& f : kFixtures) {
-        SCOPED_TRACE(f.name);
-        KeptJournal kept(f);
+    for (const auto& [f, current] : {std::pair{kFixtures[0], false},
+                                     {kFixtures[1], false},
+                                     {kFixtures[2], false},
+                                     {kFixtures[0], true},
+                                     {kFixtures[1], true},
+                                     {kFixtures[2], true}}) {
+        SCOPED_TRACE(std::string(f.name) + (current ? ", rewritten" : ""));
+        KeptJournal kept(f, {}, current);
         TempFolder out;
         CommandLine report = reportSession(kept.folder, f.id, out / "report.txt");
         ASSERT_EQ(report.exitStatus, 0) << report.text;

@@ -48,8 +48,9 @@ struct StateDir {
     TempFolder temp;
     StateFolder folder{temp / "torvanex", {}};
     std::vector<SessionInfo> sessions() const { return JournalStore(folder.path).list(); }
+    // The journal's lines as a person reads them, without their checksums.
     std::string journal(const std::string& id) const {
-        return readFile(JournalStore(folder.path).pathOfId(id).value_or(""));
+        return withoutChecksums(readFile(JournalStore(folder.path).pathOfId(id).value_or("")));
     }
 };
 
@@ -266,9 +267,13 @@ TEST(Recovery, TheQuestionNamesTheFormatStartAndLapsAndTakesOnlyYOrN) {
     EXPECT_EQ(b2.state.unitsSign, 1);
     EXPECT_EQ(b2.state.lapCount[1], 0);
     EXPECT_EQ(b2.row(13).substr(0, 21), "  PRESS KEY TO SELECT");
-    EXPECT_TRUE(dir.journal(dir.sessions()[0].id)
-                    .ends_with("\nclosed\nsummary race 5001000 5026052 \"Leader\" 4 \"Driver\" 4 "
-                               "\"Pursuit\" 4\n"));
+    // Closed, and summed up with the journal's length before the summary.
+    const std::string raw = readFile(dir.sessions()[0].path);
+    const std::string closed = dir.journal(dir.sessions()[0].id);
+    EXPECT_TRUE(closed.ends_with("\nclosed\nsummary race 5001000 5026052 " +
+                                 std::to_string(raw.rfind("\nsummary ") + 1) +
+                                 " \"Leader\" 4 \"Driver\" 4 \"Pursuit\" 4\n"))
+        << closed;
     EXPECT_TRUE(dir.sessions()[0].finished);
 
     // The question itself, as the lost session's run left it: 4 laps of each kart.
@@ -420,7 +425,7 @@ TEST(Recovery, ATornLastLineIsLeftOutAndCutOff) {
     b2.s.answer("y").at(last + 10_h).press('8').answer("report.txt");
     b2.go(dir.folder);
     EXPECT_EQ(b2.s.fileText("report.txt"), expected);
-    const std::string journal = readFile(path);
+    const std::string journal = withoutChecksums(readFile(path));
     EXPECT_EQ(journal.find("key 99"), std::string::npos);
     EXPECT_NE(journal.find("\nresume\n"), std::string::npos);
 }
@@ -726,10 +731,14 @@ namespace {
 // rest is counted as left out, and the damaged journal stays whole beside the one carried on.
 TEST(Recovery, ADamagedLineLosesOnlyWhatFollowsIt) {
     // The start of the n-th line (from 1) that ends in `ending` in `text`.
+    // Where the n-th line whose text ends in `ending` begins.
     auto lineEndingIn = [](const std::string& text, const std::string& ending, int n) {
         std::size_t at = 0;
-        for (; n > 0; --n) at = text.find(ending + "\n", at + 1);
-        return text.rfind('\n', at) + 1;
+        for (;; at = text.find('\n', at) + 1) {
+            const std::string_view line =
+                std::string_view(text).substr(at, text.find('\n', at) - at);
+            if (checkedText(line).value_or(line).ends_with(ending) && --n == 0) return at;
+        }
     };
     const struct {
         const char* name;
@@ -764,8 +773,15 @@ TEST(Recovery, ADamagedLineLosesOnlyWhatFollowsIt) {
         EXPECT_NE(listing.find("[unfinished; damaged: " + std::to_string(c.leftOut) + " line"),
                   std::string::npos)
             << listing;
+        // Written from the part before the damage, which is said, with the status of a part.
         TempFolder out;
-        EXPECT_EQ(reportSession(dir.folder, lost.id, out / "kept.txt").exitStatus, 0);
+        const CommandLine report = reportSession(dir.folder, lost.id, out / "kept.txt");
+        EXPECT_EQ(report.exitStatus, kPartialExitStatus);
+        EXPECT_EQ(report.notice,
+                  "torvanex: the session " + lost.id + " is damaged: " +
+                      listing.substr(listing.find("damaged: ") + 9,
+                                     listing.find(")]") - listing.find("damaged: ") - 8) +
+                      "; only the part before the damage is written\n");
         EXPECT_NE(readFile(out / "kept.txt").find("Completed laps ="), std::string::npos);
 
         // The question, and above it what was left out and where the whole journal is.
@@ -827,6 +843,66 @@ TEST(SessionCommands, AFinishedSessionIsListedFromItsLastLineAsFromItsWholeJourn
         ASSERT_FALSE(dir.sessions().at(0).summary);
         EXPECT_EQ(fromSummary, listSessions(dir.folder).text);
         EXPECT_NE(fromSummary.find(" 0:0"), std::string::npos) << fromSummary;  // a length
+    }
+}
+
+// A finished journal changed afterwards: --sessions sees a size its summary does not hold, and
+// --csv and --report find the damage where they read, say it, and write the part before it.
+TEST(SessionCommands, AFinishedJournalChangedLaterIsMarkedAndItsDamageSaid) {
+    // Where the n-th line whose text ends in " F2" begins.
+    auto f2Line = [](const std::string& text, int n) {
+        std::size_t at = 0;
+        for (;; at = text.find('\n', at) + 1) {
+            const std::string_view line =
+                std::string_view(text).substr(at, text.find('\n', at) - at);
+            if (checkedText(line).value_or(line).ends_with(" F2") && --n == 0) return at;
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<void(std::string&)> change;
+        const char* mark;     // in the listing; empty: listed from its summary as before
+        const char* leftOut;  // said by --csv; empty: nothing said
+    } cases[] = {
+        {"a line taken out",
+         [&](std::string& t) {
+             const std::size_t at = f2Line(t, 2);
+             t.erase(at, t.find('\n', at) + 1 - at);
+         },
+         "[changed since it was finished; damaged: 1 line left out (line ",
+         "1 line left out (line "},
+        {"bytes added at its end", [](std::string& t) { t += "key 9"; },
+         "[changed since it was finished]", ""},
+        {"a bit flipped: the same size", [&](std::string& t) { t[f2Line(t, 2) + 6] ^= 0x01; }, "",
+         " lines left out (line "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateDir dir;
+        finishedRun(dir, kFormats[0]);
+        const SessionInfo s = dir.sessions().at(0);
+        const std::string before = listSessions(dir.folder).text;
+        std::string journal = readFile(s.path);
+        c.change(journal);
+        writeFile(s.path, journal);
+        const std::string listing = listSessions(dir.folder).text;
+        if (*c.mark) {
+            EXPECT_NE(listing.find(c.mark), std::string::npos) << listing;
+        } else {
+            EXPECT_EQ(listing, before);
+        }
+        TempFolder out;
+        const CommandLine csv = exportSessionCsv(dir.folder, s.id, out / "laps.csv");
+        EXPECT_TRUE(fs::exists(out / "laps.csv"));
+        if (*c.leftOut) {
+            EXPECT_EQ(csv.exitStatus, kPartialExitStatus);
+            EXPECT_TRUE(csv.notice.starts_with("torvanex: the session " + s.id + " is damaged: "))
+                << csv.notice;
+            EXPECT_NE(csv.notice.find(c.leftOut), std::string::npos) << csv.notice;
+        } else {
+            EXPECT_EQ(csv.exitStatus, 0);
+            EXPECT_EQ(csv.notice, "");
+        }
     }
 }
 
@@ -898,6 +974,14 @@ TEST(Recovery, JournalsThatCannotBeReadAreEachNamedWithTheirReason) {
                                ":00:00          ?  [cannot be read: " + c.reason + "]\n"),
                   std::string::npos)
             << listing;
+        // --csv and --report name it in the same words.
+        TempFolder out;
+        for (const CommandLine& answer : {exportSessionCsv(dir.folder, c.id, out / "laps.csv"),
+                                          reportSession(dir.folder, c.id, out / "report.txt")}) {
+            EXPECT_EQ(answer.text,
+                      "torvanex: the session " + c.id + " cannot be read: " + c.reason + "\n");
+            EXPECT_EQ(answer.exitStatus, 1);
+        }
     }
     EXPECT_TRUE(fs::is_symlink(dir.folder.path + "/2026-12-20_10-00-00.tvj"));  // left alone
     EXPECT_EQ(run.row(10).substr(0, 43), "  ENTER 'm' FOR METRIC OR 'i' FOR ENGLISH??");
@@ -925,6 +1009,46 @@ struct RefusedJournal {
     }
     ~RefusedJournal() { storeSeams().createFile = saved; }
 };
+
+// Every file made in the state folder is refused as on a read-only mount, while it lives.
+struct ReadOnlyFolder {
+    decltype(storeSeams().createFile) saved = storeSeams().createFile;
+    ReadOnlyFolder() {
+        storeSeams().createFile = [](int, const char*, int, unsigned) {
+            errno = EROFS;
+            return -1;
+        };
+    }
+    ~ReadOnlyFolder() { storeSeams().createFile = saved; }
+};
+
+TEST(Recovery, AnUnfinishedSessionInAFolderThatCannotBeWrittenIsNamedWithHowToReadIt) {
+    StateDir dir;
+    const Hundredths last = lostRun(dir, kFormats[0]);
+    const SessionInfo lost = dir.sessions().at(0);
+    const std::string journal = readFile(lost.path);
+    {
+        ReadOnlyFolder readOnly;
+        JournaledRun b2{last + 1000_h};
+        b2.go(dir.folder);
+        // No question: the session is named, and how to read it, above the units question.
+        EXPECT_TRUE(
+            b2.row(5).starts_with("  Sessions are not kept: cannot write into the state "
+                                  "folder"))
+            << b2.row(5);
+        EXPECT_NE(b2.row(6).find(": Read-only file system"), std::string::npos) << b2.row(6);
+        EXPECT_EQ(b2.row(7), fittedTo("  A race session of 12-23-2026 13:53:30 with 12 laps was "
+                                      "not closed.",
+                                      80));
+        EXPECT_EQ(b2.row(8), fittedTo("  It cannot be carried on in that folder; to read it:", 80));
+        EXPECT_EQ(b2.row(9), fittedTo("  torvanex --report " + lost.id + " FILE (or --csv)", 80));
+        EXPECT_EQ(b2.row(10).substr(0, 43), "  ENTER 'm' FOR METRIC OR 'i' FOR ENGLISH??");
+        EXPECT_EQ(b2.state.lapCount[1], 0);  // not brought back
+    }
+    // Left as it was, and still offered where it can be carried on.
+    EXPECT_EQ(readFile(lost.path), journal);
+    EXPECT_TRUE(JournalStore::recoveryCandidate(dir.sessions()));
+}
 
 TEST(Recovery, ARaceWhoseFollowingSessionWasNeverJournaledIsOfferedBack) {
     const std::string expected = uninterruptedReport(kFormats[0]);

@@ -64,7 +64,7 @@ TEST(JournalFile, AFullDiskIsToldOnceAndTimingGoesOn) {
     EXPECT_FALSE(file.appendEvent(JournalEvent::keyAt(5221600_h, keys::F(1))));
     EXPECT_EQ(file.takeProblem(), std::nullopt);  // once only
     EXPECT_TRUE(file.failed());
-    EXPECT_EQ(file.keptBack(), std::string("key 5221500 F9\nkey 5221600 F1\n").size());
+    EXPECT_EQ(file.keptBack(), ("key 5221500 F9\n" + checkedLines({"key 5221600 F1"})).size());
 }
 
 TEST(JournalFile, AfterAFailedWriteTheKeptBackLinesFollowInOrderWithNoGap) {
@@ -97,7 +97,7 @@ TEST(JournalFile, WhatWasKeptBackIsTriedOnceMoreWhenTheJournalIsClosed) {
         EXPECT_FALSE(file.appendEvent(JournalEvent::of(EventKind::End)));
         limit.lift();  // room again, and no line after it: only the close can write them
     }
-    EXPECT_EQ(readFile(path), numberedLines(2) + "end\n");
+    EXPECT_EQ(readFile(path), numberedLines(2) + checkedLines({"end"}));
 }
 
 TEST(JournalFile, PastTheBacklogLimitLinesAreDroppedAndTheFileStaysWhole) {
@@ -126,8 +126,13 @@ TEST(JournalFile, PastTheBacklogLimitLinesAreDroppedAndTheFileStaysWhole) {
 TEST(JournalFile, KeyReadingsNeverGoBackAndUnwritableEventsAreRefused) {
     TempFolder folder;
     const std::string path = folder / "events.tvj";
+    const std::string older = folder / "older.tvj";
     {
         JournalFile file(openForAppend(path), path, 5221400_h);
+        // A journal of the version before checksums carries on as it was written.
+        JournalFile carriedOn(openForAppend(older), older, 5221400_h, {}, 1);
+        EXPECT_TRUE(carriedOn.appendEvent(JournalEvent::keyAt(5221300_h, keys::F(9))));
+        EXPECT_TRUE(carriedOn.appendEvent(JournalEvent::of(EventKind::End)));
         EXPECT_TRUE(
             file.appendEvent(JournalEvent::keyAt(5221300_h, keys::F(9))));  // before the start
         EXPECT_TRUE(file.appendEvent(JournalEvent::keyAt(5221500_h, keys::F(1))));
@@ -139,7 +144,9 @@ TEST(JournalFile, KeyReadingsNeverGoBackAndUnwritableEventsAreRefused) {
         EXPECT_TRUE(file.appendEvent(JournalEvent::of(EventKind::End)));
         EXPECT_EQ(file.lastReading(), 5221500_h);
     }
-    EXPECT_EQ(readFile(path), "key 5221400 F9\nkey 5221500 F1\nkey 5221500 F2\nend\n");
+    EXPECT_EQ(readFile(path),
+              checkedLines({"key 5221400 F9", "key 5221500 F1", "key 5221500 F2", "end"}));
+    EXPECT_EQ(readFile(older), "key 5221400 F9\nend\n");
 }
 
 }  // namespace

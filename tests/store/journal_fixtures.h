@@ -22,11 +22,33 @@ inline JournalHeader raceHeader(Hundredths start = Hundredths{5221400}) {
     return h;
 }
 
+// `lines` as this version writes them: each with its checksum and its line end.
+inline std::string checkedLines(std::initializer_list<std::string_view> lines) {
+    std::string text;
+    for (std::string_view line : lines) text += checkedLine(line) + "\n";
+    return text;
+}
+
+// A journal as a person reads it: each line's checksum taken off (a line without one, or with
+// one that does not match, stays as it is).
+inline std::string withoutChecksums(std::string_view journal) {
+    std::string text;
+    for (std::size_t at = 0; at < journal.size();) {
+        std::size_t end = journal.find('\n', at);
+        if (end == std::string_view::npos) end = journal.size();
+        const std::string_view line = journal.substr(at, end - at);
+        text += checkedText(line).value_or(line);
+        if (end < journal.size()) text += '\n';
+        at = end + 1;
+    }
+    return text;
+}
+
 // The header and the events as the writer makes them.
 inline std::string journalText(const JournalHeader& header,
                                const std::vector<JournalEvent>& events) {
     std::string text = formatHeader(header);
-    for (const JournalEvent& e : events) text += formatEvent(e).value() + "\n";
+    for (const JournalEvent& e : events) text += formatEvent(e, header.version).value() + "\n";
     return text;
 }
 

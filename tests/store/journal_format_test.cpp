@@ -74,11 +74,34 @@ TEST(SessionIds, DateTimeAndSameSecondNumber) {
     }
 }
 
-// The journal text of a header followed by `lines`, each with its line end.
+// The journal text of a header followed by `lines`, each with its checksum and line end.
 std::string withLines(const std::vector<std::string>& lines) {
     std::string text = formatHeader(raceHeader());
+    for (const auto& l : lines) text += checkedLine(l) + "\n";
+    return text;
+}
+
+// The same in a journal of version 1, whose lines have no checksum.
+std::string withOlderLines(const std::vector<std::string>& lines) {
+    JournalHeader header = raceHeader();
+    header.version = 1;
+    std::string text = formatHeader(header);
     for (const auto& l : lines) text += l + "\n";
     return text;
+}
+
+TEST(LineChecksums, EachLineEndsInTheCrcOfItsTextAndOnlyThatReadsBack) {
+    EXPECT_EQ(checkedLine(""), " #00000000");
+    EXPECT_EQ(checkedLine("123456789"), "123456789 #cbf43926");  // CRC-32's check value
+    EXPECT_EQ(checkedLine("key 5221500 F9"), "key 5221500 F9 #bdca3b60");
+    EXPECT_EQ(checkedText("key 5221500 F9 #bdca3b60"), "key 5221500 F9");
+    EXPECT_EQ(checkedText(checkedLine("note a #12345678")), "note a #12345678");
+    for (const char* line :
+         {"key 5221500 F9", "key 5221500 F9 #BDCA3B60", "key 5221500 F9 #bdca3b6",
+          "key 5221500 F9 #bdca3b600", "key 5221500 F9  #bdca3b60", "key 5221500 F9#bdca3b60",
+          "key 5221500 F8 #bdca3b60", "#bdca3b60", ""}) {
+        EXPECT_EQ(checkedText(line), std::nullopt) << line;
+    }
 }
 
 TEST(JournalLines, EachEventLineReadsAsItsEvent) {
@@ -105,13 +128,36 @@ TEST(JournalLines, EachEventLineReadsAsItsEvent) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(formatEvent(c.event), c.line);
-        JournalRead read = parseJournal(withLines({c.line}));
-        ASSERT_TRUE(read.journal) << read.error;
-        ASSERT_EQ(read.journal->events.size(), 1u);
-        EXPECT_EQ(read.journal->events[0], c.event);
-        EXPECT_EQ(read.journal->finished, c.event.finishes());
+        EXPECT_EQ(formatEvent(c.event), checkedLine(c.line));
+        EXPECT_EQ(formatEvent(c.event, 1), c.line);
+        for (const std::string& text : {withLines({c.line}), withOlderLines({c.line})}) {
+            JournalRead read = parseJournal(text);
+            ASSERT_TRUE(read.journal) << read.error;
+            ASSERT_EQ(read.journal->events.size(), 1u);
+            EXPECT_EQ(read.journal->events[0], c.event);
+            EXPECT_EQ(read.journal->finished, c.event.finishes());
+            EXPECT_FALSE(read.journal->damaged());
+        }
     }
+}
+
+TEST(JournalLines, ALineWithoutItsChecksumOrWithAnotherEndsTheValidBeginning) {
+    const std::string good = withLines({"key 5221400 F9"});
+    for (const std::string& line :
+         {std::string("key 5221500 F1"), checkedLine("key 5221500 F1") + " ",
+          checkedLine("key 5221500 F2").replace(0, 14, "key 5221500 F1"),
+          "key 5221500 F1 #" + std::string(8, '0')}) {
+        SCOPED_TRACE(line);
+        JournalRead read = parseJournal(good + line + "\n" + checkedLine("key 5221600 F1") + "\n");
+        ASSERT_TRUE(read.journal) << read.error;
+        EXPECT_EQ(read.journal->events, std::vector{JournalEvent::keyAt(5221400_h, F(9))});
+        EXPECT_EQ(read.journal->leftOutLines, 2u);
+        EXPECT_EQ(read.journal->damage, "line 21 does not match its checksum");
+    }
+    // A checked line in a journal of version 1 is no event of it.
+    JournalRead older = parseJournal(withOlderLines({checkedLine("key 5221500 F1")}));
+    ASSERT_TRUE(older.journal);
+    EXPECT_EQ(older.journal->leftOutLines, 1u);
 }
 
 TEST(JournalLines, AMalformedOrUnknownLineEndsTheValidBeginning) {
@@ -177,18 +223,46 @@ TEST(JournalLines, ReadingsMayNotGoBackNorPrecedeTheStart) {
 }
 
 TEST(JournalLines, OnlyATrueSummaryMayFollowTheEndOfASession) {
-    const std::string summary = "summary race 5221400 5221500 \"Leader\" 0 \"Driver\" 0";
     for (const char* finish : {"end", "closed", "next 2026-12-23_15-00-00"}) {
         SCOPED_TRACE(finish);
         EXPECT_TRUE(parseJournal(withLines({"key 5221500 F9", finish})).journal->finished);
+        // The summary says how long the journal before it is.
+        const std::size_t length = withLines({"key 5221500 F9", finish}).size();
+        const std::string karts = " \"Leader\" 0 \"Driver\" 0";
+        const std::string summary =
+            "summary race 5221400 5221500 " + std::to_string(length) + karts;
         JournalRead summed = parseJournal(withLines({"key 5221500 F9", finish, summary}));
         ASSERT_TRUE(summed.journal);
         EXPECT_FALSE(summed.journal->damaged());
-        EXPECT_EQ(summed.journal->summary,
-                  (JournalSummary{"race", 5221400_h, 5221500_h, {{"Leader", 0}, {"Driver", 0}}}));
+        EXPECT_EQ(
+            summed.journal->summary,
+            (JournalSummary{"race", 5221400_h, 5221500_h, {{"Leader", 0}, {"Driver", 0}}, length}));
+        // A journal of version 1 has summaries without the length.
+        const std::string olderSummary = "summary race 5221400 5221500" + karts;
+        JournalRead older = parseJournal(withOlderLines({"key 5221500 F9", finish, olderSummary}));
+        ASSERT_TRUE(older.journal);
+        EXPECT_FALSE(older.journal->damaged());
+        EXPECT_EQ(older.journal->summary->length, std::nullopt);
+        EXPECT_TRUE(
+            parseJournal(withOlderLines({"key 5221500 F9", finish, summary})).journal->damaged());
+        EXPECT_TRUE(
+            parseJournal(withLines({"key 5221500 F9", finish, olderSummary})).journal->damaged());
+        // A journal changed after its summary was written: a line taken out, or put in.
+        for (std::size_t wrong : {length - 1, length + 1}) {
+            JournalRead read = parseJournal(
+                withLines({"key 5221500 F9", finish,
+                           "summary race 5221400 5221500 " + std::to_string(wrong) + karts}));
+            ASSERT_TRUE(read.journal);
+            EXPECT_EQ(read.journal->leftOutLines, 1u);
+            EXPECT_EQ(read.journal->damage, "line 22 sums up " + std::to_string(wrong) +
+                                                " bytes where the journal before it has " +
+                                                std::to_string(length));
+        }
         for (const std::string& after : std::vector<std::string>{
-                 "key 5221600 F1", "summary pract 5221400 5221500", "summary race 5221400 5221600",
-                 "summary race 5221399 5221500", summary + " x"}) {
+                 "key 5221600 F1", "summary pract 5221400 5221500 " + std::to_string(length),
+                 "summary race 5221400 5221600 " + std::to_string(length),
+                 "summary race 5221399 5221500 " + std::to_string(length), summary + " x",
+                 olderSummary}) {
             JournalRead read = parseJournal(withLines({"key 5221500 F9", finish, after}));
             ASSERT_TRUE(read.journal) << after;
             EXPECT_TRUE(read.journal->finished);
@@ -323,10 +397,17 @@ TEST(JournalRead, ADamagedLineAnywhereKeepsTheValidBeginning) {
 
 TEST(JournalRead, GarbageAndNewerVersionsGetOneLineAndNoJournal) {
     const std::string header = formatHeader(raceHeader());
-    std::string badUnits = header;
-    badUnits.replace(badUnits.find("set units -1"), 12, "set units 7");
-    std::string commaNumber = header;
-    commaNumber.replace(commaNumber.find("set track-length 0.8"), 20, "set track-length 0,8");
+    // The header with the line that begins with `from` written as `to`, with its checksum.
+    auto replaced = [&](std::string_view from, std::string_view to) {
+        std::string text = header;
+        const std::size_t at = text.find(from);
+        text.replace(at, text.find('\n', at) - at, checkedLine(to));
+        return text;
+    };
+    std::string badUnits = replaced("set units -1", "set units 7");
+    std::string commaNumber = replaced("set track-length 0.8", "set track-length 0,8");
+    std::string flipped = header;
+    flipped[flipped.find("set units -1") + 11] = '2';
     std::string missing = header;
     missing.erase(
         missing.find("set green-flag"),
@@ -341,8 +422,8 @@ TEST(JournalRead, GarbageAndNewerVersionsGetOneLineAndNoJournal) {
                      10),
          "not a session journal"},
         {std::string(100000, '\0'), "not a session journal"},
-        {"torvanex-journal 2\norigin 2030-01-01\nwhatever comes in format 2\n",
-         "newer version (format 2)"},
+        {"torvanex-journal 3\norigin 2030-01-01\nwhatever comes in format 3\n",
+         "newer version (format 3)"},
         {"torvanex-journal 17", "newer version (format 17)"},
         {"torvanex-journal 0\n", "not a session journal"},
         {"torvanex-journal one\n", "not a session journal"},
@@ -351,10 +432,12 @@ TEST(JournalRead, GarbageAndNewerVersionsGetOneLineAndNoJournal) {
         {"torvanex-journal 1\norigin 2026-12-23\nformat relay\nstart 0\n", "line 3"},
         {"torvanex-journal 1\norigin 2026-12-23\nformat race\nstart 3456000001\n", "line 4"},
         {badUnits, "unit system"},
+        {flipped, "line 5 does not match its checksum"},
+        {header.substr(0, header.find("origin")) + "origin 2026-12-23\n", "line 2 does not match"},
         {commaNumber, "track-length does not read"},
         {missing, "green-flag is missing"},
         {missing + "key 5221500 F9\n", "green-flag is missing"},
-        {header + "set units -1\n", "given twice"},
+        {header + checkedLine("set units -1") + "\n", "given twice"},
         {header.substr(0, header.find("set ")) + std::string(20000, 'x') + "\n",
          "line 5 is too long"},
         {std::string(kLongestJournal + 1, '\n'), "larger than 64 MiB"},
@@ -373,7 +456,7 @@ TEST(JournalRead, GarbageAndNewerVersionsGetOneLineAndNoJournal) {
 TEST(JournalRead, SurvivesRandomDamage) {
     JournalHeader h = raceHeader();
     h.snapshot.carName = {"", "Anna", "B\\o", "\"q\"", "", "\xc3\x89"};
-    const std::string valid = journalText(h, sampleEvents()) + "end\n";
+    const std::string valid = journalText(h, sampleEvents()) + checkedLines({"end"});
     std::mt19937 rng(20261223);
     auto pick = [&](std::size_t n) {
         return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
@@ -408,7 +491,7 @@ TEST(JournalRead, SurvivesRandomDamage) {
         ++accepted;
         const ParsedJournal& j = *read.journal;
         std::string rewritten = journalText(j.header, j.events);
-        if (j.summary) rewritten += formatSummary(*j.summary).value() + "\n";
+        if (j.summary) rewritten += formatSummary(*j.summary, j.header.version).value() + "\n";
         ASSERT_EQ(rewritten, text.substr(0, j.validBytes)) << "round " << round;
         ASSERT_EQ(j.damaged(), j.validBytes < j.completeBytes) << "round " << round;
         Hundredths last = j.header.start;
@@ -419,6 +502,42 @@ TEST(JournalRead, SurvivesRandomDamage) {
         }
     }
     EXPECT_GT(accepted, 100);  // the damage left enough journals readable to check them
+}
+
+// Every single-bit flip in the event lines of a real finished journal (each fixture's session,
+// written as this version writes it) is found at its line: none reads as another record.
+TEST(JournalRead, EveryBitFlipInAnEventLineIsFoundAtItsLine) {
+    for (const char* name : {"race", "practice", "split"}) {
+        SCOPED_TRACE(name);
+        JournalRead older = parseJournal(fixtureText(std::string("journal/") + name + ".tvj"));
+        ASSERT_TRUE(older.journal) << older.error;
+        JournalHeader header = older.journal->header;
+        header.version = kJournalVersion;
+        const std::vector<JournalEvent>& events = older.journal->events;
+        const std::string body = journalText(header, events);
+        const JournalSummary summary{
+            header.format, header.start, older.journal->lastReading, {{"A", 1}}, body.size()};
+        const std::string text = body + formatSummary(summary).value() + "\n";
+        const std::size_t headerSize = formatHeader(header).size();
+        ASSERT_FALSE(parseJournal(text).journal->damaged());
+
+        std::size_t flips = 0, line = 20;  // the number of the line the byte is in
+        for (std::size_t at = headerSize; at < body.size(); ++at) {
+            for (int bit = 0; bit < 8; ++bit, ++flips) {
+                std::string flipped = text;
+                flipped[at] = static_cast<char>(flipped[at] ^ (1 << bit));
+                JournalRead read = parseJournal(flipped);
+                ASSERT_TRUE(read.journal) << at << " " << bit;
+                ASSERT_TRUE(read.journal->damaged()) << at << " " << bit;
+                ASSERT_EQ(read.journal->damagedLine, line) << at << " " << bit;
+                ASSERT_TRUE(std::equal(read.journal->events.begin(), read.journal->events.end(),
+                                       events.begin(), events.begin() + (line - 20)));
+                ASSERT_EQ(read.journal->events.size(), line - 20);
+            }
+            if (text[at] == '\n') ++line;
+        }
+        EXPECT_EQ(flips, (body.size() - headerSize) * 8);
+    }
 }
 
 }  // namespace

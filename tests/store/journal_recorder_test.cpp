@@ -49,52 +49,42 @@ TEST_F(RecorderTest, TheJournalHoldsTheMenuSettingsTheKeysTakenAndWhatFollowed) 
     ASSERT_EQ(sessions().size(), 1u);
     // The header's settings are those of the menu before "1"; the keys that led from there to
     // the start come first, at the start's reading; F7, pressed while disabled, was never taken.
-    EXPECT_EQ(readFile(sessions()[0].path),
-              "torvanex-journal 1\n"
-              "origin 2026-12-23\n"
-              "format race\n"
-              "start 3601250\n"
-              "set units -1\n"
-              "set race-minutes 45\n"
-              "set race-seconds 270000\n"
-              "set track-length 0.8\n"
-              "set mode \"\"\n"
-              "set clock-running 0\n"
-              "set car-names \"\" \"\" \"\" \"\" \"\"\n"
-              "set intervals 0\n"
-              "set split-lines 0 0 0\n"
-              "set lap-start 0 0 0 0 0\n"
-              "set interval-count 0 0 0 0 0\n"
-              "set max-laps-practice 0\n"
-              "set max-laps-split 0\n"
-              "set green-flag 0\n"
-              "set race-end 0\n"
-              "key 3601250 \"1\"\n"
-              "key 3601250 F9\n"
-              "key 3601300 F5\n"
-              "key 3607525 F1\n"
-              "key 3608000 F10\n"
-              "key 3609000 \"8\"\n"
-              "key 3609000 \"r\"\nkey 3609000 \".\"\nkey 3609000 \"t\"\nkey 3609000 \"x\"\nkey "
-              "3609000 \"t\"\n"
-              "key 3609000 \"\\r\"\n"
-              "save ok \"" +
-                  (s.dir() / "r.txt").string() +  // the file's full path, as the save said it
-                  "\"\n"
-                  "key 3609000 \"8\"\n"
-                  "key 3609000 \"m\"\nkey 3609000 \"i\"\nkey 3609000 \"s\"\nkey 3609000 \"s\"\nkey "
-                  "3609000 \"i\"\n"
-                  "key 3609000 \"n\"\nkey 3609000 \"g\"\nkey 3609000 \"/\"\n"
-                  "key 3609000 \"r\"\nkey 3609000 \".\"\nkey 3609000 \"t\"\nkey 3609000 \"x\"\nkey "
-                  "3609000 \"t\"\n"
-                  "key 3609000 \"\\r\"\n"
-                  "save failed \"the folder does not exist\"\n"
-                  "key 3609000 \"x\"\n"
-                  "key 3610000 \"6\"\nkey 3610000 \"3\"\nkey 3610000 \"0\"\nkey 3610000 \"\\r\"\n"
-                  "note session length 30 minutes\n"
-                  "key 3610000 \"\\e\"\nkey 3610000 \"y\"\nkey 3610000 \"\\r\"\n"
-                  "end\n"
-                  "summary race 3601250 3610000 \"Leader\" 1 \"Driver\" 0 \"Pursuit\" 0\n");
+    const std::string savedPath = (s.dir() / "r.txt").string();  // as the save said it
+    std::vector<std::string> lines = {
+        "origin 2026-12-23",       "format race",
+        "start 3601250",           "set units -1",
+        "set race-minutes 45",     "set race-seconds 270000",
+        "set track-length 0.8",    "set mode \"\"",
+        "set clock-running 0",     "set car-names \"\" \"\" \"\" \"\" \"\"",
+        "set intervals 0",         "set split-lines 0 0 0",
+        "set lap-start 0 0 0 0 0", "set interval-count 0 0 0 0 0",
+        "set max-laps-practice 0", "set max-laps-split 0",
+        "set green-flag 0",        "set race-end 0",
+        "key 3601250 \"1\"",       "key 3601250 F9",
+        "key 3601300 F5",          "key 3607525 F1",
+        "key 3608000 F10",         "key 3609000 \"8\""};
+    for (const char* key : {"r", ".", "t", "x", "t", "\\r"})
+        lines.push_back("key 3609000 \"" + std::string(key) + "\"");
+    lines.push_back("save ok \"" + savedPath + "\"");
+    lines.push_back("key 3609000 \"8\"");
+    for (const char* key : {"m", "i", "s", "s", "i", "n", "g", "/", "r", ".", "t", "x", "t", "\\r"})
+        lines.push_back("key 3609000 \"" + std::string(key) + "\"");
+    lines.push_back("save failed \"the folder does not exist\"");
+    lines.push_back("key 3609000 \"x\"");
+    for (const char* key : {"6", "3", "0", "\\r"})
+        lines.push_back("key 3610000 \"" + std::string(key) + "\"");
+    lines.push_back("note session length 30 minutes");
+    for (const char* key : {"\\e", "y", "\\r"})
+        lines.push_back("key 3610000 \"" + std::string(key) + "\"");
+    lines.push_back("end");
+    // Every line after the version line with its checksum; the summary with the journal's
+    // length before it.
+    std::string expected = "torvanex-journal 2\n";
+    for (const std::string& line : lines) expected += checkedLine(line) + "\n";
+    expected += checkedLine("summary race 3601250 3610000 " + std::to_string(expected.size()) +
+                            " \"Leader\" 1 \"Driver\" 0 \"Pursuit\" 0") +
+                "\n";
+    EXPECT_EQ(readFile(sessions()[0].path), expected);
     EXPECT_TRUE(sessions()[0].finished);
     EXPECT_FALSE(sessions()[0].locked);
 }
@@ -164,12 +154,12 @@ TEST_F(RecorderTest, WhileKeysAreHeldBackRow24KeepsAMarkAndSaysWhenTheyAreWritte
             refreshStatusLine(s.ctx);
             EXPECT_EQ(s.row(24), "J!" + plainRow(secs(at)).substr(2));
         }
-        EXPECT_EQ(readFile(path), "resume\n");
+        EXPECT_EQ(readFile(path), checkedLines({"resume"}));
     }
     // Tried again at the next refresh, with no press needed: every key is in the file.
     clockTo(secs(36008));
     refreshStatusLine(s.ctx);
-    EXPECT_EQ(readFile(path), "resume\nkey 3600000 F1\n");
+    EXPECT_EQ(readFile(path), checkedLines({"resume", "key 3600000 F1"}));
     EXPECT_EQ(s.row(24).substr(0, 48), "  Journal written again: every press is in it   ");
     clockTo(secs(36012.99));
     refreshStatusLine(s.ctx);
@@ -204,14 +194,115 @@ TEST_F(RecorderTest, AJournalRemovedWhileTheSessionRunsIsWrittenAnewAtTheNextKey
         rec.keyTaken(F1, secs(36062.5));
         // A new journal at once, under the session's name, with everything in it.
         EXPECT_EQ(rec.currentPath(), path);
-        EXPECT_EQ(readFile(path), before + "key 3606250 F1\n");
+        EXPECT_EQ(readFile(path), before + checkedLines({"key 3606250 F1"}));
         refreshStatusLine(s.ctx);
         EXPECT_EQ(s.row(24).substr(0, 65),
                   "  Journal removed: the session is written anew into a new journal");
         rec.keyTaken(F2, secs(36063));
-        EXPECT_TRUE(readFile(path).ends_with("key 3606250 F1\nkey 3606300 F2\n"));
+        EXPECT_TRUE(readFile(path).ends_with(checkedLines({"key 3606250 F1", "key 3606300 F2"})));
         s.ctx.events = &noSessionEvents();
     }
+}
+
+// A session whose journal cannot be made at its start is held back as a failed write is, and
+// made, with every key in it, as soon as it can be.
+TEST_F(RecorderTest, AJournalThatCannotBeMadeAtTheStartIsMadeAsSoonAsItCanBe) {
+    const std::string parent = temp / "state";
+    const std::string folder = parent + "/torvanex";
+    const struct {
+        const char* name;
+        std::function<void()> spoil, mend;
+        bool heldBack;
+    } cases[] = {
+        // Its parent is there: the folder is made again at once.
+        {"the state folder removed", [&] { fs::remove_all(folder); }, [] {}, false},
+        // Its parent is gone too (a medium taken away): nothing is made until it is back.
+        {"the folder above removed", [&] { fs::remove_all(parent); },
+         [&] { fs::create_directory(parent); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(parent);
+        JournalStore st{folder};
+        ASSERT_FALSE(st.problem());
+        JournalRecorder rec{st};
+        Scenario sc{secs(36000)};
+        sc.ctx.events = &rec;
+        sc.state.modeTag = "pract";
+        sc.state.clockRunning = 1;
+        sc.state.greenFlagTime = secs(36000);
+        drawStatusLine(sc.con);
+        // The clock at `reading`: a notice stays five seconds on row 24.
+        auto at = [&sc](double reading) {
+            sc.term.add({secs(reading), {}});
+            (void)sc.term.waitKey(secs(reading));
+        };
+        rec.atMenu(sc.state);
+        c.spoil();
+        rec.keyTaken(F9, secs(36000));
+        rec.sessionStarted(sc.ctx);
+        rec.keyTaken(F1, secs(36001));
+        rec.keyTaken(F1, secs(36062.5));
+        refreshStatusLine(sc.ctx);
+        if (c.heldBack) {
+            EXPECT_EQ(rec.currentPath(), "");
+            EXPECT_EQ(sc.row(24).substr(0, 40), "Journal not written: cannot create the s");
+            at(36006);
+            refreshStatusLine(sc.ctx);
+            EXPECT_EQ(sc.row(24).substr(0, 2), "J!");
+            EXPECT_FALSE(fs::exists(parent));  // nothing made where the medium was
+            c.mend();
+            rec.keyTaken(F2, secs(36063));
+            at(36007);
+            refreshStatusLine(sc.ctx);
+            EXPECT_EQ(sc.row(24).substr(0, 48), "  Journal written again: every press is in it   ");
+        } else {
+            rec.keyTaken(F2, secs(36063));
+        }
+        ASSERT_NE(rec.currentPath(), "");
+        Result<ParsedJournal> read = st.load(rec.currentPath());
+        ASSERT_TRUE(read) << read.error().text();
+        EXPECT_FALSE(read->damaged());
+        EXPECT_EQ(read->header.start, secs(36000));
+        EXPECT_EQ(read->events, (std::vector{JournalEvent::keyAt(secs(36000), F9),
+                                             JournalEvent::keyAt(secs(36001), F1),
+                                             JournalEvent::keyAt(secs(36062.5), F1),
+                                             JournalEvent::keyAt(secs(36063), F2)}));
+        at(36013);
+        refreshStatusLine(sc.ctx);
+        EXPECT_EQ(sc.row(24).substr(0, 2), "  ");
+    }
+}
+
+TEST_F(RecorderTest, AJournalWhoseHeaderDoesNotFitOnTheDiskIsMadeWhenThereIsRoom) {
+    JournalRecorder rec{store};
+    s.ctx.events = &rec;
+    s.state.modeTag = "race";
+    s.state.clockRunning = 1;
+    s.state.greenFlagTime = secs(36000);
+    drawStatusLine(s.con);
+    rec.atMenu(s.state);
+    rec.keyTaken(F9, secs(36000));
+    {
+        FileSizeLimit full(100);  // less than a header
+        rec.sessionStarted(s.ctx);
+        rec.keyTaken(F1, secs(36060));
+        refreshStatusLine(s.ctx);
+        clockTo(secs(36006));  // past the notice's five seconds
+        refreshStatusLine(s.ctx);
+        EXPECT_EQ(s.row(24).substr(0, 2), "J!");
+        EXPECT_TRUE(sessions().empty());  // the file that did not take its header is gone
+    }
+    rec.keyTaken(F1, secs(36120));
+    ASSERT_EQ(sessions().size(), 1u);
+    Result<ParsedJournal> read = store.load(sessions()[0].path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->events.size(), 3u);
+    EXPECT_EQ(read->lastReading, secs(36120));
+    clockTo(secs(36007));
+    refreshStatusLine(s.ctx);
+    EXPECT_EQ(s.row(24).substr(0, 24), "  Journal written again:");
+    s.ctx.events = &noSessionEvents();
 }
 
 }  // namespace

@@ -248,7 +248,7 @@ TEST_F(JournalStoreTest, CarryingOnCutsATornTailAndKeepsReadingsGoingForward) {
     ASSERT_TRUE(opened->file->appendEvent(
         JournalEvent::keyAt(5226000_h, keys::F(7))));  // an earlier reading
     std::string after = readFile(path);
-    EXPECT_EQ(after, content + "resume\nkey 5227000 F7\n");
+    EXPECT_EQ(after, content + checkedLines({"resume", "key 5227000 F7"}));
     EXPECT_FALSE(store.recoveryCandidate());  // held now
     opened->file.reset();
     Result<ParsedJournal> read = store.load(path);
@@ -330,7 +330,31 @@ TEST(JournalStoreSyncs, EveryNewNameIsMadeLastingBySyncingItsFolder) {
     watch.synced.clear();
     auto opened = store.create(raceHeader());
     ASSERT_TRUE(opened);
-    EXPECT_EQ(watch.synced, std::vector{WatchedSyncs::inodeOf(temp / "state/torvanex")});
+    const ino_t folder = WatchedSyncs::inodeOf(temp / "state/torvanex");
+    const ino_t finished = WatchedSyncs::inodeOf(temp / "state/torvanex/finished");
+    EXPECT_EQ(watch.synced, std::vector{folder});
+    // A journal moved into the finished folder: the name it left and the name it took.
+    const struct {
+        const char* name;
+        std::function<Status(JournalFile&)> retire;
+    } moves[] = {
+        {"a finished journal of this run", [&](JournalFile& f) { return store.retire(f); }},
+        {"an older one, moved with others",
+         [&](JournalFile& f) {
+             Status moved = store.retire(f.path(), false);
+             if (moved) store.syncFolders();
+             return moved;
+         }},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.name);
+        auto made = store.create(raceHeader());
+        ASSERT_TRUE(made);
+        watch.synced.clear();
+        ASSERT_TRUE(m.retire(*made->file));
+        EXPECT_EQ(std::ranges::count(watch.synced, folder), 1) << m.name;
+        EXPECT_EQ(std::ranges::count(watch.synced, finished), 1) << m.name;
+    }
 }
 
 TEST(JournalStoreProblems, AFolderThatCannotBeMadeOrWrittenIsOneLine) {

@@ -136,7 +136,8 @@ function showState(session) {
 function setClock(now) {
   if (typeof now !== 'number') return;
   clockAt = now;
-  receivedAt = performance.now();
+  receivedAt = performance.now() - answerAge;
+  answerAge = 0;
 }
 
 function show(session) {
@@ -157,10 +158,22 @@ function show(session) {
   showStatus();
 }
 
+// How old the last answer was when it came: a copy kept by a relay (the nginx channel of the
+// published feed) carries the moment it was made as Last-Modified; the laptop's own answers
+// are made as they are asked for, and carry none.
+let answerAge = 0;
+function ageOf(response) {
+  const made = Date.parse(response.headers.get('Last-Modified'));
+  const now = Date.parse(response.headers.get('Date'));
+  return made && now && now > made ? now - made : 0;
+}
+
 async function getJson(path) {
   const response = await fetch(path, { cache: 'no-store' });
   if (!response.ok) throw new Error(path + ': ' + response.status);
-  return response.json();
+  const body = await response.json();
+  answerAge = ageOf(response);
+  return body;
 }
 
 let listedAt = 0;
@@ -213,10 +226,11 @@ async function loadLive() {
 }
 
 let events = null;
+const eventsPath = 'api/live/events';
 function follow() {
   if (events) return;
   // Events after the one the page loaded; a reconnect sends the last one received.
-  events = new EventSource('api/live/events?since=' + shownEvent);
+  events = new EventSource(eventsPath + '?since=' + shownEvent);
   events.addEventListener('session', (e) => {
     if (!liveView) return;
     const data = JSON.parse(e.data);
@@ -243,7 +257,25 @@ function follow() {
   events.addEventListener('clock', (e) => setClock(JSON.parse(e.data).now));
   // Back after a break: the server sends what was missed, or nothing when nothing was.
   events.onopen = () => { if (liveView && shown) showState(shown); };
-  events.onerror = () => { $('state').textContent = 'Reconnecting\u2026'; };
+  events.onerror = () => {
+    $('state').textContent = 'Reconnecting\u2026';
+    // After a break the browser tries again by itself; a refusal (every place taken) ends
+    // the stream, and the server's Retry-After says when to come back.
+    if (events.readyState === EventSource.CLOSED) comeBackLater();
+  };
+}
+
+async function comeBackLater() {
+  events = null;
+  let seconds = 5;
+  try {
+    const asked = await fetch(eventsPath, { method: 'HEAD', cache: 'no-store' });
+    const said = parseInt(asked.headers.get('Retry-After'), 10);
+    if (asked.ok) seconds = 1;
+    else if (said > 0) seconds = said;
+  } catch (e) { /* the default */ }
+  // Spread over a second more, so that a crowd turned away does not come back all at once.
+  setTimeout(() => { if (liveView) follow(); }, seconds * 1000 + Math.random() * 1000);
 }
 
 async function route() {

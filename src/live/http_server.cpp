@@ -25,9 +25,9 @@ using Clock = std::chrono::steady_clock;
 struct HttpServer::Stream {
     HttpServer* server = nullptr;
     MHD_Connection* connection = nullptr;
-    unsigned long long number = 0;  // its connection's
-    std::string address;            // its client's
-    bool closing = false;           // its client has gone: end it
+    unsigned long long number = 0;           // its connection's
+    std::string address;                     // its client's
+    bool closing = false;                    // its client has gone: end it
     std::optional<unsigned long long> sent;  // the event last sent (or the client had)
     bool opened = false;                     // its first frames have been sent
     bool suspended = false;

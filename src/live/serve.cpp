@@ -37,8 +37,12 @@ void LiveService::publishTo(const std::string& url, PublisherLimits limits, Publ
             return OutgoingEvent{now->event, "session", now->liveText()};
         },
         limits, std::move(say));
-    // Each event as the local streams have it.
-    addSink([this](const LiveEvent& e) { publisher_->post({e.id, e.name, e.data}); });
+    // Each change as a whole session: the endpoint's newest message is what a viewer loads
+    // first (its api/live), so it must hold all of it.
+    addSink([this](const LiveEvent& e) {
+        std::shared_ptr<const Published> now = feed_.current();
+        publisher_->post({e.id, "session", now->liveText()});
+    });
 }
 
 LiveService::LiveService(const std::string& folder, const SessionSource::Replay& replay,

@@ -181,11 +181,11 @@ TEST(FolderWatch, AFolderRemovedWhileAProgramHoldsItOpenIsLetGoAndWatchedAgain) 
 
 TEST(JournalTail, AJournalWrittenAnewUnderItsNameIsReadOnWhenItBeginsAsTheOneRead) {
     const std::string header = formatHeader(raceHeader());
-    const std::string read = header + "key 5221500 F9\nkey 5221600 F1\n";
+    const std::string read = header + checkedLines({"key 5221500 F9", "key 5221600 F1"});
     const JournalEvent f2 = JournalEvent::keyAt(5222000_h, F(2));
     const std::pair<const char*, std::string> cases[] = {
         {"the same beginning", read},
-        {"another beginning", header + "key 5221500 F9\nkey 5221700 F1\n"},
+        {"another beginning", header + checkedLines({"key 5221500 F9", "key 5221700 F1"})},
         {"a shorter one", header},
     };
     for (const auto& [what, anew] : cases) {
@@ -197,7 +197,7 @@ TEST(JournalTail, AJournalWrittenAnewUnderItsNameIsReadOnWhenItBeginsAsTheOneRea
         ASSERT_TRUE(tail.readMore());
         EXPECT_EQ(taken(tail).size(), 2u);
         fs::remove(path);
-        append(path, anew + "key 5222000 F2\n");
+        append(path, anew + checkedLines({"key 5222000 F2"}));
         ASSERT_TRUE(tail.readMore()) << tail.status().error().text();
         const bool same = anew == read;
         EXPECT_EQ(taken(tail), same ? std::vector<JournalEvent>{f2} : std::vector<JournalEvent>{});

@@ -256,7 +256,7 @@ function follow() {
   });
   events.addEventListener('clock', (e) => setClock(JSON.parse(e.data).now));
   // Back after a break: the server sends what was missed, or nothing when nothing was.
-  events.onopen = () => { if (liveView && shown) showState(shown); };
+  events.onopen = () => { if (liveView) show(shown); };
   events.onerror = () => {
     $('state').textContent = 'Reconnecting\u2026';
     // After a break the browser tries again by itself; a refusal (every place taken) ends

@@ -1,12 +1,16 @@
 # Debian's hardening flags for every build that optimizes: what dpkg-buildflags gives with
-# every hardening feature on (fortify, stack protector, stack clash and control-flow
-# protection, format checks, relro and now), or the same flags where it is not installed.
-# Debian's optimisation and debug flags are left out (the build type chooses those), and so
-# are the sanitizer and fuzz builds, which fortify gets in the way of.
+# every hardening feature on (fortify, stack protector, format checks, relro and now), or the
+# same flags where it is not installed; then, on either way, stack clash and control-flow
+# protection (branch protection on arm64), which newer releases' dpkg-buildflags give and
+# Debian 12's does not, wherever the compiler takes them. So the packaged build and one without
+# dpkg-buildflags get the same flags. Debian's optimisation and debug flags are left out (the
+# build type chooses those), and so are the sanitizer and fuzz builds, which fortify gets in
+# the way of.
 #
 #   include(cmake/Hardening.cmake)  # before the first target
 
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/CompilerFlags.cmake)
 
 option(TORVANEX_HARDEN "Build with Debian's hardening flags (not with the sanitizers, not Debug)" ON)
 
@@ -34,14 +38,22 @@ function(tvx_apply_hardening)
     endforeach()
   endif()
   if(NOT from_dpkg)
-    set(CPPFLAGS -D_FORTIFY_SOURCE=2)
-    set(CXXFLAGS -fstack-protector-strong -fstack-clash-protection -Wformat
+    # What Debian 12's dpkg-buildflags gives, its source paths made relative as there.
+    set(CPPFLAGS -Wdate-time -D_FORTIFY_SOURCE=2)
+    set(CXXFLAGS -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -fstack-protector-strong -Wformat
                  -Werror=format-security)
-    if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i.86")
-      list(APPEND CXXFLAGS -fcf-protection)
-    endif()
     set(LDFLAGS -Wl,-z,relro -Wl,-z,now)
   endif()
+  # What newer releases' dpkg-buildflags add, where it is not there yet.
+  set(stronger -fstack-clash-protection)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i.86")
+    list(APPEND stronger -fcf-protection)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "aarch64|arm64")
+    list(APPEND stronger -mbranch-protection=standard)
+  endif()
+  list(REMOVE_ITEM stronger ${CXXFLAGS})
+  tvx_flags_taken(stronger ${stronger})
+  list(APPEND CXXFLAGS ${stronger})
   add_compile_options(${CPPFLAGS} ${CXXFLAGS})
   add_link_options(${LDFLAGS})
 endfunction()

@@ -9,7 +9,7 @@
 # Flags the compiler does not know (clang lacks some of GCC's) are left out.
 
 include_guard(GLOBAL)
-include(CheckCXXCompilerFlag)
+include(${CMAKE_CURRENT_LIST_DIR}/CompilerFlags.cmake)
 
 set(TVX_WARNING_FLAGS
   -Wall
@@ -41,14 +41,7 @@ set(TVX_WARNING_FLAGS
 
 # The flags of TVX_WARNING_FLAGS this compiler takes, checked once.
 function(tvx_supported_warnings out)
-  set(flags)
-  foreach(flag IN LISTS TVX_WARNING_FLAGS)
-    string(MAKE_C_IDENTIFIER "TVX_HAS${flag}" var)
-    check_cxx_compiler_flag(${flag} ${var})
-    if(${var})
-      list(APPEND flags ${flag})
-    endif()
-  endforeach()
+  tvx_flags_taken(flags ${TVX_WARNING_FLAGS})
   # GCC's sanitizer instrumentation makes -Wmaybe-uninitialized report values inside the C++
   # library (std::regex) that are set on every path; that build checks such faults at run time.
   if(TORVANEX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

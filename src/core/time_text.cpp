@@ -93,4 +93,17 @@ std::string clockTextOf(Hundredths reading) {
     return buf;
 }
 
+std::string clockTenthsTextOf(Hundredths reading) {
+    using namespace std::chrono;
+    const Hundredths ofDay = reading - floor<days>(reading);
+    const hh_mm_ss<Hundredths> time(ofDay < Hundredths{} ? Hundredths{} : ofDay);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld.%lld",
+                  static_cast<long long>(time.hours().count()),
+                  static_cast<long long>(time.minutes().count()),
+                  static_cast<long long>(time.seconds().count()),
+                  static_cast<long long>(time.subseconds().count() / 10));
+    return buf;
+}
+
 }  // namespace tvx

@@ -22,5 +22,7 @@ Hundredths lapLineSeconds(std::string_view line);
 // counted from the midnight of `start`.
 std::string dateTextOf(CalendarDate start, Hundredths reading);
 std::string clockTextOf(Hundredths reading);
+// The time of day of a clock reading to the tenth, cut: hh:mm:ss.t.
+std::string clockTenthsTextOf(Hundredths reading);
 
 }  // namespace tvx

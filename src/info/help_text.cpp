@@ -219,12 +219,12 @@ screen was left is not recorded, so that kart's next press completes one long
 lap. Pressing F9 instead of F7 would start a new session and clear every kart.
 
 Mistakes are put right without stopping the clock, on all three timing
-screens. F6 (Undo) takes back the last mark, and each press the one before.
-F8 (Fix) shows a line on row 24: a kart's digit moves the last mark to that
-kart, S and a digit split its latest lap at the halfway point (a missed
-crossing), N and a digit make its latest lap count or not, F fixes the latest
-lap marked ?, R redoes what F6 undid, Esc leaves. Reports mark estimated laps
-* and laps that do not count x.)",
+screens. F6 (Undo) takes back the last mark, and each press the one before;
+row 24 says what. F8 (Fix) shows its choices on the label line: a kart's
+digit moves the last mark there; S, N or D and a digit split the latest lap
+into the laps it holds, make it count or not, or drop its closing mark (Up,
+Down or a lap's number choose another lap). F fixes a lap marked ?, R redoes
+what F6 undid. Reports mark estimated laps * and laps not counting x.)",
      kContinue},
 };
 

@@ -60,7 +60,7 @@ void FollowTerminal::waitOnHost(Hundredths until) {
 }
 
 bool FollowTerminal::settleFront() {
-    switch (tvx::settleFront(tail_.events(), saves_)) {
+    switch (tvx::settleFront(tail_.events(), saves_, keyset_)) {
         case EventFront::Empty: return false;
         case EventFront::Key: return true;
         case EventFront::Resume: segmentEnded_ = true; return true;

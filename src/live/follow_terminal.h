@@ -43,6 +43,7 @@ public:
     bool exitGiven() const override { return exitGiven_; }
     std::optional<SaveOutcome> takeSave() override;
     std::size_t keysGiven() const override { return keysGiven_; }
+    int keyset() const override { return keyset_; }
 
     // What ended the journal (Next, End or Closed), once read; its text is the next id.
     const std::optional<JournalEvent>& finish() const { return finish_; }
@@ -73,6 +74,7 @@ private:
     std::optional<JournalEvent> finish_;
     long pollsInARow_ = 0;
     std::size_t keysGiven_ = 0;  // the journal's keys played, over every segment
+    int keyset_ = 1;             // as the journal's latest keyset line says
 };
 
 }  // namespace tvx

@@ -70,6 +70,7 @@ public:
         return outcome;
     }
     std::size_t keysGiven() const override { return keysGiven_; }
+    int keyset() const override { return keyset_; }
 
     // The reader's side.
     void hand(std::deque<JournalEvent>& events) {
@@ -105,7 +106,7 @@ private:
     // saves_); whether something the program acts on stands at the front, or the reader went.
     bool settleFront() {
         if (stopping_) return true;
-        switch (tvx::settleFront(events_, saves_)) {
+        switch (tvx::settleFront(events_, saves_, keyset_)) {
             case EventFront::Empty: return false;
             case EventFront::Key: return true;
             case EventFront::Resume: segmentEnded_ = true; return true;
@@ -130,6 +131,7 @@ private:
     bool segmentEnded_ = false, finished_ = false, exitGiven_ = false;
     long pollsInARow_ = 0;
     std::size_t keysGiven_ = 0;
+    int keyset_ = 1;  // as the journal's latest keyset line says
 };
 
 // The replay, noting the laps the timing screens store and whether the record was made again.

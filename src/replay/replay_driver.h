@@ -54,6 +54,7 @@ public:
 
     // What the program tells while it is replayed.
     void atMenu(const SessionState& state) override;
+    int keyset() override { return terminal_.keyset(); }
 
 private:
     void clearKeyboard();

@@ -8,9 +8,11 @@ constexpr long kMostPollsInARow = 2'000'000;
 
 std::vector<ReplaySegment> replaySegments(const ParsedJournal& journal) {
     std::vector<ReplaySegment> segments(1);
+    int keyset = 1;
     for (const JournalEvent& e : journal.events) {
         switch (e.kind) {
-            case EventKind::Key: segments.back().keys.push_back({e.at, e.key}); break;
+            case EventKind::Key: segments.back().keys.push_back({e.at, e.key, keyset}); break;
+            case EventKind::Keyset: keyset = std::stoi(e.text); break;
             case EventKind::SaveOk: segments.back().saves.push_back({true, {}, e.text}); break;
             case EventKind::SaveFailed: segments.back().saves.push_back({false, e.text, {}}); break;
             case EventKind::Resume: segments.emplace_back(); break;
@@ -43,6 +45,7 @@ std::optional<KeyText> ReplayTerminal::waitKey(Hundredths until) {
     if (nextKey_ < keys.size()) {
         const ReplayKey& k = keys[nextKey_++];
         if (k.at > now_) now_ = k.at;
+        keyset_ = k.keyset;
         return k.key;
     }
     if (!exitGiven_) {
@@ -73,13 +76,15 @@ std::optional<SaveOutcome> ReplayTerminal::takeSave() {
     return saves[nextSave_++];
 }
 
-EventFront settleFront(std::deque<JournalEvent>& events, std::deque<SaveOutcome>& saves) {
+EventFront settleFront(std::deque<JournalEvent>& events, std::deque<SaveOutcome>& saves,
+                       int& keyset) {
     while (!events.empty()) {
         const JournalEvent& e = events.front();
         switch (e.kind) {
             case EventKind::Key: return EventFront::Key;
             case EventKind::SaveOk: saves.push_back({true, {}, e.text}); break;
             case EventKind::SaveFailed: saves.push_back({false, e.text, {}}); break;
+            case EventKind::Keyset: keyset = std::stoi(e.text); break;
             case EventKind::Resume: return EventFront::Resume;
             default:
                 if (e.finishes()) return EventFront::Finish;

@@ -24,6 +24,7 @@ struct ReplayStalled : std::runtime_error {
 struct ReplayKey {
     Hundredths at{};
     KeyText key;
+    int keyset = 1;  // how it is read: the journal's keyset line before it, else 1
     bool operator==(const ReplayKey&) const = default;
 };
 struct SaveOutcome {
@@ -43,9 +44,10 @@ std::vector<ReplaySegment> replaySegments(const ParsedJournal& journal);
 
 // The front of a journal's events read as it grows (a follower's, a live view's), once what a
 // replay does not act on has been taken off it, the save outcomes into `saves`: a key, a resume
-// marker, a line that finishes the journal, or nothing left.
+// marker, a line that finishes the journal, or nothing left. A keyset line sets `keyset`.
 enum class EventFront { Empty, Key, Resume, Finish };
-EventFront settleFront(std::deque<JournalEvent>& events, std::deque<SaveOutcome>& saves);
+EventFront settleFront(std::deque<JournalEvent>& events, std::deque<SaveOutcome>& saves,
+                       int& keyset);
 
 // What a replay plays: a terminal that gives the program a journal's keys, stretch by stretch
 // (see ReplayTerminal), and the save outcomes the journal recorded.
@@ -60,6 +62,8 @@ public:
     virtual std::optional<SaveOutcome> takeSave() = 0;
     // The journal's keys given so far, over every segment (the F10s at their ends not counted).
     virtual std::size_t keysGiven() const = 0;
+    // How the key given last is read (see kKeyset).
+    virtual int keyset() const = 0;
 };
 
 // A terminal that plays a journal's keys to the program: the clock stands at the reading of
@@ -82,6 +86,7 @@ public:
     std::size_t keysGiven() const override;
     bool exitGiven() const override { return exitGiven_; }
     std::optional<SaveOutcome> takeSave() override;
+    int keyset() const override { return keyset_; }
 
 private:
     CalendarDate origin_;
@@ -90,6 +95,7 @@ private:
     std::size_t segment_ = 0, nextKey_ = 0, nextSave_ = 0;
     bool exitGiven_ = false;
     long pollsInARow_ = 0;
+    int keyset_ = 1;
 };
 
 }  // namespace tvx

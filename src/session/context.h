@@ -52,7 +52,6 @@ struct Context {
     // A line for the main menu to show on its screen once it has drawn it again after an
     // activity, until the next key: the row and the text.
     std::optional<std::pair<int, std::string>> menuNote{};
-    bool statusHeld = false;  // row 24 shows a correction menu: its figures wait
     Keyboard& keys() { return con.keyboard(); }
     Hundredths clock() { return con.clockHundredths(); }
 };

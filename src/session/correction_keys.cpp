@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/characters.h"
+#include "core/time_text.h"
 #include "session/session_screen.h"
 
 namespace tvx {
@@ -20,8 +21,10 @@ public:
     Hundredths now{};
 };
 
-// Row 24 up to the laps-remaining figure, which the menu leaves in place.
-constexpr int kMenuWidth = kLapsLeftColumn - 1;
+constexpr const char* kUndoneLead = "  Undone: ";
+constexpr const char* kRedoneLead = "  Redone: ";
+constexpr const char* kNothingUndone = "  Nothing to undo";
+constexpr const char* kNothingRedone = "  Nothing to redo";
 
 std::string kartRange(const TimingFormat& f) { return "1-" + std::to_string(f.karts); }
 
@@ -52,7 +55,91 @@ void markLines(SessionState& s, const TimingFormat& f) {
     }
 }
 
+// A row of the correction menu on the label line: a lead, then each choice's key and its
+// words, two blanks apart; the words in reverse video, as the label line shows its labels.
+struct MenuItem {
+    std::string key, words;
+};
+struct MenuRow {
+    std::string text;
+    std::vector<bool> reverse;
+};
+MenuRow menuRow(const std::string& lead, const std::vector<MenuItem>& items) {
+    MenuRow row{lead, std::vector<bool>(lead.size(), false)};
+    auto add = [&row](const std::string& text, bool reverse) {
+        row.text += text;
+        row.reverse.insert(row.reverse.end(), text.size(), reverse);
+    };
+    for (const MenuItem& item : items) {
+        if (!row.text.empty()) add("  ", false);
+        add(item.key, false);
+        if (!item.words.empty()) {
+            add(" ", false);
+            add(item.words, true);
+        }
+    }
+    if (row.text.size() > static_cast<std::size_t>(kColumns)) {
+        row.text.resize(static_cast<std::size_t>(kColumns));
+        row.reverse.resize(static_cast<std::size_t>(kColumns));
+    }
+    return row;
+}
+
+MenuRow mainMenuRow(const TimingFormat& f) {
+    return menuRow("", {{kartRange(f), "last mark to kart"},
+                        {f.timingPoints ? "I" : "S", f.timingPoints ? "add point" : "split lap"},
+                        {"N", "counts/not"},
+                        {"D", "drop mark"},
+                        {"F", "fix ?"},
+                        {"R", "redo"}});
+}
+
+// Where a crossing stands in its kart's laps: "lap 12", or "lap 2 point 3" on the split screen.
+std::string placeOf(const TimingFormat& f, int index) {
+    const int n = std::max(1, f.intervals);
+    const int lap = (index - 1) / n + 1;
+    std::string text = "lap " + std::to_string(lap);
+    if (n > 1 && index % n != 0) text += " point " + std::to_string((index - 1) % n + 1);
+    return text;
+}
+
 }  // namespace
+
+std::string fixMenuText(const TimingFormat& format) { return mainMenuRow(format).text; }
+
+std::string actionText(const std::vector<TimingEvent>& events, int index,
+                       const TimingRecord& record, const TimingFormat& format) {
+    const TimingEvent& e = events[static_cast<std::size_t>(index)];
+    const std::string kart = "kart " + std::to_string(e.kart);
+    if (e.kind == TimingEvent::Kind::Press) return kart + ", " + clockTenthsTextOf(e.at);
+    if (e.kind == TimingEvent::Kind::PitIn)
+        return kart + ", in the pits at " + clockTenthsTextOf(e.at);
+    if (e.kind == TimingEvent::Kind::PitOut) return "out of the pits at " + clockTenthsTextOf(e.at);
+    // The crossing it corrects, where it stands in the record without the correction.
+    for (int k = 1; k <= 5; ++k) {
+        const auto& c = record.karts[static_cast<std::size_t>(k)];
+        for (int i = 0; i < static_cast<int>(c.size()); ++i) {
+            const Crossing& x = c[static_cast<std::size_t>(i)];
+            if (x.id != e.target) continue;
+            const std::string own = "kart " + std::to_string(k) + ", ";
+            const std::string at = clockTenthsTextOf(x.at);
+            switch (e.kind) {
+                case TimingEvent::Kind::Move:
+                    return own + at + " moved to kart " + std::to_string(e.kart);
+                case TimingEvent::Kind::Split:
+                    return own + placeOf(format, i) +
+                           (format.timingPoints ? ", a point added"
+                                                : " split in " + std::to_string(e.parts));
+                case TimingEvent::Kind::NotCounting:
+                    return own + placeOf(format, i) +
+                           (x.notCounting ? " counting" : " not counting");
+                case TimingEvent::Kind::Remove: return own + at + " dropped";
+                default: break;
+            }
+        }
+    }
+    return kart + ", a correction";
+}
 
 void markLine(std::string& line, char mark) {
     if (!line.empty() && line.back() == ' ') line.back() = mark;
@@ -91,12 +178,6 @@ int keyOfColumn(const TimingFormat& f, int column) {
         if (f.column[k] == column) return k;
     }
     return 0;
-}
-
-std::string fixMenuText(const TimingFormat& f) {
-    return "  Mark was kart " + kartRange(f) + "  " +
-           (f.timingPoints ? "I add point" : "S split lap") +
-           "  N not counting  F fix ?  R redo  Esc";
 }
 
 void CorrectionKeys::recount() {
@@ -189,11 +270,34 @@ void CorrectionKeys::showSuspects(int kart) {
 
 HandlerResult CorrectionKeys::undo() {
     if (menuOpen()) close();
+    const std::optional<int> target = undoTarget(ctx_.state.timing);
     apply({TimingEvent::Kind::Undo});
+    tell(true, target, ctx_.state.record);
     return HandlerResult::Handled;
 }
 
+void CorrectionKeys::tell(bool undone, std::optional<int> event, const TimingRecord& without) {
+    // Said from the record in which the action is not in force: after an undo, before a redo.
+    const std::string text = event ? std::string(undone ? kUndoneLead : kRedoneLead) +
+                                         actionText(ctx_.state.timing, *event, without, format_)
+                             : undone ? kNothingUndone
+                                      : kNothingRedone;
+    // Only the latest says how the record stands: an earlier one, in view or waiting, goes.
+    auto& notices = ctx_.notices;
+    auto earlier = [](const std::string& t) {
+        return t.starts_with(kUndoneLead) || t.starts_with(kRedoneLead) || t == kNothingUndone ||
+               t == kNothingRedone;
+    };
+    if (!notices.waiting.empty() && earlier(notices.waiting.front())) {
+        notices.waiting.pop_front();
+        notices.since.reset();
+    }
+    std::erase_if(notices.waiting, earlier);
+    showNotice(ctx_, text);
+}
+
 HandlerResult CorrectionKeys::openMenu() {
+    if (menuOpen()) close();
     // The last mark as the menu opens: crossings marked while it shows are not what it fixes.
     const auto last = ctx_.state.record.latest();
     lastMark_ = last ? last->id : -1;
@@ -203,35 +307,56 @@ HandlerResult CorrectionKeys::openMenu() {
 
 void CorrectionKeys::show(Menu menu) {
     menu_ = menu;
-    ctx_.statusHeld = true;
+    if (!labelsHidden_ && ctx_.con.keyLineShown()) {
+        // The menu stands where the labels were; they come back as it closes.
+        ctx_.con.hideKeyLine();
+        labelsHidden_ = true;
+    }
+    drawMenu();
+}
+
+void CorrectionKeys::drawMenu() {
     shutAt_ = ctx_.clock() + kMenuOpenFor;
-    std::string text;
-    switch (menu) {
-        case Menu::Main: text = fixMenuText(format_); break;
-        case Menu::SplitKart:
-            text = format_.timingPoints
-                       ? "  Insert a point in the latest interval of kart " + kartRange(format_) +
-                             "?  Esc"
-                       : "  Split the latest lap of kart " + kartRange(format_) + "?  Esc";
+    MenuRow row;
+    const std::string karts = kartRange(format_);
+    const char* what =
+        choice_ == Choice::Split
+            ? (format_.timingPoints ? "Add a point in a lap of kart" : "Split a lap of kart")
+        : choice_ == Choice::NotCounting ? "Make a lap count or not of kart"
+                                         : "Drop a mark of kart";
+    switch (menu_) {
+        case Menu::Main: row = mainMenuRow(format_); break;
+        case Menu::Kart: row = menuRow(what, {{karts, ""}, {"Esc", "leave"}}); break;
+        case Menu::Lap: {
+            const bool count = choice_ == Choice::Split && !format_.timingPoints;
+            row = menuRow(
+                choiceText(),
+                {{"Up/Down 0-9", "lap"}, {"Enter", count ? "count" : "done"}, {"Esc", "undo"}});
             break;
-        case Menu::NotCountingKart:
-            text = "  The latest lap of kart " + kartRange(format_) + " counts or not?  Esc";
+        }
+        case Menu::Count:
+            row = menuRow(choiceText(), {{"2-9", "laps"}, {"Enter", "done"}, {"Esc", "undo"}});
             break;
         case Menu::Closed: return;
     }
-    const int row = ctx_.con.cursorRow(), column = ctx_.con.cursorColumn();
-    ctx_.con.writeAt(24, 1, fittedTo(text, kMenuWidth));
-    ctx_.con.moveCursor(row, column);
+    Page& page = ctx_.con.page();
+    for (int c = 1; c <= kColumns; ++c) {
+        const auto i = static_cast<std::size_t>(c - 1);
+        page.setCell(kRows, c,
+                     i < row.text.size() ? Cell{static_cast<char32_t>(row.text[i]), row.reverse[i]}
+                                         : Cell{});
+    }
 }
 
 void CorrectionKeys::close() {
     menu_ = Menu::Closed;
-    ctx_.statusHeld = false;
-    const int row = ctx_.con.cursorRow(), column = ctx_.con.cursorColumn();
-    ctx_.con.writeAt(24, 1,
-                     std::string_view(kStatusLine).substr(0, static_cast<std::size_t>(kMenuWidth)));
-    if (ctx_.state.clockRunning > 0) refreshStatusLine(ctx_);
-    ctx_.con.moveCursor(row, column);
+    slot_ = -1;
+    typed_.clear();
+    if (labelsHidden_) {
+        labelsHidden_ = false;
+        // Not after F10, which took the label line away with the screen.
+        if (ctx_.state.exitRequested == 0) ctx_.con.showKeyLine();
+    }
 }
 
 int CorrectionKeys::kartOfKey(const KeyText& key) const {
@@ -265,53 +390,208 @@ TimingScreen::Pass CorrectionKeys::around(TimingScreen::Pass pass) {
 }
 
 void CorrectionKeys::choose(const KeyText& key) {
-    const SessionState& s = ctx_.state;
+    if (menu_ == Menu::Lap || menu_ == Menu::Count) {
+        chooseStretch(key);
+        return;
+    }
     if (key == keys::escape()) {
         close();
         return;
     }
     const int kart = kartOfKey(key);
     const char letter = key.size() == 1 ? static_cast<char>(std::toupper(key[0])) : '\0';
-    switch (menu_) {
-        case Menu::Main: {
-            if (kart != 0) {
-                close();
-                if (lastMark_ >= 0) apply({TimingEvent::Kind::Move, kart, {}, lastMark_});
-            } else if (letter == (format_.timingPoints ? 'I' : 'S')) {
-                show(Menu::SplitKart);
-            } else if (letter == 'N') {
-                show(Menu::NotCountingKart);
-            } else if (letter == 'F') {
-                close();
-                fixSuspect();
-            } else if (letter == 'R') {
-                close();
-                apply({TimingEvent::Kind::Redo});
-            }
-            return;
-        }
-        case Menu::SplitKart: {
-            if (kart == 0) return;
-            close();
-            const auto& crossings = s.record.karts[kart];
-            if (crossings.size() >= 2)
-                apply({TimingEvent::Kind::Split, kart, {}, crossings.back().id});
-            return;
-        }
-        case Menu::NotCountingKart: {
-            if (kart == 0) return;
-            close();
-            const auto laps = lapsOf(s.record.karts[kart], format_.intervals);
-            if (!laps.empty()) {
-                apply({TimingEvent::Kind::NotCounting,
-                       kart,
-                       {},
-                       s.record.karts[kart][static_cast<std::size_t>(laps.back().to)].id});
-            }
-            return;
-        }
-        case Menu::Closed: return;
+    if (menu_ == Menu::Kart) {
+        if (kart != 0) startChoice(kart);
+        return;
     }
+    if (kart != 0) {
+        close();
+        if (lastMark_ >= 0) apply({TimingEvent::Kind::Move, kart, {}, lastMark_});
+    } else if (letter == (format_.timingPoints ? 'I' : 'S') || letter == 'N' ||
+               (letter == 'D' && ctx_.events->keyset() >= 2)) {
+        choice_ = letter == 'N'   ? Choice::NotCounting
+                  : letter == 'D' ? Choice::Drop
+                                  : Choice::Split;
+        show(Menu::Kart);
+    } else if (letter == 'F') {
+        close();
+        fixSuspect();
+    } else if (letter == 'R') {
+        close();
+        const std::optional<int> target = redoTarget(ctx_.state.timing);
+        const TimingRecord before = ctx_.state.record;
+        apply({TimingEvent::Kind::Redo});
+        tell(false, target, before);
+    }
+}
+
+bool CorrectionKeys::choiceByLaps() const { return choice_ == Choice::NotCounting; }
+
+TimingRecord CorrectionKeys::withoutChoice() const {
+    std::vector<TimingEvent> events = ctx_.state.timing;
+    if (slot_ >= 0) events[static_cast<std::size_t>(slot_)] = {TimingEvent::Kind::None};
+    return foldTiming(events);
+}
+
+int CorrectionKeys::stretchCount(const TimingRecord& record) const {
+    const auto& c = record.karts[kart_];
+    if (choiceByLaps()) return static_cast<int>(lapsOf(c, format_.intervals).size());
+    return std::max(0, static_cast<int>(c.size()) - 1);
+}
+
+int CorrectionKeys::proposedParts(const TimingRecord& record) const {
+    // As many laps as the stretch holds by the kart's median lap, at least two.
+    if (choice_ != Choice::Split || format_.timingPoints || ctx_.events->keyset() < 2) return 2;
+    const auto& c = record.karts[kart_];
+    std::vector<Hundredths> sorted;
+    for (const LapStretch& l : lapsOf(c, 1)) {
+        if (l.status != LapStatus::NotCounting) sorted.push_back(l.time);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    const auto twiceMedian = twiceMedianOfSorted(sorted);
+    if (!twiceMedian || *twiceMedian <= 0) return 2;
+    const auto i = static_cast<std::size_t>(stretch_);
+    const std::int64_t t = (c[i].at - c[i - 1].at).count();
+    // t / median to the nearest whole number: (2t / twiceMedian) rounded.
+    const std::int64_t parts = (4 * t + *twiceMedian) / (2 * *twiceMedian);
+    return static_cast<int>(std::clamp<std::int64_t>(parts, 2, kMostParts));
+}
+
+void CorrectionKeys::startChoice(int kart) {
+    kart_ = kart;
+    typed_.clear();
+    slot_ = -1;
+    const int count = stretchCount(ctx_.state.record);
+    if (count == 0) {
+        close();
+        return;
+    }
+    // The slot the chosen correction stands in: each choice made again replaces it.
+    slot_ = static_cast<int>(ctx_.state.timing.size());
+    ctx_.state.timing.push_back({TimingEvent::Kind::None});
+    menu_ = Menu::Lap;
+    setChoice(count, true);
+}
+
+void CorrectionKeys::setChoice(int stretch, bool propose) {
+    const TimingRecord record = withoutChoice();
+    stretch_ = std::clamp(stretch, 1, std::max(1, stretchCount(record)));
+    if (propose) parts_ = proposedParts(record);
+    const auto& c = record.karts[kart_];
+    const int n = std::max(1, format_.intervals);
+    const std::size_t closing =
+        static_cast<std::size_t>(stretch_) * static_cast<std::size_t>(choiceByLaps() ? n : 1);
+    TimingEvent event{TimingEvent::Kind::Split, kart_, {}, c[closing].id, parts_};
+    if (choice_ == Choice::NotCounting) event.kind = TimingEvent::Kind::NotCounting;
+    if (choice_ == Choice::Drop) event.kind = TimingEvent::Kind::Remove;
+    if (choice_ == Choice::Split && format_.timingPoints) event.parts = 2;
+    ctx_.state.timing[static_cast<std::size_t>(slot_)] = event;
+    rebuildTables(ctx_, format_);
+    format_.redraw(ctx_);
+    recount();  // the events are as many as before, but not the same
+    showSuspects();
+    ctx_.events->corrected(ctx_.state);
+    drawMenu();
+}
+
+void CorrectionKeys::chooseStretch(const KeyText& key) {
+    if (key == keys::escape()) {
+        // Taken back: the slot holds nothing, and what was undone can still be redone.
+        ctx_.state.timing[static_cast<std::size_t>(slot_)] = {TimingEvent::Kind::None};
+        rebuildTables(ctx_, format_);
+        format_.redraw(ctx_);
+        recount();
+        showSuspects();
+        ctx_.events->corrected(ctx_.state);
+        close();
+        return;
+    }
+    if (key == keys::enter()) {
+        if (menu_ == Menu::Lap && choice_ == Choice::Split && !format_.timingPoints) {
+            menu_ = Menu::Count;
+            drawMenu();
+        } else {
+            close();
+        }
+        return;
+    }
+    const bool digit = key.size() == 1 && key[0] >= '0' && key[0] <= '9';
+    if (menu_ == Menu::Count) {
+        if (digit && key[0] >= '2') {
+            parts_ = key[0] - '0';
+            setChoice(stretch_, false);
+        }
+        return;
+    }
+    const TimingRecord record = withoutChoice();
+    const int count = stretchCount(record);
+    if (key == keys::extended(keys::kScanUp) || key == keys::extended(keys::kScanDown)) {
+        typed_.clear();
+        const int to = stretch_ + (key == keys::extended(keys::kScanUp) ? -1 : 1);
+        if (to >= 1 && to <= count) setChoice(to, true);
+        return;
+    }
+    if (!digit) return;
+    // A lap's number, digit by digit; a digit that would name no lap begins a number anew.
+    const int n = std::max(1, format_.intervals);
+    const int laps = choiceByLaps() || n == 1 ? count : (count + n - 1) / n;
+    typed_ += key[0];
+    if (typed_.size() > 6 || std::stoi(typed_) < 1 || std::stoi(typed_) > laps) typed_ = key;
+    const int lap = std::stoi(typed_);
+    if (lap < 1 || lap > laps) {
+        typed_.clear();
+        return;
+    }
+    if (choiceByLaps() || n == 1) {
+        setChoice(lap, true);
+        return;
+    }
+    // A lap of the split screen: a point goes into its longest interval, a mark dropped is the
+    // one that closes it (or the latest of a lap in progress).
+    const auto& c = record.karts[kart_];
+    const int first = (lap - 1) * n + 1, last = std::min(lap * n, count);
+    int chosen = last;
+    if (choice_ == Choice::Split) {
+        for (int i = first; i <= last; ++i) {
+            const auto at = [&c](int j) { return c[static_cast<std::size_t>(j)].at; };
+            if (at(i) - at(i - 1) > at(chosen) - at(chosen - 1)) chosen = i;
+        }
+    }
+    setChoice(chosen, true);
+}
+
+std::string CorrectionKeys::choiceText() const {
+    const TimingRecord record = withoutChoice();
+    const auto& c = record.karts[kart_];
+    const int n = std::max(1, format_.intervals);
+    const auto at = [&c](int j) { return c[static_cast<std::size_t>(j)].at; };
+    std::string where = "Kart " + std::to_string(kart_);
+    Hundredths time{};
+    if (choiceByLaps()) {
+        where += " lap " + std::to_string(stretch_);
+        time = at(stretch_ * n) - at((stretch_ - 1) * n);
+    } else {
+        where += " lap " + std::to_string((stretch_ - 1) / n + 1);
+        if (n > 1) where += " point " + std::to_string((stretch_ - 1) % n + 1);
+        time = at(stretch_) - at(stretch_ - 1);
+    }
+    std::string done;
+    switch (choice_) {
+        case Choice::Split:
+            done = format_.timingPoints ? "a point added" : "split in " + std::to_string(parts_);
+            break;
+        case Choice::NotCounting:
+            done = c[static_cast<std::size_t>(stretch_) * static_cast<std::size_t>(n)].notCounting
+                       ? "counting"
+                       : "not counting";
+            break;
+        case Choice::Drop: done = "its closing mark dropped"; break;
+    }
+    std::string lapTime = timeText(time, 1);
+    lapTime.erase(0, lapTime.find_first_not_of(' '));
+    const std::string full = where + " " + lapTime + " " + done + ":";
+    // Without the time when the keys would not fit beside it.
+    return full.size() <= 40 ? full : where + " " + done + ":";
 }
 
 void CorrectionKeys::fixSuspect() {

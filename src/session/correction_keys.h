@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,19 +45,25 @@ void markLine(std::string& line, char mark);
 // Whether a stored line's lap does not count.
 bool lineNotCounting(const std::string& line);
 
-// The correction keys of a timing screen: F6 "Undo" takes back the last mark (or correction),
-// F8 "Fix" opens a short menu on row 24, answered by one key: a kart's digit moves the last
-// mark (the last as the menu opened) to that kart; S (I on the split screen) and a digit split the
-// kart's latest lap (insert a missed timing point in its latest interval), N and a digit make its
-// latest lap count or not, F fixes the latest suspect lap, R redoes what was undone, Esc leaves.
-// The menu closes by itself after kMenuOpenFor. Every key is one the keyboard hands out and the
-// journal keeps; the timing keys keep working while the menu shows.
+// The correction keys of a timing screen: F6 "Undo" takes back the last mark (or correction)
+// and says on row 24 what it took back; F8 "Fix" opens a short menu on the label line, row 25
+// (row 24 keeps the session's figures), answered by one key: a kart's digit moves the last mark
+// (the last as the menu opened) to that kart; S (I on the split screen), N and D, each followed
+// by a kart's digit, split a lap of that kart (insert a missed timing point), make a lap count
+// or not, or drop a lap's closing mark; F fixes the latest suspect lap, R redoes what was
+// undone and says what, Esc leaves. After S, I, N or D and the kart, the correction stands at
+// once on the kart's latest lap (or interval), and the menu then lets the operator choose
+// another: Up and Down, or the lap's number typed; a split is into as many laps as the lap
+// holds by the kart's median lap, a count typed after Enter (2 to 9). Enter leaves it as it
+// stands, Esc takes it back. The menu closes by itself kMenuOpenFor after its last key,
+// keeping what it shows. Every key is one the keyboard hands out and the journal keeps; the
+// timing keys keep working while the menu shows.
 class CorrectionKeys {
 public:
     static constexpr Hundredths kMenuOpenFor = Seconds{15};
 
     CorrectionKeys(Context& ctx, TimingFormat format) : ctx_(ctx), format_(std::move(format)) {}
-    ~CorrectionKeys() { ctx_.statusHeld = false; }  // a menu left open goes with its screen
+    ~CorrectionKeys() = default;
     CorrectionKeys(const CorrectionKeys&) = delete;
     CorrectionKeys& operator=(const CorrectionKeys&) = delete;
 
@@ -83,19 +90,38 @@ public:
     static constexpr const char* kFixLabel = "Fix";
 
 private:
-    enum class Menu { Closed, Main, SplitKart, NotCountingKart };
+    enum class Menu { Closed, Main, Kart, Lap, Count };
+    // What S (I), N and D correct: a stretch of a kart's crossings, chosen by the operator.
+    enum class Choice { Split, NotCounting, Drop };
     void apply(TimingEvent event);
     void show(Menu menu);
+    void drawMenu();
     void close();
     void choose(const KeyText& key);
+    void chooseStretch(const KeyText& key);
     int kartOfKey(const KeyText& key) const;
     void fixSuspect();
+    // Row 24 says what an undo (a redo) took back (made again), from the record without it.
+    void tell(bool undone, std::optional<int> event, const TimingRecord& without);
+
+    // The chosen correction, standing in state.timing at slot_ while the menu shows.
+    void startChoice(int kart);
+    TimingRecord withoutChoice() const;  // the record with the chosen correction left out
+    int stretchCount(const TimingRecord& record) const;
+    int proposedParts(const TimingRecord& record) const;
+    bool choiceByLaps() const;  // N counts laps; S, I and D the intervals between crossings
+    void setChoice(int stretch, bool propose);
+    std::string choiceText() const;
 
     Context& ctx_;
     TimingFormat format_;
     Menu menu_ = Menu::Closed;
     Hundredths shutAt_{};
     int lastMark_ = -1;  // the crossing that was marked last when the menu opened
+    Choice choice_ = Choice::Split;
+    int kart_ = 0, stretch_ = 0, parts_ = 2, slot_ = -1;
+    std::string typed_;          // the digits of a lap number typed so far
+    bool labelsHidden_ = false;  // the menu stands where the label line was
     // Every kart's counting laps, sorted, for the median of the suspect marks: kept as presses
     // come, counted again after anything else (a correction, a new session).
     void recount();
@@ -105,7 +131,12 @@ private:
     std::pair<std::size_t, Hundredths> counted_{static_cast<std::size_t>(-1), Hundredths{}};
 };
 
-// The menu's texts, for the tests.
+// The menu's texts, for the tests: the choices F8 shows on row 25.
 std::string fixMenuText(const TimingFormat& format);
+// What an undo or a redo names of the action it takes back or makes again: "kart 2,
+// 10:31:02.4" for a mark, the kart and what was corrected for a correction. `record` is the
+// corrected record without the action in force.
+std::string actionText(const std::vector<TimingEvent>& events, int index,
+                       const TimingRecord& record, const TimingFormat& format);
 
 }  // namespace tvx

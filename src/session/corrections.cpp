@@ -33,39 +33,44 @@ bool earlier(const Crossing& a, const Crossing& b) {
 // Which events are in force: an undo takes back the latest action in force, a redo makes the
 // latest one taken back again. A new correction forgets what was taken back; a press does not,
 // since the karts keep crossing while the operator corrects.
-std::vector<bool> liveActions(const std::vector<TimingEvent>& events) {
-    std::vector<bool> live(events.size(), false);
-    std::vector<int> done, undone;
+struct Actions {
+    std::vector<bool> live;
+    std::vector<int> done, undone;  // in force, and taken back: the latest last
+};
+Actions actionsOf(const std::vector<TimingEvent>& events) {
+    Actions a;
+    a.live.assign(events.size(), false);
     for (int i = 0; i < static_cast<int>(events.size()); ++i) {
         switch (events[i].kind) {
             case TimingEvent::Kind::Undo:
-                if (!done.empty()) {
-                    live[done.back()] = false;
-                    undone.push_back(done.back());
-                    done.pop_back();
+                if (!a.done.empty()) {
+                    a.live[a.done.back()] = false;
+                    a.undone.push_back(a.done.back());
+                    a.done.pop_back();
                 }
                 break;
             case TimingEvent::Kind::Redo:
-                if (!undone.empty()) {
-                    live[undone.back()] = true;
-                    done.push_back(undone.back());
-                    undone.pop_back();
+                if (!a.undone.empty()) {
+                    a.live[a.undone.back()] = true;
+                    a.done.push_back(a.undone.back());
+                    a.undone.pop_back();
                 }
                 break;
+            case TimingEvent::Kind::None: break;
             case TimingEvent::Kind::Press:
             case TimingEvent::Kind::PitIn:
             case TimingEvent::Kind::PitOut:
-                live[i] = true;
-                done.push_back(i);
+                a.live[i] = true;
+                a.done.push_back(i);
                 break;
             default:
-                live[i] = true;
-                done.push_back(i);
-                undone.clear();
+                a.live[i] = true;
+                a.done.push_back(i);
+                a.undone.clear();
                 break;
         }
     }
-    return live;
+    return a;
 }
 
 }  // namespace
@@ -92,6 +97,18 @@ std::optional<Crossing> TimingRecord::find(int id) const {
         }
     }
     return std::nullopt;
+}
+
+std::optional<int> undoTarget(const std::vector<TimingEvent>& events) {
+    const Actions a = actionsOf(events);
+    if (a.done.empty()) return std::nullopt;
+    return a.done.back();
+}
+
+std::optional<int> redoTarget(const std::vector<TimingEvent>& events) {
+    const Actions a = actionsOf(events);
+    if (a.undone.empty()) return std::nullopt;
+    return a.undone.back();
 }
 
 namespace {
@@ -142,7 +159,7 @@ bool closesPitLap(const TimingRecord& record, const std::vector<Crossing>& befor
 }  // namespace
 
 TimingRecord foldTiming(const std::vector<TimingEvent>& events) {
-    const std::vector<bool> live = liveActions(events);
+    const std::vector<bool> live = actionsOf(events).live;
     std::vector<PitStop> stops;
     int stopKart = 0;
     std::vector<Crossing> all;  // kept in order of readings within each kart when used
@@ -173,8 +190,12 @@ TimingRecord foldTiming(const std::vector<TimingEvent>& events) {
                         before = &c;
                 }
                 if (!before) break;
-                const Hundredths middle = before->at + (target->at - before->at) / 2;
-                all.push_back({i, target->kart, middle, true});
+                // Equal parts, each cut to the hundredth: the parts still add up to the whole.
+                const int parts = std::clamp(e.parts, 2, kMostParts);
+                const Hundredths from = before->at, span = target->at - before->at;
+                const int kart = target->kart;
+                for (int p = 1; p < parts; ++p)
+                    all.push_back({i + (p - 1) * kPartStride, kart, from + span * p / parts, true});
                 break;
             }
             case TimingEvent::Kind::NotCounting:

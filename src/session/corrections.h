@@ -39,9 +39,12 @@ struct TimingEvent {
         Undo,         // the last live action (press or correction) is taken back
         Redo,         // the last action taken back is made again
         Move,         // crossing `target` belongs to `kart`
-        Split,        // an estimated crossing halfway between `target` and the one before it
+        Split,        // the stretch from the crossing before `target` to `target` cut into
+                      // `parts` equal stretches by estimated crossings
         NotCounting,  // the lap that crossing `target` closes counts, or not (a toggle)
         Remove,       // crossing `target` is taken out (a short lap that should not be there)
+        None,         // a correction taken back before its menu closed: nothing, not even
+                      // for undo and redo
         PitIn,        // kart `kart` (the own kart) came into the pits at `at`
         PitOut,       // it went out at `at`, driver `kart` of the plan at the wheel (0: the next)
     };
@@ -49,11 +52,21 @@ struct TimingEvent {
     int kart = 0;
     Hundredths at{};
     int target = -1;  // the id of a crossing: the index of the event that made it
+    int parts = 2;    // Split: 2..9
     bool operator==(const TimingEvent&) const = default;
 };
+constexpr int kMostParts = 9;
+
+// The event an undo (a redo) appended now would take back (make again), if any.
+std::optional<int> undoTarget(const std::vector<TimingEvent>& events);
+std::optional<int> redoTarget(const std::vector<TimingEvent>& events);
+
+// The ids of a split's second and later estimated crossings: its event's index plus this for
+// each one after the first, so every crossing has an id of its own.
+constexpr int kPartStride = 1 << 24;
 
 struct Crossing {
-    int id = 0;  // the index of the event that made it
+    int id = 0;  // the index of the event that made it (see kPartStride)
     int kart = 0;
     Hundredths at{};
     bool estimated = false, moved = false, notCounting = false;

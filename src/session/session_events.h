@@ -27,6 +27,11 @@ struct LapEntry {
     std::optional<Hundredths> behindSplit;
 };
 
+// How the keys of a session are read: 1, as sessions journaled before the correction menu
+// proposed a split's count from the kart's median lap (S and a kart's digit split the latest
+// lap in two, and D chooses nothing); 2, as now.
+constexpr int kKeyset = 2;
+
 // The settings the main menu asks for on their own.
 enum class MenuSetting { SessionLength, TrackLength, TeamRules };
 
@@ -56,6 +61,8 @@ public:
     // Two characters the status row shows in its first two columns (blanks in the labels)
     // for as long as they are given, as the journal's mark while presses are held back.
     virtual std::string_view statusMark() { return {}; }
+    // How the keys taken now are read (see kKeyset): a replay answers as its journal says.
+    virtual int keyset() { return kKeyset; }
 };
 
 // The listener that does nothing, a context's own until one is handed in.

@@ -53,7 +53,7 @@ bool noticeInView(Context& ctx, Hundredths now) {
     while (!notices.waiting.empty()) {
         if (!notices.since) notices.since = now;
         if (now - *notices.since < kNoticeShownFor) {
-            writeNotice(ctx);  // again: a correction menu may have covered it meanwhile
+            writeNotice(ctx);
             return true;
         }
         notices.waiting.pop_front();
@@ -114,7 +114,7 @@ void drawStatusLine(Console& con) { con.writeAt(24, 1, kStatusLine); }
 
 void showNotice(Context& ctx, std::string text) {
     Context::Notices& notices = ctx.notices;
-    if (!queueNotice(ctx, std::move(text)) || notices.waiting.size() > 1 || ctx.statusHeld ||
+    if (!queueNotice(ctx, std::move(text)) || notices.waiting.size() > 1 ||
         ctx.state.clockRunning <= 0)
         return;
     const int row = ctx.con.cursorRow(), column = ctx.con.cursorColumn();
@@ -134,13 +134,6 @@ bool statusDue(const SessionState& state, Hundredths now) {
 void refreshStatusLine(Context& ctx) {
     SessionState& s = ctx.state;
     Hundredths now = ctx.clock();
-    if (ctx.statusHeld) {
-        // A correction menu covers the row: its figures come back after, and a notice it hid
-        // is shown again for its whole time.
-        s.lastTickTime = now;
-        ctx.notices.since.reset();
-        return;
-    }
     if (std::optional<std::string> notice = ctx.events->takeNotice())
         queueNotice(ctx, std::move(*notice));
     if (noticeInView(ctx, now)) {

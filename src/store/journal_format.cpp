@@ -157,6 +157,12 @@ std::optional<std::string> eventText(const JournalEvent& e) {
             break;
         case EventKind::End: line = "end"; break;
         case EventKind::Closed: line = "closed"; break;
+        case EventKind::Keyset:
+            if (e.text.empty() || e.text.size() > 3 || e.text[0] < '1' ||
+                e.text.find_first_not_of("0123456789") != std::string::npos)
+                return std::nullopt;
+            line = "keyset " + e.text;
+            break;
     }
     return line;
 }
@@ -223,6 +229,8 @@ std::optional<JournalEvent> readEvent(std::string_view line) {
         e = JournalEvent::of(EventKind::End);
     } else if (t.size() == 1 && word == "closed") {
         e = JournalEvent::of(EventKind::Closed);
+    } else if (word == "keyset" && t.size() == 2 && !t[1].quoted) {
+        e = JournalEvent::of(EventKind::Keyset, t[1].text);
     }
     // One spelling for each event: what the writer makes of it must be the line itself.
     if (!e) return std::nullopt;

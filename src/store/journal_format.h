@@ -21,6 +21,9 @@ namespace tvx {
 //   set NAME VALUE...                   the settings snapshot, one line a field
 //   key 5221500 F9                      a key the program took, at its clock reading
 //   key 5221510 "1"                     an ordinary key, quoted
+//   keyset 2                            the keys after it are read as keyset 2 reads them
+//                                       (see session/session_events.h); before it, and in a journal
+//                                       without it, as keyset 1
 //   save ok | save failed "reason"      the outcome of a report save
 //   note TEXT                           for a human reader only
 //   resume                              a later run recovered the session and carries on
@@ -58,13 +61,14 @@ constexpr unsigned kJournalMode = 0600;
 std::optional<std::string> encodeKey(const KeyText& key);
 std::optional<KeyText> decodeKey(std::string_view text);
 
-enum class EventKind { Key, SaveOk, SaveFailed, Note, Resume, Next, End, Closed };
+enum class EventKind { Key, SaveOk, SaveFailed, Note, Resume, Next, End, Closed, Keyset };
 
 struct JournalEvent {
     EventKind kind = EventKind::Key;
     Hundredths at{};   // Key: the clock reading at which the key was taken
     KeyText key;       // Key
-    std::string text;  // SaveFailed: the reason; Note: the text; Next: the next session's id
+    std::string text;  // SaveFailed: the reason; Note: the text; Next: the next session's id;
+                       // Keyset: its number
 
     static JournalEvent keyAt(Hundredths at, KeyText key) {
         return {EventKind::Key, at, std::move(key), {}};

@@ -111,6 +111,11 @@ void JournalRecorder::finish(EventKind kind, std::string text) {
 }
 
 void JournalRecorder::keyTaken(const KeyText& key, Hundredths reading) {
+    if (key == keys::F(8) && (file_ || unmade_) && !keysetWritten_) {
+        // Before the first correction menu: its keys are read as this version reads them.
+        append(JournalEvent::of(EventKind::Keyset, std::to_string(kKeyset)));
+        keysetWritten_ = true;
+    }
     JournalEvent event = JournalEvent::keyAt(reading, key);
     append(event);
     visit_.push_back(std::move(event));
@@ -154,6 +159,7 @@ void JournalRecorder::sessionStarted(Context& ctx) {
             Unmade{sessionIdFor(header.origin, header.start), formatHeader(header), header.start};
         heldBack_ = true;
     }
+    keysetWritten_ = false;
     // The keys from the menu to this start. They came at or before the start, and the journal
     // holds no reading before it: they are written at the start's reading (nothing they lead
     // through reads the clock for what is recorded).
@@ -205,6 +211,7 @@ void JournalRecorder::closeDeclined(JournalStore& store, JournalFile& file,
 
 void JournalRecorder::carryOn(std::unique_ptr<JournalFile> file, const JournalHeader& header) {
     file_ = std::move(file);
+    keysetWritten_ = false;
     format_ = header.format;
     start_ = header.start;
     append(JournalEvent::of(EventKind::Resume));

@@ -83,6 +83,7 @@ private:
     Hundredths start_{};                          // its start
     std::vector<JournalSummary::Kart> menuLaps_;  // each kart's laps when the menu last waited
     std::optional<std::string> unshown_;          // a notice the timing screen has not shown yet
+    bool keysetWritten_ = false;                  // the file says how its correction keys read
     bool heldBack_ = false;                       // presses were held back at the last look
 };
 

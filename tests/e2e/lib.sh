@@ -11,12 +11,23 @@
 #
 # e2e_start installs an EXIT trap that ends the tmux server and removes the folder; a script
 # that needs its own trap should call e2e_stop from it.
+#
+# Every test has a tmux socket and folders of its own, so tests run side by side. A test that
+# cannot run (a tool missing) says why and exits with E2E_SKIP, which CTest counts as skipped:
+#   command -v foo >/dev/null || e2e_skip "foo is not installed"
 
 E2E_ROOT=""   # harness files (run script, status, stty, pid); E2E_DIR is its work/ folder
 E2E_DIR=""
 E2E_SOCKET=""
 E2E_TARGET=""
 E2E_TIMEOUT=${E2E_TIMEOUT:-10}
+E2E_SKIP=77   # the exit status CTest reads as a skip (SKIP_RETURN_CODE)
+
+# e2e_skip REASON: end the test as skipped, saying why.
+e2e_skip() {
+    echo "SKIP: $1"
+    exit "$E2E_SKIP"
+}
 
 e2e_dir() { printf '%s\n' "$E2E_DIR"; }
 
@@ -414,16 +425,16 @@ e2e_match_line() {
 
 # e2e_held_clock FOLDER: a clock libfaketime holds still, read from FOLDER/clock on every call
 # (FAKETIME_NO_CACHE=1, an absolute time without "@"), so the program's clock moves only when
-# the script moves it; the monotonic and boot-time clocks follow it too. Ends the test with SKIP
-# where faketime or its library is missing. Sets E2E_CLOCKED, the command words that start a
-# program on that clock (TZ=UTC), and defines e2e_set_clock HH:MM:SS (a time of 23 December
-# 2026; the file is replaced whole, so the library never reads half a time).
+# the script moves it; the monotonic and boot-time clocks follow it too. Ends the test as
+# skipped (e2e_skip) where faketime or its library is missing. Sets E2E_CLOCKED, the command
+# words that start a program on that clock (TZ=UTC), and defines e2e_set_clock HH:MM:SS (a time
+# of 23 December 2026; the file is replaced whole, so the library never reads half a time).
 e2e_held_clock() {
-    command -v faketime >/dev/null 2>&1 || { echo "SKIP: faketime is not installed"; exit 0; }
+    command -v faketime >/dev/null 2>&1 || e2e_skip "faketime is not installed"
     local preload
     # The library the faketime command preloads (the loader expands a $LIB in it).
     preload=$(faketime -f "+0" sh -c 'printf %s "$LD_PRELOAD"')
-    [ -n "$preload" ] || { echo "SKIP: no libfaketime to preload"; exit 0; }
+    [ -n "$preload" ] || e2e_skip "no libfaketime to preload"
     E2E_CLOCK_FILE=$1/clock
     E2E_CLOCKED=("$(command -v env)" LD_PRELOAD="$preload" FAKETIME_NO_CACHE=1
         FAKETIME_TIMESTAMP_FILE="$E2E_CLOCK_FILE" TZ=UTC)

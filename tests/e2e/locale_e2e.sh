@@ -23,7 +23,7 @@ trap cleanup EXIT
 
 e2e_held_clock "$WORK"
 localedef -i de_DE -f UTF-8 "$WORK/de_DE.UTF-8" >/dev/null 2>&1 ||
-    { echo "SKIP: localedef cannot build de_DE.UTF-8"; exit 0; }
+    e2e_skip "localedef cannot build de_DE.UTF-8 (Debian's package locales)"
 set_clock() { e2e_set_clock "$1"; }
 
 # at HH:MM:SS: moves the clock to that time (the race starts at 10:00:00) and waits for

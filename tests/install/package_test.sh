@@ -67,6 +67,12 @@ if command -v readelf >/dev/null; then
     grep -E '__[a-z_]+_chk' <<<"$syms" | grep -qv __stack_chk_fail ||
         fail "built without fortified functions"
 fi
+# Control-flow protection on x86: each of the program's functions begins with an endbr64
+# landing pad (a build without it has only the two or so of the C runtime's start-up code).
+if [ "$arch" = amd64 ] && command -v objdump >/dev/null; then
+    pads=$(objdump -d "$work/root/usr/bin/torvanex" | grep -c endbr64)
+    ((pads > 500)) || fail "built without control-flow protection: $pads endbr64 landing pads"
+fi
 
 # lintian, where installed, finds neither an error nor a warning.
 if command -v lintian >/dev/null; then

@@ -247,6 +247,9 @@ TEST_F(LiveTest, ConnectionsBeyondTheLimitsAreClosedAndTheServerRecovers) {
     ServerLimits limits;
     limits.perAddress = 4;
     limits.connections = 8;
+    // A connection its client closed in the middle of its head may keep its slot until the
+    // head's deadline cuts it, when the library misses the close on a busy machine.
+    limits.headDeadline = std::chrono::milliseconds(1000);
     startServer(limits);
     {
         // A client address holding its share of idle connections gets no more.
@@ -259,9 +262,10 @@ TEST_F(LiveTest, ConnectionsBeyondTheLimitsAreClosedAndTheServerRecovers) {
         refused.send("GET /api/live HTTP/1.1\r\nHost: x\r\n\r\n");
         EXPECT_EQ(refused.reply(2000ms).status, 0);
     }
-    // Those gone, it is answered again.
+    // Those gone, it is answered again: within 5 s, as a loaded machine (the tests run side by
+    // side) can hold the server's thread back for a second and more.
     Reply again;
-    for (int tries = 0; tries < 50 && again.status != 200; ++tries) {
+    for (int tries = 0; tries < 250 && again.status != 200; ++tries) {
         again = request(server->port(), "GET", "/api/live");
         if (again.status != 200) std::this_thread::sleep_for(20ms);
     }

@@ -27,6 +27,18 @@ std::string lap(int n, double seconds, char mark = ' ') {
     return line;
 }
 
+// The split screen's stored lines: interval i of a lap, and the lap, with their marks.
+std::string interval(int lapNo, int i, double t, char mark = ' ') {
+    std::string line = splitIntervalLine(lapNo, i, timeText(secs(t), 1));
+    markLine(line, mark);
+    return line;
+}
+std::string lapLine(int lapNo, double t, char mark = ' ') {
+    std::string line = splitLapLine(lapNo, timeText(secs(t), 1));
+    markLine(line, mark);
+    return line;
+}
+
 // The stored lines of a column, 1..count.
 std::vector<std::string> lines(const SessionState& s, int column) {
     std::vector<std::string> out;
@@ -44,12 +56,25 @@ void play(Scenario& s, const std::vector<Step>& steps) {
     s.at(rel(steps.back().at + 0.5)).wake();
 }
 KeyText key(char c) { return KeyText(1, c); }
+const KeyText UP = keys::extended(keys::kScanUp), DOWN = keys::extended(keys::kScanDown);
+
+// The label line as its labels draw it.
+std::string labelLineOf(const Scenario& s) {
+    LabelLine::Labels labels;
+    for (int n = 1; n <= 10; ++n) labels[static_cast<std::size_t>(n)] = s.con.keyLabel(n);
+    return keyLineText(labels);
+}
 
 TEST(PracticeCorrections, EachMistakeCorrected) {
     struct Case {
         const char* what;
         std::vector<Step> steps;  // after F9 at 1
         std::vector<std::string> kart1, kart2, kart3;
+        std::vector<std::string> kart5 = {};
+        // Row 24 at the end: its labels back, or the notice of what was taken back or redone.
+        std::string row24 = "  ELAPSED TIME =";
+        // Row 25: the label line, or the start of the menu that still shows.
+        std::string row25 = {};
     };
     const std::vector<Case> cases{
         {"a double press, undone",
@@ -61,7 +86,9 @@ TEST(PracticeCorrections, EachMistakeCorrected) {
          {{10, F1}, {70, F1}, {71, F6}, {72, F8}, {72.5, key('r')}},
          {lap(1, 60)},
          {},
-         {}},
+         {},
+         {},
+         "  Redone: kart 1, 10:01:10.0"},
         {"the wrong kart's key, moved while kart 1 crosses",
          {{10, F1},
           {11, F2},
@@ -79,15 +106,154 @@ TEST(PracticeCorrections, EachMistakeCorrected) {
          {{10, F1}, {70, F1}, {190, F1}, {191, F8}, {191.5, key('S')}, {192, key('1')}},
          {lap(1, 60), lap(2, 60, '*'), lap(3, 60, '*')},
          {},
-         {}},
+         {},
+         {},
+         "  ELAPSED TIME =",
+         "Kart 1 lap 2 2:00.0 split in 2:  Up/Down 0-9 lap  Enter count  Esc undo"},
         {"a lap not counting",
          {{10, F1}, {70, F1}, {190, F1}, {191, F8}, {191.5, key('N')}, {192, key('1')}},
          {lap(1, 60), lap(2, 120, 'x')},
          {},
-         {}},
+         {},
+         {},
+         "  ELAPSED TIME =",
+         "Kart 1 lap 2 2:00.0 not counting:  Up/Down 0-9 lap  Enter done  Esc undo"},
         {"Esc leaves the menu, and a key after it does nothing",
          {{10, F1}, {70, F1}, {71, F8}, {71.5, ESC}, {72, key('1')}, {72.5, key('N')}},
          {lap(1, 60)},
+         {},
+         {}},
+        {"the wrong kart's key, moved to the fifth kart",
+         {{10, F1}, {11, F5}, {70, F1}, {71, F1}, {72, F8}, {72.5, key('5')}},
+         {lap(1, 60)},
+         {},
+         {},
+         {lap(1, 60)}},
+        {"F6 says what it took back",
+         {{10, F1}, {70, F1}, {70.3, F1}, {71, F6}},
+         {lap(1, 60)},
+         {},
+         {},
+         {},
+         "  Undone: kart 1, 10:01:10.3"},
+        {"F6 with nothing to take back", {{2, F6}}, {}, {}, {}, {}, "  Nothing to undo"},
+        {"F6 names the correction it took back",
+         {{10, F1},
+          {70, F1},
+          {190, F1},
+          {191, F8},
+          {191.5, key('S')},
+          {192, key('1')},
+          {192.5, ENTER},
+          {193, ENTER},
+          {194, F6}},
+         {lap(1, 60), lap(2, 120)},
+         {},
+         {},
+         {},
+         "  Undone: kart 1, lap 2 split in 2"},
+        {"redo through the laps marked since the undo, and said",
+         {{10, F1},
+          {70, F1},
+          {70.3, F1},
+          {71, F6},
+          {80, F2},
+          {140, F2},
+          {141, F8},
+          {141.5, key('R')}},
+         {lap(1, 60), lap(2, 0.3)},
+         {lap(1, 60)},
+         {},
+         {},
+         "  Redone: kart 1, 10:01:10.3"},
+        {"two crossings missed in an older lap: split in the three laps it holds",
+         {{10, F1},
+          {70, F1},
+          {130, F1},
+          {310, F1},
+          {370, F1},
+          {371, F8},
+          {371.5, key('S')},
+          {372, key('1')},
+          {372.5, UP},
+          {373, ENTER},
+          {373.5, ENTER}},
+         {lap(1, 60), lap(2, 60), lap(3, 60, '*'), lap(4, 60, '*'), lap(5, 60, '*'), lap(6, 60)},
+         {},
+         {}},
+        {"a lap chosen by its number, split in the count typed",
+         {{10, F1},
+          {70, F1},
+          {130, F1},
+          {310, F1},
+          {370, F1},
+          {371, F8},
+          {371.5, key('S')},
+          {372, key('1')},
+          {372.5, key('3')},
+          {373, ENTER},
+          {373.5, key('2')},
+          {374, ENTER}},
+         {lap(1, 60), lap(2, 60), lap(3, 90, '*'), lap(4, 90, '*'), lap(5, 60)},
+         {},
+         {}},
+        {"an old double press dropped, the presses after it kept",
+         {{10, F1},
+          {70, F1},
+          {100, F1},
+          {130, F1},
+          {190, F1},
+          {191, F8},
+          {191.5, key('D')},
+          {192, key('1')},
+          {192.5, UP},
+          {193, UP},
+          {193.5, ENTER}},
+         {lap(1, 60), lap(2, 60), lap(3, 60)},
+         {},
+         {}},
+        {"an older lap made not counting by its number",
+         {{10, F1},
+          {70, F1},
+          {130, F1},
+          {190, F1},
+          {191, F8},
+          {191.5, key('N')},
+          {192, key('1')},
+          {192.5, key('2')},
+          {193, ENTER}},
+         {lap(1, 60), lap(2, 60, 'x'), lap(3, 60)},
+         {},
+         {}},
+        {"Esc takes the choice back, and what was undone is still redone",
+         {{10, F1},
+          {70, F1},
+          {70.3, F1},
+          {71, F6},
+          {72, F8},
+          {72.5, key('S')},
+          {73, key('1')},
+          {73.5, ESC},
+          {74, F8},
+          {74.5, key('R')}},
+         {lap(1, 60), lap(2, 0.3)},
+         {},
+         {},
+         {},
+         "  Redone: kart 1, 10:01:10.3"},
+        {"the menu shuts by itself keeping the choice; a kart crossing meanwhile keeps the lap",
+         {{10, F1},
+          {70, F1},
+          {130, F1},
+          {131, F8},
+          {131.5, key('N')},
+          {132, key('1')},
+          {132.5, UP},
+          {133, F1},
+          {134, DOWN},
+          {134.5, UP},
+          {150, F2}},
+         {lap(1, 60, 'x'), lap(2, 60), lap(3, 3)},
          {},
          {}},
         {"the menu shuts by itself",
@@ -117,11 +283,26 @@ TEST(PracticeCorrections, EachMistakeCorrected) {
         EXPECT_EQ(lines(s.state, 1), c.kart1);
         EXPECT_EQ(lines(s.state, 2), c.kart2);
         EXPECT_EQ(lines(s.state, 3), c.kart3);
+        EXPECT_EQ(lines(s.state, 5), c.kart5);
+        // The laps add up to the latest crossing less the first.
+        for (int k = 1; k <= 5; ++k) {
+            const auto& crossings = s.state.record.karts[static_cast<std::size_t>(k)];
+            Hundredths sum{};
+            for (const LapStretch& l : lapsOf(crossings, 1)) sum += l.time;
+            if (!crossings.empty()) {
+                EXPECT_EQ(sum, crossings.back().at - crossings.front().at);
+            }
+        }
         // On the screen from row 5, each under its kart.
         for (std::size_t n = 0; n < c.kart1.size(); ++n)
             EXPECT_EQ(s.text(5 + static_cast<int>(n), 1, 13), c.kart1[n]);
-        // Row 24 has its labels back once the menu is gone.
-        EXPECT_EQ(s.text(24, 1, 16), "  ELAPSED TIME =");
+        EXPECT_EQ(s.text(24, 1, static_cast<int>(c.row24.size())), c.row24);
+        // The label line is back once the menu is gone.
+        if (c.row25.empty()) {
+            EXPECT_EQ(s.row(25), labelLineOf(s));
+        } else {
+            EXPECT_EQ(s.text(25, 1, static_cast<int>(c.row25.size())), c.row25);
+        }
     }
 }
 
@@ -139,17 +320,50 @@ TEST(PracticeCorrections, ACorrectionIsPublished) {
     EXPECT_EQ(listener.laps, std::vector<int>{1});
 }
 
-TEST(PracticeCorrections, TheMenuCoversRow24UpToTheLapsLeftAndTimingGoesOn) {
-    Scenario s{rel(0)};
-    s.press('9').at(rel(1)).press(F9).at(rel(10)).press(F1).at(rel(70)).press(F1);
-    s.at(rel(71)).press(F8).at(rel(72)).press(F2).at(rel(72.5)).wake();
-    s.run(runPracticeFormat);
-    EXPECT_EQ(s.text(24, 1, 70), fittedTo(fixMenuText(practiceTiming()), 70));
-    // The laps-remaining figure stays.
-    EXPECT_EQ(s.text(24, 71, 2), *lapsRemainingText(s.state.raceEndTime, rel(70), rel(10), 1));
-    EXPECT_EQ(s.state.timerStart[2], rel(72));
-    EXPECT_EQ(fixMenuText(practiceTiming()).size(), 70u);
-    EXPECT_EQ(fixMenuText(splitTiming(s.state)).size(), 70u);
+// On every screen the menu stands on the label line, its words in reverse video, while row 24
+// keeps its figures running and the kart keys keep timing (the race relabels its keys as karts
+// cross); Esc gives the labels back.
+TEST(Corrections, TheMenuStandsOnTheLabelLineAndTheFiguresRunOn) {
+    struct Screen {
+        const char* name;
+        std::function<void(Scenario&)> enter;
+        std::function<void(Context&)> run;
+        std::string menu;
+    };
+    const Screen screens[] = {
+        {"practice", [](Scenario& s) { s.press('9').at(rel(1)).press(F9); }, runPracticeFormat,
+         "1-5 last mark to kart  S split lap  N counts/not  D drop mark  F fix ?  R redo"},
+        {"race", [](Scenario& s) { s.at(rel(1)).press(F9); }, runRaceFormat,
+         "1-3 last mark to kart  S split lap  N counts/not  D drop mark  F fix ?  R redo"},
+        {"split", [](Scenario& s) { s.press('6').answer("3").press('9'); }, runSplitFormat,
+         "1-3 last mark to kart  I add point  N counts/not  D drop mark  F fix ?  R redo"},
+    };
+    for (const Screen& screen : screens) {
+        for (bool leave : {false, true}) {
+            SCOPED_TRACE(std::string(screen.name) + (leave ? " after Esc" : ""));
+            Scenario s{rel(0)};
+            screen.enter(s);
+            s.at(rel(10)).press(F1).at(rel(70)).press(F1).at(rel(71)).press(F8);
+            s.at(rel(72)).press(F2).at(rel(73.5)).press(F1);
+            if (leave) s.at(rel(74)).press(ESC);
+            s.at(rel(75.5)).wake();
+            s.run(screen.run);
+            // The figures of row 24 at 75.5 s (the session clock started at 1 s or at once).
+            const int elapsed = std::string(screen.name) == "split" ? 75 : 74;
+            EXPECT_EQ(s.text(24, 1, 22), "  ELAPSED TIME = " + statusTimeText(Seconds{elapsed}));
+            EXPECT_EQ(s.state.record.karts[2].back().at, rel(72));
+            EXPECT_EQ(s.state.record.karts[1].back().at, rel(73.5));
+            if (leave) {
+                EXPECT_EQ(s.row(25), labelLineOf(s));
+                continue;
+            }
+            EXPECT_LE(screen.menu.size(), 80u);
+            EXPECT_EQ(s.row(25), screen.menu + std::string(80 - screen.menu.size(), ' '));
+            EXPECT_FALSE(s.reverseAt(25, 1));   // the key
+            EXPECT_TRUE(s.reverseAt(25, 5));    // its words
+            EXPECT_FALSE(s.reverseAt(25, 22));  // the blanks between choices
+        }
+    }
 }
 
 // A suspect lap is marked on the screen only (never in the stored line), and the mark goes
@@ -196,16 +410,6 @@ TEST(SplitCorrections, AMissedTimingPointInsertedPutsLaterIntervalsBack) {
              {167, F8},
              {167.5, key('R')}});
     s.run(runSplitFormat);
-    auto interval = [](int lapNo, int i, double t, char mark = ' ') {
-        std::string line = splitIntervalLine(lapNo, i, timeText(secs(t), 1));
-        markLine(line, mark);
-        return line;
-    };
-    auto lapLine = [](int lapNo, double t, char mark = ' ') {
-        std::string line = splitLapLine(lapNo, timeText(secs(t), 1));
-        markLine(line, mark);
-        return line;
-    };
     EXPECT_EQ(lines(s.state, 1),
               (std::vector<std::string>{interval(1, 1, 20), interval(1, 2, 20), interval(1, 3, 20),
                                         lapLine(1, 60), interval(2, 1, 20), interval(2, 2, 20, '*'),
@@ -214,6 +418,49 @@ TEST(SplitCorrections, AMissedTimingPointInsertedPutsLaterIntervalsBack) {
     EXPECT_EQ(s.state.timerStart[2], rel(126.5));
     EXPECT_EQ(s.state.lapCount[1], 3);
     EXPECT_EQ(s.text(5 + 7, 1, 17), lapLine(2, 60, '*'));
+}
+
+// On the split screen a lap chosen by its number gets its missed point in its longest
+// interval; a double press in an older interval is dropped with the points after it kept.
+TEST(SplitCorrections, AChosenLapGetsItsPointAndAnOlderDoublePressGoes) {
+    struct Case {
+        const char* what;
+        std::vector<double> marks;
+        std::vector<Step> keys;
+        std::vector<std::string> kart1;
+    };
+    const Case cases[] = {
+        {"the point missed at 105 s put into lap 2, typed",
+         {5, 25, 45, 65, 85, 125, 145, 165, 185, 205},
+         {{206, F8}, {206.5, key('I')}, {207, key('1')}, {207.5, key('2')}, {208, ENTER}},
+         {interval(1, 1, 20), interval(1, 2, 20), interval(1, 3, 20), lapLine(1, 60),
+          interval(2, 1, 20), interval(2, 2, 20, '*'), interval(2, 3, 20, '*'), lapLine(2, 60, '*'),
+          interval(3, 1, 20), interval(3, 2, 20), interval(3, 3, 20), lapLine(3, 60),
+          interval(4, 1, 20)}},
+        {"the second press at 45.2 s dropped, two points back",
+         {5, 25, 45, 45.2, 65, 85, 105, 125},
+         {{126, F8},
+          {126.5, key('d')},
+          {127, key('1')},
+          {127.5, UP},
+          {128, UP},
+          {128.5, UP},
+          {129, UP},
+          {129.5, ENTER}},
+         {interval(1, 1, 20), interval(1, 2, 20), interval(1, 3, 20), lapLine(1, 60),
+          interval(2, 1, 20), interval(2, 2, 20), interval(2, 3, 20), lapLine(2, 60)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scenario s{rel(0)};
+        s.press('6').answer("3").press('9');
+        std::vector<Step> steps;
+        for (double m : c.marks) steps.push_back({m, F1});
+        steps.insert(steps.end(), c.keys.begin(), c.keys.end());
+        play(s, steps);
+        s.run(runSplitFormat);
+        EXPECT_EQ(lines(s.state, 1), c.kart1);
+    }
 }
 
 // Random presses and corrections on each screen: it never fails, what its keys made of the
@@ -242,7 +489,9 @@ TEST(Corrections, RandomPressesAndCorrectionsOnEveryScreen) {
             Scenario s{rel(0)};
             f.enter(s);
             double t = 2;
-            const char menuKeys[] = {'1', '2', '3', '4', '5', 'S', 'I', 'N', 'F', 'R', 'x'};
+            const KeyText menuKeys[] = {key('1'), key('2'), key('3'), key('4'), key('5'), key('S'),
+                                        key('I'), key('N'), key('D'), key('F'), key('R'), key('x'),
+                                        key('0'), key('9'), UP,       DOWN,     ENTER};
             for (int step = 0; step < 150; ++step) {
                 t += static_cast<double>(rng() % 3000) / 100.0 + 0.01;
                 const int what = static_cast<int>(rng() % 20);
@@ -254,7 +503,7 @@ TEST(Corrections, RandomPressesAndCorrectionsOnEveryScreen) {
                 } else if (what < 16) {
                     s.press(F8);
                 } else if (what < 19) {
-                    s.press(key(menuKeys[rng() % sizeof menuKeys]));
+                    s.press(menuKeys[rng() % std::size(menuKeys)]);
                 } else {
                     s.press(ESC);
                 }

@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 
 // The keys at which the two screens are compared: as they stand when the key comes, the
 // first time it comes. The blank answers the failed save's message; Escape asks for the quit
-// at the end of practice.
-const KeyText kCheckpoints[] = {" ", ESC};
+// at the end of practice; F6 comes after a lap of practice was split on the correction menu.
+const KeyText kCheckpoints[] = {" ", ESC, F6};
 
 // The operator's terminal: the scripted one, keeping the page shown at each checkpoint.
 struct Recording : Terminal {
@@ -139,8 +139,12 @@ TEST(Follow, TheFollowerShowsTheOperatorsScreenAndFollowsOnIntoTheNextSession) {
     }
     s.at(t + 400_h).press(F10).at(t + 410_h).press('8').answer("missing/race.txt");
     s.at(t + 500_h).press(' ').press('2').press('1').answer("Blue 12").press('9');
-    s.at(t + 600_h).press(F9).at(t + 6600_h).press(F1).at(t + 7000_h).press(F10);
-    s.at(t + 7100_h).press(ESC).answer("y");
+    s.at(t + 600_h).press(F9);
+    // Three laps of a minute, then one of three minutes split with S into the three it holds.
+    for (Hundredths mark : {6600_h, 12600_h, 18600_h, 24600_h, 42600_h}) s.at(t + mark).press(F1);
+    s.at(t + 42700_h).press(F8).at(t + 42750_h).press('S').at(t + 42800_h).press('1');
+    s.at(t + 43000_h).press(F6);
+    s.at(t + 43500_h).press(F10).at(t + 43600_h).press(ESC).answer("y");
     s.run([&](Context&) { runJournaledProgram(ctx, programActions(), operatorFolder, nullptr); });
     ASSERT_TRUE(shown.at[0] && shown.at[1]);
     EXPECT_NE(shown.at[0]->rowText(11).find("Not saved"), std::string::npos)
@@ -192,6 +196,14 @@ TEST(Follow, TheFollowerShowsTheOperatorsScreenAndFollowsOnIntoTheNextSession) {
     for (std::size_t i = 0; i < std::size(kCheckpoints); ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(host.at[i]);
+        if (kCheckpoints[i] == F6) {
+            // On the timing screen the operator's clock runs on while the follower's stands at
+            // the last key: the laps are compared.
+            for (int row = 5; row <= 8; ++row)
+                EXPECT_EQ(host.at[i]->rowText(row), shown.at[i]->rowText(row)) << "row " << row;
+            EXPECT_EQ(shown.at[i]->rowText(8).substr(0, 13), "  4   1:00.0*");
+            continue;
+        }
         for (int row = 1; row <= kRows; ++row)
             EXPECT_EQ(host.at[i]->rowText(row), shown.at[i]->rowText(row)) << "row " << row;
         EXPECT_EQ(*host.at[i], *shown.at[i]);  // the attributes and the cursor too

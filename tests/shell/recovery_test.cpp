@@ -208,6 +208,26 @@ Hundredths scriptCorrectedSplit(Scenario& s) {
     return t + secs(181.6);
 }
 
+// Corrections of older laps chosen on the menu: two crossings missed in lap 2, split in the
+// three laps it holds; a double press in lap 5 dropped while kart 2 crosses; lap 1 typed and
+// made not counting; a choice taken back with Esc.
+Hundredths scriptChosenLapsPractice(Scenario& s) {
+    s.at(secs(50000)).press('2').press('1').answer("Blue").press('9');
+    s.at(secs(50009.5)).press(F9);
+    const Hundredths t = secs(50010.5);
+    auto at = [&](double after, const KeyText& k) { s.at(t + secs(after)).press(k); };
+    const KeyText up = keys::extended(keys::kScanUp);
+    for (double m : {0.0, 60.1, 240.4, 300.5, 330.0, 360.6}) at(m, F1);
+    at(361, F8), at(361.5, KeyText("S")), at(362, KeyText("1")), at(362.5, up), at(363, up);
+    at(363.5, up), at(364, ENTER), at(364.5, ENTER);
+    at(365, F8), at(365.5, KeyText("D")), at(366, KeyText("1")), at(366.5, up), at(367, F2);
+    at(367.5, ENTER);
+    at(368, F8), at(368.5, KeyText("S")), at(369, KeyText("1")), at(369.5, ESC);
+    at(370, F8), at(370.5, KeyText("N")), at(371, KeyText("1")), at(371.5, KeyText("1"));
+    at(372, ENTER), at(420.7, F1);
+    return t + secs(421);
+}
+
 TEST(Recovery, CorrectionsComeBackWithTheSessionAndInItsReportAndCsv) {
     struct Case {
         FormatCase format;
@@ -228,6 +248,12 @@ TEST(Recovery, CorrectionsComeBackWithTheSessionAndInItsReportAndCsv) {
               "      Fast laptime =  0:59.1",
           "      Slow laptime =  0:59.1", "   Average laptime =  0:59.1"},
          {"practice,1,Blue,3,95.00,", ",not counting\r\n"}},
+        {{"practice", scriptChosenLapsPractice},
+         {"  1   1:00.1x", "  2   1:00.1*", "  3   1:00.1*", "  4   1:00.1*", "  5   1:00.1 ",
+          "  6   1:00.1 ", "  7   1:00.1 ", legend,
+          "  Total track time =  7:00       Completed laps =  7 \r\n"},
+         {"practice,1,Blue,1,60.10,", ",not counting\r\n", "practice,1,Blue,3,60.10,",
+          ",estimated\r\n"}},
         {{"split", scriptCorrectedSplit},
          {"  2   2   0:20.1*", "  2   3   0:20.1*", "  2       1:00.5*", legend},
          {"split,1,Ann,2,60.51,", "20.17,20.17,20.17,estimated\r\n"}},
@@ -255,6 +281,57 @@ TEST(Recovery, CorrectionsComeBackWithTheSessionAndInItsReportAndCsv) {
         for (const std::string& piece : c.inCsv)
             EXPECT_NE(csv.find(piece), std::string::npos) << piece << "\n" << csv;
     }
+}
+
+// A lap of three medians split with S and the kart's digit: in three now, as the screen showed
+// it; a journal without its keyset line (one written before the count was proposed) still
+// reads as it did then, the lap in two halves.
+Hundredths scriptSplitInThree(Scenario& s) {
+    s.at(secs(50000)).press('2').press('1').answer("Blue").press('9');
+    s.at(secs(50009.5)).press(F9);
+    const Hundredths t = secs(50010.5);
+    auto at = [&](double after, const KeyText& k) { s.at(t + secs(after)).press(k); };
+    for (double m : {0.0, 60.1, 120.2, 180.3, 360.6}) at(m, F1);
+    at(361, F8), at(361.5, KeyText("S")), at(362, KeyText("1")), at(420.7, F1);
+    return t + secs(421);
+}
+
+TEST(Recovery, AJournalReadsItsCorrectionKeysAsTheVersionThatWroteIt) {
+    const FormatCase format{"practice", scriptSplitInThree};
+    const std::string expected = uninterruptedReport(format);
+    for (const char* lap : {"  4   1:00.1*", "  5   1:00.1*", "  6   1:00.1*", "  7   1:00.1 "})
+        EXPECT_NE(expected.find(lap), std::string::npos) << lap << "\n" << expected;
+    StateDir dir;
+    lostRun(dir, format);
+    const SessionInfo lost = dir.sessions()[0];
+    const std::string journal = dir.journal(lost.id);
+    const std::size_t keyset = journal.find("\nkeyset 2");
+    ASSERT_NE(keyset, std::string::npos) << journal;
+    // Once, just before the first F8.
+    EXPECT_LT(keyset, journal.find(" F8"));
+    EXPECT_EQ(journal.find("keyset", keyset + 2), std::string::npos);
+    TempFolder out;
+    EXPECT_EQ(reportSession(dir.folder, lost.id, out / "now.txt").exitStatus, 0);
+    EXPECT_EQ(readFile(out / "now.txt"), expected);
+
+    // The same journal as the first version wrote it: its lines without their checksums, and
+    // no keyset line.
+    const std::string path = *JournalStore(dir.folder.path).pathOfId(lost.id);
+    const JournalRead read = parseJournal(readFile(path));
+    ASSERT_TRUE(read.journal) << read.error;
+    const ParsedJournal& parsed = *read.journal;
+    JournalHeader header = parsed.header;
+    header.version = 1;
+    std::string older = formatHeader(header);
+    for (const JournalEvent& e : parsed.events) {
+        if (e.kind != EventKind::Keyset) older += *formatEvent(e, 1) + "\n";
+    }
+    writeFile(path, older);
+    const CommandLine done = reportSession(dir.folder, lost.id, out / "then.txt");
+    EXPECT_EQ(done.exitStatus, 0) << done.text << older;
+    const std::string then = readFile(out / "then.txt");
+    for (const char* lap : {"  4   1:30.1*", "  5   1:30.1*", "  6   1:00.1 "})
+        EXPECT_NE(then.find(lap), std::string::npos) << lap << "\n" << then;
 }
 
 TEST(Recovery, TheQuestionNamesTheFormatStartAndLapsAndTakesOnlyYOrN) {
@@ -953,23 +1030,36 @@ TEST(Recovery, JournalsThatCannotBeReadAreEachNamedWithTheirReason) {
     fs::create_directory(dir.folder.path + "/2026-12-20_11-00-00.tvj");
     struct Case {
         std::string id, reason;
+        std::vector<std::string> rows{};  // its rows on the screen, where one does not hold it
     };
     std::vector<Case> cases;  // newest first
     if (::geteuid() != 0) {   // permission bits do not stop root
         const std::string locked = dir.folder.path + "/2026-12-20_12-00-00.tvj";
         writeFile(locked, "torvanex-journal 1\n");
         ::chmod(locked.c_str(), 0);
-        cases.push_back({"2026-12-20_12-00-00", "cannot open the journal: Permission denied"});
+        cases.push_back(
+            {"2026-12-20_12-00-00",
+             "cannot open the journal: Permission denied",
+             {"  Journal 2026-12-20_12-00-00 left alone: cannot open the journal: Permission",
+              "  denied"}});
     }
     cases.push_back({"2026-12-20_11-00-00", "it is a folder, not a journal"});
     cases.push_back({"2026-12-20_10-00-00", "it is a symbolic link, not a journal"});
     JournaledRun run{secs(36000)};
     run.go(dir.folder);
     const std::string listing = listSessions(dir.folder).text;
-    int row = cases.size() <= 2 ? 8 : 10 - static_cast<int>(cases.size());
+    std::vector<std::string> rows;
+    for (const Case& c : cases) {
+        if (c.rows.empty()) {
+            rows.push_back("  Journal " + c.id + " left alone: " + c.reason);
+        } else {
+            rows.insert(rows.end(), c.rows.begin(), c.rows.end());
+        }
+    }
+    int row = rows.size() <= 2 ? 8 : 10 - static_cast<int>(rows.size());
+    for (const std::string& text : rows) EXPECT_EQ(run.row(row++), fittedTo(text, 80));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        EXPECT_EQ(run.row(row++), fittedTo("  Journal " + c.id + " left alone: " + c.reason, 80));
         EXPECT_NE(listing.find(c.id + "  ?         2026-12-20 " + c.id.substr(11, 2) +
                                ":00:00          ?  [cannot be read: " + c.reason + "]\n"),
                   std::string::npos)

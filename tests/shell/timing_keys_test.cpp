@@ -236,7 +236,7 @@ struct TimedNotices : SessionEvents {
 };
 
 // Every notice stays in view for five seconds, one after the other, on every timing screen;
-// a correction menu that covers one shows it again for its whole time once it is gone.
+// the correction menu, on the label line, leaves them in view.
 TEST(TimingScreens, EachNoticeStaysInViewForFiveSeconds) {
     const std::string labels = "  ELAPSED TIME =";
     struct Case {
@@ -253,13 +253,13 @@ TEST(TimingScreens, EachNoticeStaysInViewForFiveSeconds) {
           {20.5, "  Notice two"},
           {24.9, "  Notice two"},
           {25.5, labels}}},
-        {"a correction menu over the first",
+        {"a correction menu meanwhile",
          {{16, F8}, {17, ESC}},
-         {{16.5, "  Mark was kart"},
+         {{16.5, "  Notice one"},
           {17.5, "  Notice one"},
-          {21.9, "  Notice one"},
-          {22.5, "  Notice two"},
-          {27.5, labels}}},
+          {19.9, "  Notice one"},
+          {20.5, "  Notice two"},
+          {25.5, labels}}},
     };
     for (const Format* f : {&kRace, &kPractice, &kSplit}) {
         for (const Case& c : cases) {

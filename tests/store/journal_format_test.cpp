@@ -125,6 +125,7 @@ TEST(JournalLines, EachEventLineReadsAsItsEvent) {
         {"next 2026-12-23_15-00-00-2", JournalEvent::of(EventKind::Next, "2026-12-23_15-00-00-2")},
         {"end", JournalEvent::of(EventKind::End)},
         {"closed", JournalEvent::of(EventKind::Closed)},
+        {"keyset 2", JournalEvent::of(EventKind::Keyset, "2")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -187,6 +188,13 @@ TEST(JournalLines, AMalformedOrUnknownLineEndsTheValidBeginning) {
                              "next 2026-12-23_24-00-00",
                              "end now",
                              "resume 1",
+                             "keyset",
+                             "keyset 0",
+                             "keyset 02",
+                             "keyset two",
+                             "keyset \"2\"",
+                             "keyset 2 3",
+                             "keyset 1000",
                              "lap 5221500 F1",
                              "",
                              "key 5221500 F1\r",

@@ -50,7 +50,7 @@ json lapsJson(const SessionKart& kart, std::size_t fromLap) {
         if (lap.split) row["split"] = lap.split->count();
         if (!lap.intervals.empty()) {
             json intervals = json::array();
-            for (const LapInterval& i : lap.intervals) intervals.push_back(i.time.count());
+            for (const LapInterval& part : lap.intervals) intervals.push_back(part.time.count());
             row["intervals"] = intervals;
         }
         laps.push_back(std::move(row));

@@ -186,7 +186,8 @@ bool GrowingReplay::update() {
         feed_ = std::make_unique<Feed>(tail_.header()->origin, tail_.header()->start);
         driver_ = std::make_unique<Driver>(*tail_.header(), program_.startUp, *feed_);
         thread_ = std::thread([this] {
-            driver_->run(program_.menuLoop);
+            // The driver keeps how its run ended (status()), where the replay reads it.
+            (void)driver_->run(program_.menuLoop);
             feed_->ended();
         });
     }

@@ -31,8 +31,7 @@ inline ServeChild startServeChild(const std::string& folder, const ServerLimits&
         options.folder = folder;
         options.listen = "127.0.0.1:0";
         options.limits = limits;
-        std::_Exit(runServe(
-            options, [](const ParsedJournal& j) { return replayJournal(j, programActions()); }));
+        std::_Exit(runServe(options, replayProgram(programActions())));
     }
     ::close(out[1]);
     std::string line;  // the address it prints first

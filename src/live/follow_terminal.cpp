@@ -24,6 +24,9 @@ CalendarDate FollowTerminal::startDate() {
 
 void FollowTerminal::readJournal() {
     watch_.drain();
+    // A folder removed is watched for from above, and again once it is back, so the journal
+    // written anew in it is read on.
+    if (!watch_.watching()) watch_.retry();
     tail_.readMore();
     // A writer that closed its file: a journal that ends unfinished with no instance holding
     // it any more was lost with its run.
@@ -57,24 +60,11 @@ void FollowTerminal::waitOnHost(Hundredths until) {
 }
 
 bool FollowTerminal::settleFront() {
-    auto& events = tail_.events();
-    while (!events.empty()) {
-        const JournalEvent& e = events.front();
-        switch (e.kind) {
-            case EventKind::Key: return true;
-            case EventKind::SaveOk: saves_.push_back({true, {}, e.text}); break;
-            case EventKind::SaveFailed: saves_.push_back({false, e.text, {}}); break;
-            case EventKind::Note: break;
-            case EventKind::Keyset: keyset_ = std::stoi(e.text); break;
-            case EventKind::Resume: segmentEnded_ = true; return true;
-            default:
-                if (e.finishes()) {
-                    finish_ = e;
-                    return true;
-                }
-                break;  // nothing the replay acts on
-        }
-        events.pop_front();
+    switch (tvx::settleFront(tail_.events(), saves_, keyset_)) {
+        case EventFront::Empty: return false;
+        case EventFront::Key: return true;
+        case EventFront::Resume: segmentEnded_ = true; return true;
+        case EventFront::Finish: finish_ = tail_.events().front(); return true;
     }
     return false;
 }

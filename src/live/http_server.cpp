@@ -25,11 +25,11 @@ using Clock = std::chrono::steady_clock;
 struct HttpServer::Stream {
     HttpServer* server = nullptr;
     MHD_Connection* connection = nullptr;
-    unsigned long long number = 0;  // its connection's
-    std::string address;            // its client's
-    bool closing = false;           // its client has gone: end it
-    unsigned long long sent = 0;    // the event last sent
-    bool hasSent = false;
+    unsigned long long number = 0;           // its connection's
+    std::string address;                     // its client's
+    bool closing = false;                    // its client has gone: end it
+    std::optional<unsigned long long> sent;  // the event last sent (or the client had)
+    bool opened = false;                     // its first frames have been sent
     bool suspended = false;
     bool keepAliveDue = false;
     std::string pending;  // text not yet handed to the library
@@ -50,11 +50,15 @@ constexpr std::string_view kApiSessions = "/api/sessions";
 constexpr std::string_view kSessionsPrefix = "/api/sessions/";
 
 MHD_Result answer(MHD_Connection* connection, unsigned status, std::string_view type,
-                  std::string_view body, bool persistent = false, unsigned retryAfter = 0) {
+                  std::string_view body, bool persistent = false, unsigned retryAfter = 0,
+                  const std::string& encoding = {}) {
     MHD_Response* response = MHD_create_response_from_buffer(
         body.size(), const_cast<char*>(body.data()),
         persistent ? MHD_RESPMEM_PERSISTENT : MHD_RESPMEM_MUST_COPY);
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, std::string(type).c_str());
+    if (!encoding.empty())
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_ENCODING, encoding.c_str());
+    MHD_add_response_header(response, MHD_HTTP_HEADER_VARY, "Accept-Encoding");
     MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
     MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
     // The page's own script, style and API only: nothing from elsewhere.
@@ -86,10 +90,39 @@ MHD_Result json(MHD_Connection* connection, const std::string& body) {
     return answer(connection, MHD_HTTP_OK, "application/json", body);
 }
 
-// The event last received, as the browser sends it on reconnecting; nothing when absent or
-// not a number.
+MHD_Result json(MHD_Connection* connection, const Body& body) {
+    return answer(connection, MHD_HTTP_OK, "application/json", body.bytes, false, 0, body.encoding);
+}
+
+// Whether the client takes a gzip body: "gzip" among its Accept-Encoding, not with q=0.
+bool acceptsGzip(MHD_Connection* connection) {
+    const char* text =
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT_ENCODING);
+    if (!text) return false;
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        std::string_view item = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        const std::size_t semicolon = item.find(';');
+        std::string_view coding = item.substr(0, semicolon);
+        while (!coding.empty() && coding.front() == ' ') coding.remove_prefix(1);
+        while (!coding.empty() && coding.back() == ' ') coding.remove_suffix(1);
+        if (coding != "gzip") continue;
+        if (semicolon == std::string_view::npos) return true;
+        std::string_view q = item.substr(semicolon + 1);
+        while (!q.empty() && q.front() == ' ') q.remove_prefix(1);
+        return !(q.starts_with("q=0") && q.find_first_not_of("q=0.") == std::string_view::npos);
+    }
+    return false;
+}
+
+// The event last received, as the browser sends it on reconnecting, or else as the page
+// names it in `since` (the event of the session it loaded); nothing when absent or not a
+// number.
 std::optional<unsigned long long> lastEventId(MHD_Connection* connection) {
     const char* text = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Last-Event-ID");
+    if (!text) text = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "since");
     if (!text) return std::nullopt;
     const std::string_view word(text);
     unsigned long long id = 0;
@@ -108,13 +141,15 @@ ssize_t readStream(void* cls, std::uint64_t, char* buffer, std::size_t max) {
         stream->pending.clear();
         stream->offset = 0;
         std::shared_ptr<const Published> now = server.feed().current();
-        if (now && (!stream->hasSent || now->event != stream->sent)) {
-            // A client that missed events (or reconnects with an older or unknown number)
-            // gets the session as it stands: each event holds all of it.
-            stream->pending = now->eventText;
+        if (now && (!stream->opened || now->event != stream->sent)) {
+            // What the client has not had: the events it missed, or the session whole.
+            stream->pending = server.feed().framesAfter(*now, stream->sent);
+            // On opening, the clock as it reads now, for the figures the page counts on.
+            if (!stream->opened) stream->pending += server.feed().clockFrame(*now);
             stream->sent = now->event;
-            stream->hasSent = true;
-        } else if (stream->keepAliveDue) {
+            stream->opened = true;
+        }
+        if (stream->pending.empty() && stream->keepAliveDue) {
             stream->pending = ":\n\n";
         }
         stream->keepAliveDue = false;
@@ -140,10 +175,7 @@ MHD_Result openStream(HttpServer& server, MHD_Connection* connection) {
     auto* stream = new HttpServer::Stream;
     stream->server = &server;
     stream->connection = connection;
-    if (auto id = lastEventId(connection)) {
-        stream->sent = *id;
-        stream->hasSent = true;
-    }
+    stream->sent = lastEventId(connection);
     if (!server.admitStream(stream, connection)) {
         delete stream;
         return streamsFull(server, connection);
@@ -173,7 +205,8 @@ MHD_Result route(HttpServer& server, MHD_Connection* connection, std::string_vie
     std::shared_ptr<const Published> now = server.feed().current();
     if (!now) return problem(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "not ready");
     if (url == kApiSessions) return json(connection, now->sessions);
-    if (url == "/api/live") return json(connection, liveBody(*now).value_or("null"));
+    if (url == "/api/live")
+        return json(connection, server.feed().liveBody(*now, acceptsGzip(connection)));
     if (url == "/api/live/events") {
         // HEAD says whether a stream would be taken now, and when to try again if not.
         if (head) {
@@ -184,7 +217,8 @@ MHD_Result route(HttpServer& server, MHD_Connection* connection, std::string_vie
     }
     if (url.starts_with(kSessionsPrefix)) {
         // An id is only ever looked up in the listing.
-        if (auto body = sessionBody(*now, std::string(url.substr(kSessionsPrefix.size()))))
+        if (auto body = server.feed().sessionBody(
+                *now, std::string(url.substr(kSessionsPrefix.size())), acceptsGzip(connection)))
             return json(connection, *body);
         return problem(connection, MHD_HTTP_NOT_FOUND, "no such session");
     }

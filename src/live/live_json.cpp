@@ -8,6 +8,7 @@
 #include <ctime>
 #include <numeric>
 
+#include "core/clock_frame.h"
 #include "core/time_text.h"
 #include "race/stint_panel.h"
 #include "session/corrections.h"
@@ -38,9 +39,10 @@ std::string lapText(Hundredths h) {
     return first == std::string::npos ? text : text.substr(first);
 }
 
-json kartJson(const SessionKart& kart) {
+json lapsJson(const SessionKart& kart, std::size_t fromLap) {
     json laps = json::array();
-    for (const SessionLap& lap : kart.laps) {
+    for (std::size_t i = fromLap; i < kart.laps.size(); ++i) {
+        const SessionLap& lap = kart.laps[i];
         json row = {{"lap", lap.lap},
                     {"time", lap.time.count()},
                     {"text", lapText(lap.time)},
@@ -49,13 +51,17 @@ json kartJson(const SessionKart& kart) {
         if (lap.split) row["split"] = lap.split->count();
         if (!lap.intervals.empty()) {
             json intervals = json::array();
-            for (const LapInterval& i : lap.intervals) intervals.push_back(i.time.count());
+            for (const LapInterval& part : lap.intervals) intervals.push_back(part.time.count());
             row["intervals"] = intervals;
         }
         laps.push_back(std::move(row));
     }
-    json k = {
-        {"kart", kart.number}, {"name", kart.name}, {"laps", laps}, {"count", kart.laps.size()}};
+    return laps;
+}
+
+// A kart's own figures: all of its JSON but the laps.
+json kartFigures(const SessionKart& kart) {
+    json k = {{"kart", kart.number}, {"name", kart.name}, {"count", kart.laps.size()}};
     k["role"] = kart.role.empty() ? json(nullptr) : json(std::string(kart.role));
     k["last"] = k["best"] = k["bestLap"] = k["average"] = nullptr;
     if (kart.laps.empty()) return k;
@@ -138,9 +144,8 @@ json optionalReading(const std::optional<Hundredths>& h) {
     return h ? json(h->count()) : json(nullptr);
 }
 
-}  // namespace
-
-json ownKartJson(const LiveSession& s) {
+// The own kart's JSON with its stint figures at reading `at`.
+json ownKartAt(const LiveSession& s, Hundredths at) {
     if (s.ownKart == 0) return nullptr;
     json own = {
         {"kart", s.ownKart},
@@ -154,8 +159,6 @@ json ownKartJson(const LiveSession& s) {
     const TeamRules& r = s.teamRules;
     own["rules"] = teamRulesJson(r);
     if (!s.clockStarted) return own;
-    // The figures at the journal's latest reading; a page runs the clocks on from there.
-    const Hundredths at = s.lastReading;
     const Hundredths raceEnd = s.length != Hundredths{} ? s.end : Hundredths{};
     const StintStatus st = stintStatus(r, s.greenFlag, raceEnd, s.stops, at);
     const std::vector<Stint> stints = stintsOf(r, s.greenFlag, s.stops, at);
@@ -197,6 +200,11 @@ json ownKartJson(const LiveSession& s) {
     return own;
 }
 
+}  // namespace
+
+// The figures at the journal's latest reading; a page runs the clocks on from there.
+json ownKartJson(const LiveSession& s) { return ownKartAt(s, s.lastReading); }
+
 json listingJson(const LiveListing& l) {
     json j = {
         {"id", l.id}, {"format", l.format}, {"started", startedText(l)}, {"state", stateWord(l)}};
@@ -204,7 +212,7 @@ json listingJson(const LiveListing& l) {
     return j;
 }
 
-json sessionJson(const LiveSession& s, Hundredths now) {
+json sessionFields(const LiveSession& s) {
     json j = listingJson(s.listing);
     j["formatWord"] = s.formatWord;
     char origin[16];
@@ -214,10 +222,8 @@ json sessionJson(const LiveSession& s, Hundredths now) {
     // The session clock runs while the timing program holds the session: the elapsed time
     // goes on from the green flag, as on its status line.
     const bool running = s.clockStarted && s.listing.inUse && !s.listing.finished;
-    json clock = {{"now", now.count()},
-                  {"start", s.start.count()},
-                  {"last", s.lastReading.count()},
-                  {"running", running}};
+    json clock = {
+        {"start", s.start.count()}, {"last", s.lastReading.count()}, {"running", running}};
     clock["greenFlag"] = s.clockStarted ? json(s.greenFlag.count()) : json(nullptr);
     clock["length"] = s.length != Hundredths{} ? json(s.length.count()) : json(nullptr);
     clock["end"] = s.clockStarted && s.length != Hundredths{} ? json(s.end.count()) : json(nullptr);
@@ -225,30 +231,94 @@ json sessionJson(const LiveSession& s, Hundredths now) {
     j["lapsRemaining"] = s.lapsRemaining ? json(*s.lapsRemaining) : json(nullptr);
     j["intervalsPerLap"] = s.intervalsPerLap;
     j["ownKart"] = ownKartJson(s);
-    json karts = json::array();
-    for (const SessionKart& kart : s.karts) karts.push_back(kartJson(kart));
-    j["karts"] = karts;
     j["tornTail"] = s.tornTail;
     if (!s.problem.empty()) j["problem"] = s.problem;
     return j;
 }
 
-Hundredths readingNow(int originYear, int originMonth, int originDay) {
-    // A journal that could not be read has no date: its clock stands at 0.
-    if (originYear < 1970 || originYear > 9999 || originMonth < 1 || originMonth > 12 ||
-        originDay < 1 || originDay > 31)
-        return Hundredths{};
-    std::tm midnight{};
-    midnight.tm_year = originYear - 1900;
-    midnight.tm_mon = originMonth - 1;
-    midnight.tm_mday = originDay;
-    midnight.tm_isdst = -1;
-    const std::time_t start = std::mktime(&midnight);
-    if (start == static_cast<std::time_t>(-1)) return Hundredths{};
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return Hundredths{(static_cast<std::int64_t>(now.tv_sec) - start) * 100 +
-                      now.tv_nsec / 10'000'000};
+json kartJson(const LiveSession& s, std::size_t index, std::size_t fromLap) {
+    const SessionKart& kart = s.karts.at(index);
+    json k = kartFigures(kart);
+    k["laps"] = lapsJson(kart, fromLap);
+    return k;
+}
+
+json sessionJson(const LiveSession& s) {
+    json j = sessionFields(s);
+    json karts = json::array();
+    for (std::size_t i = 0; i < s.karts.size(); ++i) karts.push_back(kartJson(s, i));
+    j["karts"] = karts;
+    return j;
+}
+
+std::optional<json> sessionChange(const LiveSession& before, const LiveSession& after) {
+    if (before.karts.size() != after.karts.size()) return std::nullopt;
+    json karts = json::array();
+    for (std::size_t i = 0; i < after.karts.size(); ++i) {
+        const SessionKart &was = before.karts[i], &is = after.karts[i];
+        if (was.number != is.number) return std::nullopt;
+        // The first lap that differs: a new lap is the one past the end, a correction may
+        // reach further back.
+        const std::size_t common = std::min(was.laps.size(), is.laps.size());
+        std::size_t from = 0;
+        while (from < common && was.laps[from] == is.laps[from]) ++from;
+        if (from == was.laps.size() && from == is.laps.size() && was.name == is.name &&
+            was.role == is.role)
+            continue;
+        json k = kartJson(after, i, from);
+        k["from"] = from;
+        karts.push_back(std::move(k));
+    }
+    json fields = sessionFields(after);
+    if (karts.empty() && fields == sessionFields(before)) return std::nullopt;
+    // The own kart's stints and drivers, together, only when a stop, a correction or the rules
+    // changed them: otherwise those sent before, run on to this reading, read the same (and the
+    // kart is where it was, on the track or in the pits, so a client runs them on alike).
+    json& own = fields["ownKart"];
+    if (own.is_object() && before.ownKart == after.ownKart) {
+        const json ranOn = ownKartAt(before, after.lastReading);
+        if (ranOn["stints"] == own["stints"] && ranOn["drivers"] == own["drivers"]) {
+            own.erase("stints");
+            own.erase("drivers");
+        }
+    }
+    return json{{"status", std::move(fields)}, {"karts", std::move(karts)}};
+}
+
+namespace {
+
+// The host's clock as a terminal, for the clock frame: its readings and nothing else.
+class ClockOnly : public Terminal {
+public:
+    explicit ClockOnly(const HostClock& host) : host_(host) {}
+    Hundredths clock() override { return host_.hundredths(); }
+    CalendarDate startDate() override { return host_.startDate(); }
+    std::optional<KeyText> waitKey(Hundredths) override { return std::nullopt; }
+    void show(const Page&) override {}
+
+private:
+    const HostClock& host_;
+};
+
+}  // namespace
+
+Hundredths LiveClock::now(CalendarDate origin, Hundredths lastReading,
+                          std::int64_t writtenMicros) const {
+    ClockOnly host(host_);
+    ClockFrame frame(host);
+    if (!frame.rebase(origin)) return Hundredths{};
+    const Hundredths here = frame.clock();
+    if (writtenMicros <= 0) return here;
+    const timespec wall = wall_();
+    const std::int64_t wallMicros =
+        static_cast<std::int64_t>(wall.tv_sec) * 1'000'000 + wall.tv_nsec / 1000;
+    // This clock's reading when the journal was written, against the reading it holds.
+    const Hundredths then = here - Hundredths{(wallMicros - writtenMicros) / 10'000};
+    constexpr std::int64_t kQuarterHour = 90'000;
+    const std::int64_t apart = (lastReading - then).count();
+    const std::int64_t quarters =
+        (apart + (apart < 0 ? -kQuarterHour / 2 : kQuarterHour / 2)) / kQuarterHour;
+    return here + Hundredths{quarters * kQuarterHour};
 }
 
 }  // namespace tvx

@@ -25,19 +25,6 @@ int refuse(const Error& error) {
     return 1;
 }
 
-// The event the local streams send now, as it goes to a publish endpoint.
-OutgoingEvent outgoing(const Published& p) {
-    // The stream's text is "id: N\nevent: NAME\ndata: DATA\n\n", DATA on one line.
-    auto field = [&p](std::string_view name) {
-        const std::string key = "\n" + std::string(name) + ": ";
-        const std::size_t at = p.eventText.find(key);
-        if (at == std::string::npos) return std::string();
-        const std::size_t from = at + key.size();
-        return p.eventText.substr(from, p.eventText.find('\n', from) - from);
-    };
-    return {p.event, field("event"), field("data")};
-}
-
 }  // namespace
 
 void LiveService::publishTo(const std::string& url, PublisherLimits limits, Publisher::Say say) {
@@ -47,14 +34,22 @@ void LiveService::publishTo(const std::string& url, PublisherLimits limits, Publ
             // A whole session: the live answer as it stands, under the stream's own name.
             std::shared_ptr<const Published> now = feed_.current();
             if (!now) return OutgoingEvent{0, "session", "null"};
-            return OutgoingEvent{now->event, "session", liveBody(*now).value_or("null")};
+            return OutgoingEvent{now->event, "session", now->liveText()};
         },
         limits, std::move(say));
+    // Each change as a whole session: the endpoint's newest message is what a viewer loads
+    // first (its api/live), so it must hold all of it.
+    addSink([this](const LiveEvent& e) {
+        std::shared_ptr<const Published> now = feed_.current();
+        publisher_->post({e.id, "session", now->liveText()});
+    });
 }
 
 LiveService::LiveService(const std::string& folder, const SessionSource::Replay& replay,
                          ServerLimits limits)
-    : source_(folder, replay), feed_(source_), server_(feed_, limits), limits_(limits) {}
+    : source_(folder, replay), feed_(source_), server_(feed_, limits), limits_(limits) {
+    addSink([this](const LiveEvent&) { server_.published(); });
+}
 
 Status LiveService::start(const std::string& address, unsigned port) {
     if (Status following = feed_.start(); !following) return following;
@@ -66,7 +61,10 @@ void LiveService::run(int stopFd) {
     const auto keepAlive = std::chrono::seconds(limits_.keepAliveSeconds);
     auto nextKeepAlive = Clock::now() + keepAlive;
     // The endpoint gets the session as it stands first, then each change.
-    if (publisher_) publisher_->post(outgoing(*feed_.current()));
+    if (publisher_) {
+        std::shared_ptr<const Published> now = feed_.current();
+        publisher_->post({now->event, "session", now->liveText()});
+    }
     for (;;) {
         pollfd fds[2] = {{feed_.fd(), POLLIN, 0}, {stopFd, POLLIN, 0}};
         const auto wait =
@@ -74,9 +72,9 @@ void LiveService::run(int stopFd) {
         const int ready = ::poll(fds, 2, static_cast<int>(std::max<long long>(0, wait.count())));
         if (ready < 0 && errno != EINTR) break;
         if (fds[1].revents & POLLIN) break;
-        if ((fds[0].revents & POLLIN) && feed_.update()) {
-            server_.published();
-            if (publisher_) publisher_->post(outgoing(*feed_.current()));
+        if (fds[0].revents & POLLIN) {
+            for (const auto& event : feed_.update())
+                for (const Sink& sink : sinks_) sink(*event);
         }
         if (Clock::now() >= nextKeepAlive) {
             server_.keepAlive();

@@ -1,7 +1,9 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "live/http_server.h"
 #include "live/publisher.h"
@@ -30,11 +32,17 @@ public:
     void run(int stopFd);
     const LiveFeed& feed() const { return feed_; }
 
+    // Whoever takes each new event of the live session, in order, on the service's thread
+    // (the HTTP server's event streams are the first). A sink must not wait.
+    using Sink = std::function<void(const LiveEvent&)>;
+    void addSink(Sink sink) { sinks_.push_back(std::move(sink)); }
+
 private:
     SessionSource source_;
     LiveFeed feed_;
     HttpServer server_;
     ServerLimits limits_;
+    std::vector<Sink> sinks_;
     std::unique_ptr<Publisher> publisher_;
 };
 

@@ -38,9 +38,20 @@ void takeOwnKart(LiveSession& out, const SessionState& s) {
 }  // namespace
 
 struct SessionSource::Store {
-    explicit Store(const std::string& folder) : store(folder, StoreAccess::Read) {}
+    explicit Store(const std::string& folder) : store(folder, StoreAccess::Read) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) == 0) folderId = {st.st_dev, st.st_ino};
+    }
     JournalStore store;
+    std::pair<dev_t, ino_t> folderId{};  // of the folder it opened
 };
+
+void SessionSource::reopenIfMadeAgain() const {
+    struct stat st {};
+    if (::stat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    if (std::pair{st.st_dev, st.st_ino} != store_->folderId)
+        store_ = std::make_unique<Store>(folder_);
+}
 
 SessionSource::SessionSource(std::string folder, Replay replay)
     : folder_(std::move(folder)), replay_(std::move(replay)) {
@@ -60,6 +71,7 @@ bool SessionSource::isJournalName(const std::string& name) {
 }
 
 std::vector<LiveListing> SessionSource::list() const {
+    reopenIfMadeAgain();
     std::vector<LiveListing> out;
     for (const SessionInfo& s : store_->store.list()) {
         LiveListing l;
@@ -82,14 +94,17 @@ std::vector<LiveListing> SessionSource::list() const {
     return out;
 }
 
+std::string SessionSource::pathOf(const LiveListing& listing) const {
+    // A finished session's journal is in the finished folder.
+    return store_->store.pathOfId(listing.id)
+        .value_or(folder_ + "/" + listing.id + std::string(kJournalSuffix));
+}
+
 LiveSession SessionSource::load(const LiveListing& listing) const {
     LiveSession out;
     out.listing = listing;
     out.listing.problem.clear();  // read afresh below
-    // A finished session's journal is in the finished folder.
-    const std::string path =
-        store_->store.pathOfId(listing.id)
-            .value_or(folder_ + "/" + listing.id + std::string(kJournalSuffix));
+    const std::string path = pathOf(listing);
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) out.listing.bytes = st.st_size;
     Result<ParsedJournal> read = store_->store.load(path);
@@ -113,13 +128,17 @@ LiveSession SessionSource::load(const LiveListing& listing) const {
                       journal.damage + ")";
     }
 
-    std::unique_ptr<ReplayDriver> replay = replay_(journal);
-    if (!replay->status() || !replay->format()) {
-        out.problem = "cannot be replayed: " + replay->status().error().text();
-        return out;
+    takeReplay(out, *replay_.replay(journal));
+    return out;
+}
+
+void SessionSource::takeReplay(LiveSession& out, const ReplayDriver& replay, const LapModel* laps) {
+    if (!replay.status() || !replay.format()) {
+        out.problem = "cannot be replayed: " + replay.status().error().text();
+        return;
     }
-    const SessionFormat& format = *replay->format();
-    const SessionState& s = replay->reportState();
+    const SessionFormat& format = *replay.format();
+    const SessionState& s = replay.reportState();
     out.formatWord = std::string(format.word);
     out.clockStarted = s.clockRunning != 0 && s.greenFlagTime != Hundredths{};
     out.greenFlag = s.greenFlagTime;
@@ -129,9 +148,8 @@ LiveSession SessionSource::load(const LiveListing& listing) const {
     if (s.raceLength != Hundredths{}) out.lapsRemaining = format.lapsRemaining(s);
     out.intervalsPerLap = s.intervalsPerLap;
 
-    out.karts = replay->laps().karts;
+    out.karts = laps ? laps->karts : replay.laps().karts;
     takeOwnKart(out, s);
-    return out;
 }
 
 }  // namespace tvx

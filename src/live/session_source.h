@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -7,13 +8,11 @@
 
 #include "core/error.h"
 #include "core/types.h"
+#include "replay/replay_driver.h"
 #include "session/lap_model.h"
 #include "session/stints.h"
 
 namespace tvx {
-
-class ReplayDriver;
-struct ParsedJournal;
 
 // What the live views know of one kept session, rebuilt from its journal: the only place
 // of the live views that reads the journal.
@@ -27,6 +26,8 @@ struct LiveListing {
     bool inUse = false;  // held by a running timing program
     std::string problem;
     long long bytes = -1;  // the journal's size when listed, to notice a change
+    // Being timed: when its last key was written, by the wall clock (0: unknown).
+    std::int64_t writtenMicros = 0;
 };
 
 struct LiveSession {
@@ -57,7 +58,7 @@ struct LiveSession {
 // replaying their journals through the program's screens (`replay`, handed in by the shell).
 class SessionSource {
 public:
-    using Replay = std::function<std::unique_ptr<ReplayDriver>(const ParsedJournal&)>;
+    using Replay = ReplayProgram;
 
     SessionSource(std::string folder, Replay replay);
     ~SessionSource();
@@ -71,14 +72,26 @@ public:
     std::vector<LiveListing> list() const;
     // The session of a listing entry, replayed; its journal is read afresh.
     LiveSession load(const LiveListing& listing) const;
+    // The path of a listed session's journal.
+    std::string pathOf(const LiveListing& listing) const;
+    const Replay& replay() const { return replay_; }
+    // The figures and laps of a replayed session into `out` (its listing, clock frame and
+    // journal's readings already there); out.problem says why when it could not be replayed.
+    // `laps`, when given, are its laps as they stand (else they are made from its state).
+    static void takeReplay(LiveSession& out, const ReplayDriver& replay,
+                           const LapModel* laps = nullptr);
     // Whether a file name of the folder is a journal's.
     static bool isJournalName(const std::string& name);
 
 private:
     struct Store;
+    // The store again when the folder is another than the one it opened (removed and made
+    // again); nothing while there is none.
+    void reopenIfMadeAgain() const;
+
     std::string folder_;
     Replay replay_;
-    std::unique_ptr<Store> store_;
+    mutable std::unique_ptr<Store> store_;
 };
 
 }  // namespace tvx

@@ -47,7 +47,11 @@ bool FolderWatch::retry() {
     if (fd_ < 0) return false;
     for (int round = 0; watch_ < 0 && round < 64; ++round) {
         watch_ = ::inotify_add_watch(fd_, folder_.c_str(), kFolderEvents | IN_ONLYDIR);
-        if (watch_ >= 0) break;
+        if (watch_ >= 0) {
+            struct stat st {};
+            if (::stat(folder_.c_str(), &st) == 0) watched_ = {st.st_dev, st.st_ino};
+            break;
+        }
         // The nearest folder above that is there; a folder made in it meanwhile is looked at
         // again in the next round, so that none is missed.
         std::string above = folder_;
@@ -67,6 +71,7 @@ bool FolderWatch::retry() {
         ::inotify_rm_watch(fd_, above_);
         above_ = -1;
         aboveFolder_.clear();
+        listChanged_ = true;  // back: what it holds now is read again
     }
     return watch_ >= 0;
 }
@@ -83,10 +88,21 @@ bool FolderWatch::drain() {
         for (ssize_t at = 0; at < n;) {
             inotify_event event{};
             std::memcpy(&event, buf + at, sizeof event);
+            if (event.mask & IN_Q_OVERFLOW) listChanged_ = true;
+            if (event.wd == watch_ && event.len > 0) {
+                const std::string_view name(buf + at + sizeof(inotify_event));
+                if (auto id = idOfName(name.substr(0, name.find('\0')))) {
+                    if (event.mask &
+                        (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE))
+                        listChanged_ = true;
+                    if (event.mask & IN_MODIFY) appended_.insert(*id);
+                }
+            }
             // The folder is gone, or moved away: its watch has ended.
             if (event.wd == watch_ && (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF))) {
                 if ((event.mask & IN_IGNORED) == 0) ::inotify_rm_watch(fd_, watch_);
                 watch_ = -1;
+                listChanged_ = true;
             }
             if (event.wd == watch_ && (event.mask & IN_CLOSE_WRITE)) writerClosed_ = true;
             if (event.wd == above_ && (event.mask & (IN_IGNORED | IN_DELETE_SELF))) {
@@ -94,6 +110,15 @@ bool FolderWatch::drain() {
                 aboveFolder_.clear();
             }
             at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+        }
+    }
+    // Removed (or replaced) while held open elsewhere: its watch stays on the old folder.
+    if (watch_ >= 0 && any) {
+        struct stat st {};
+        if (::stat(folder_.c_str(), &st) != 0 || std::pair{st.st_dev, st.st_ino} != watched_) {
+            ::inotify_rm_watch(fd_, watch_);
+            watch_ = -1;
+            listChanged_ = true;
         }
     }
     return any;
@@ -171,19 +196,68 @@ bool JournalTail::fail(Error error) {
     return false;
 }
 
-bool JournalTail::readMore() {
-    if (!status_) return false;
-    if (finished_) return true;
+namespace {
+
+// FNV-1a, carried on over each piece read.
+std::uint64_t hashOn(std::uint64_t hash, std::string_view bytes) {
+    if (hash == 0) hash = 14695981039346656037ULL;
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ULL;
+    return hash;
+}
+
+}  // namespace
+
+bool JournalTail::readToEnd() {
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd_, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fail(Error{Fault::CannotReadJournal, path_, std::strerror(errno), errno});
-        if (n == 0) break;
+        if (n == 0) return true;
         totalBytes_ += static_cast<std::size_t>(n);
         if (totalBytes_ > kLongestJournal) return fail(Error{Fault::TooLarge, path_, {}});
+        readHash_ = hashOn(readHash_, std::string_view(buf, static_cast<std::size_t>(n)));
         unread_.append(buf, static_cast<std::size_t>(n));
     }
+}
+
+void JournalTail::followWrittenAnew() {
+    struct stat open {
+    }, named{};
+    if (::fstat(fd_, &open) != 0 || open.st_nlink > 0) return;
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return;  // not there (yet): looked for again at the next read
+    if (::fstat(fd, &named) != 0 || !S_ISREG(named.st_mode) ||
+        static_cast<std::size_t>(named.st_size) < totalBytes_) {
+        ::close(fd);  // not yet written whole again
+        return;
+    }
+    // Taken only when it begins with what was read: the same journal, written again.
+    std::uint64_t hash = 0;
+    std::size_t left = totalBytes_;
+    char buf[65536];
+    while (left > 0) {
+        const ssize_t n = ::read(fd, buf, std::min(left, sizeof buf));
+        if (n <= 0) break;
+        hash = hashOn(hash, std::string_view(buf, static_cast<std::size_t>(n)));
+        left -= static_cast<std::size_t>(n);
+    }
+    if (left != 0 || hash != readHash_) {
+        ::close(fd);
+        return;
+    }
+    ::close(fd_);
+    fd_ = fd;
+}
+
+bool JournalTail::readMore() {
+    if (!status_) return false;
+    if (finished_) return true;
+    if (!readToEnd()) return false;
+    // Its name gone: the file written anew under it, when there is one, is read on.
+    const int before = fd_;
+    followWrittenAnew();
+    if (fd_ != before && !readToEnd()) return false;
     return takeLines();
 }
 
@@ -237,6 +311,7 @@ bool JournalTail::takeLines() {
                                   "a line added to the journal goes back in time"});
             lastReading_ = e.at;
         }
+        endsInKey_ = e.kind == EventKind::Key;
         finished_ = e.finishes();
         events_.push_back(std::move(e));
         if (finished_) break;

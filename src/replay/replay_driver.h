@@ -75,4 +75,18 @@ private:
     std::string savedPath_;  // of the save just replayed, as recorded
 };
 
+// The program as a replay plays it: the state its start-up leaves and its menu loop (handed
+// in by the shell, which knows the menu).
+struct ReplayProgram {
+    SessionState startUp;
+    ReplayDriver::MenuLoop menuLoop;
+    // The whole journal played, as a replay of a kept session.
+    std::unique_ptr<ReplayDriver> replay(const ParsedJournal& journal) const {
+        auto driver = std::make_unique<ReplayDriver>(journal, startUp);
+        // Its outcome is kept as the driver's status(), which the callers read.
+        (void)driver->run(menuLoop);
+        return driver;
+    }
+};
+
 }  // namespace tvx

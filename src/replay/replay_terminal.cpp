@@ -76,4 +76,23 @@ std::optional<SaveOutcome> ReplayTerminal::takeSave() {
     return saves[nextSave_++];
 }
 
+EventFront settleFront(std::deque<JournalEvent>& events, std::deque<SaveOutcome>& saves,
+                       int& keyset) {
+    while (!events.empty()) {
+        const JournalEvent& e = events.front();
+        switch (e.kind) {
+            case EventKind::Key: return EventFront::Key;
+            case EventKind::SaveOk: saves.push_back({true, {}, e.text}); break;
+            case EventKind::SaveFailed: saves.push_back({false, e.text, {}}); break;
+            case EventKind::Keyset: keyset = std::stoi(e.text); break;
+            case EventKind::Resume: return EventFront::Resume;
+            default:
+                if (e.finishes()) return EventFront::Finish;
+                break;  // nothing the replay acts on (a note)
+        }
+        events.pop_front();
+    }
+    return EventFront::Empty;
+}
+
 }  // namespace tvx

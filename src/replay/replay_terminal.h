@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -40,6 +41,13 @@ struct ReplaySegment {
     std::vector<SaveOutcome> saves;
 };
 std::vector<ReplaySegment> replaySegments(const ParsedJournal& journal);
+
+// The front of a journal's events read as it grows (a follower's, a live view's), once what a
+// replay does not act on has been taken off it, the save outcomes into `saves`: a key, a resume
+// marker, a line that finishes the journal, or nothing left. A keyset line sets `keyset`.
+enum class EventFront { Empty, Key, Resume, Finish };
+EventFront settleFront(std::deque<JournalEvent>& events, std::deque<SaveOutcome>& saves,
+                       int& keyset);
 
 // What a replay plays: a terminal that gives the program a journal's keys, stretch by stretch
 // (see ReplayTerminal), and the save outcomes the journal recorded.

@@ -239,6 +239,15 @@ LapModel lapModel(const SessionState& state, const LapShape& shape) {
     return model;
 }
 
+bool addStoredLaps(LapModel& model, const SessionState& state, const LapShape& shape,
+                   const std::vector<LapEntry>& entries) {
+    if (shape.columns == LapColumns::Intervals || state.sessionFormat != shape.format) return false;
+    const TimingFormat timing = shape.timing(state);
+    Collect collect(model, timing, state.record, shape.ahead);
+    for (const LapEntry& entry : entries) collect.lapRecorded(state, entry);
+    return true;
+}
+
 std::optional<LapStatistics> lapStatistics(const SessionKart& kart) {
     LapStatistics st;
     for (const SessionLap& lap : kart.laps) addLap(st, lap);

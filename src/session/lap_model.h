@@ -12,6 +12,7 @@
 #include "session/correction_keys.h"
 #include "session/corrections.h"
 #include "session/report.h"
+#include "session/session_events.h"
 #include "session/stints.h"
 
 namespace tvx {
@@ -68,6 +69,7 @@ struct SessionLap {
     // Whether it measures the kart's pace: not a double press shown as 0:00.0, not marked as
     // not counting.
     bool counts() const;
+    bool operator==(const SessionLap&) const = default;
 };
 
 struct SessionKart {
@@ -126,6 +128,13 @@ struct LapModel {
 // entered after it, before its own session began) give the laps their stored lines show, as
 // the format's report shows those lines under its own headings: no crossing, no split.
 LapModel lapModel(const SessionState& state, const LapShape& shape);
+
+// `model` (lapModel of the state before) with the laps the timing screen stored since, as it
+// told them (`entries`), added as lapModel would have them: the cost of the new laps alone, for
+// a live view. Only where the record was not corrected since `model` was made, and for laps
+// without intervals; false, and `model` as it was, where it cannot be so (make it whole then).
+bool addStoredLaps(LapModel& model, const SessionState& state, const LapShape& shape,
+                   const std::vector<LapEntry>& entries);
 
 // The name of a kart: its fixed name, else its identifier, else "Car N".
 std::string kartName(const SessionState& state, const LapShape& shape, int number);

@@ -49,9 +49,7 @@ int main(int argc, char** argv) {
         }
         yieldToTheTimingProgram();
         return tvx::runServe({folder.path, command.listen, {}, command.publish},
-                             [](const tvx::ParsedJournal& journal) {
-                                 return tvx::replayJournal(journal, tvx::programActions());
-                             });
+                             tvx::replayProgram(tvx::programActions()));
     }
     const bool follow = command.action == tvx::CommandAction::FollowSession;
     std::optional<std::string> session;

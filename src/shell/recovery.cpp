@@ -216,12 +216,14 @@ bool offerRecovery(Context& ctx, JournalStore& store, const std::vector<SessionI
 
 std::unique_ptr<ReplayDriver> replayJournal(const ParsedJournal& journal,
                                             const MenuActions& actions) {
-    SessionState startUp;
-    storeStartUpValues(startUp);
-    auto driver = std::make_unique<ReplayDriver>(journal, startUp);
-    // Its outcome is kept as the driver's status(), which the callers read.
-    (void)driver->run([&actions](Context& ctx) { runMenuLoop(ctx, actions); });
-    return driver;
+    return replayProgram(actions).replay(journal);
+}
+
+ReplayProgram replayProgram(const MenuActions& actions) {
+    ReplayProgram program;
+    storeStartUpValues(program.startUp);
+    program.menuLoop = [actions](Context& ctx) { runMenuLoop(ctx, actions); };
+    return program;
 }
 
 void runJournaledProgram(Context& ctx, const MenuActions& actions, const StateFolder& folder,

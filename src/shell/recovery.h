@@ -12,6 +12,8 @@ namespace tvx {
 // program's start-up leaves (see ReplayDriver); its status() says why when it cannot be.
 std::unique_ptr<ReplayDriver> replayJournal(const ParsedJournal& journal,
                                             const MenuActions& actions);
+// The program as a replay plays it, for the live views.
+ReplayProgram replayProgram(const MenuActions& actions);
 
 // The program from start-up to the confirmed quit, as runMainMenu, with every session
 // journaled in `folder`. A folder that cannot be used is said in one line above the units

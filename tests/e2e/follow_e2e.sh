@@ -51,12 +51,17 @@ mine=$(ps -o ni= -p $$ | tr -d ' ')
 [ "$(ps -o ni= -p "$follower" | tr -d ' ')" = "$(( mine + 10 > 19 ? 19 : mine + 10 ))" ] ||
     e2e_fail "the follower runs at niceness $(ps -o ni= -p "$follower")"
 
-# Both screens and cursors, equal within the time limit.
+# Both screens and cursors, equal within the time limit; with "laps", rows 1 to 23 only (the
+# laps above the status row), within a second.
+capture() {
+    if [ "${1:-}" = laps ]; then e2e_screen | head -n 23; else e2e_screen; e2e_cursor; fi
+}
 same() {
-    local what=$1 tries=$((E2E_TIMEOUT * 10)) a b
+    local what=$1 part=${2:-} tries=$((E2E_TIMEOUT * 10)) a b
+    [ "$part" = laps ] && tries=10
     while ((tries-- > 0)); do
-        a="$(on "$OPERATOR"; e2e_screen; e2e_cursor)"
-        b="$(on follow; e2e_screen; e2e_cursor)"
+        a="$(on "$OPERATOR"; capture "$part")"
+        b="$(on follow; capture "$part")"
         [ "$a" = "$b" ] && return 0
         sleep 0.1
     done
@@ -87,6 +92,20 @@ for i in "${!marks[@]}"; do
     sleep 0.2
     same "after ${marks[i]} at ${times[i]}"
 done
+
+# The state folder removed while timing: at the next press the program writes the journal
+# anew, and the follower reads on in it: the laps above the status row are the operator's
+# within a second (row 24 holds the operator's notice of the journal written anew).
+rm -rf -- "$E2E_STATE_HOME/torvanex"
+set_clock "10:02:30"
+e2e_keys F1
+e2e_wait_for "Journal removed: the session is written anew"
+same "after the state folder was removed and the journal written anew" laps
+e2e_keys F2
+same "at the press after that" laps
+set_clock "10:02:50"
+e2e_wait_gone "Journal removed"
+same "once the notice is gone"
 
 # A key on the follower does nothing there. At 80x24 both show the page with the same row left
 # out; a pane smaller still shows the notice, as the program's own does, and the screen comes

@@ -30,10 +30,10 @@ finish() {
 e2e_start "$1"
 trap finish EXIT
 
-# read_page TEXT [SECONDS]: run the DevTools reader in the background until TEXT shows;
-# its output goes to $live/reader.out.
+# read_page TEXT [SECONDS [EXPRESSION]]: run the DevTools reader in the background until TEXT
+# shows (in the page's text, or in what EXPRESSION gives); its output goes to $live/reader.out.
 read_page() {
-    python3 "$here/devtools_read.py" "$live/browser" "$1" "${2:-20}" >"$live/reader.out" 2>&1 &
+    python3 "$here/devtools_read.py" "$live/browser" "$1" "${2:-20}" ${3:+"$3"} >"$live/reader.out" 2>&1 &
     reader_pid=$!
     local tries=200
     until grep -q '^ready' "$live/reader.out" 2>/dev/null; do
@@ -64,6 +64,11 @@ flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-backgrou
 [ "$(id -u)" = 0 ] && flags+=(--no-sandbox)
 "$browser" "${flags[@]}" "$url" >"$live/browser.log" 2>&1 &
 browser_pid=$!
+
+# Before any session the status box is hidden (its display gives way to the hidden attribute).
+status='"status box " + getComputedStyle(document.getElementById("status")).display'
+read_page "status box none" 20 "$status"
+page_shown
 
 e2e_race_screen
 e2e_keys F9
@@ -122,3 +127,36 @@ page_shown
 read_page $'1 Ann\n0:0' 5
 page_shown
 echo "browser_e2e: two karts named Ann, each with its own lap"
+
+# 200 presses and 10 corrections: the session the page built from the changes alone is the one
+# a fresh load gives, and the page never had to load it whole again.
+for round in $(seq 40); do
+    e2e_keys F1 F2 F1 F2 F1
+    if (( round % 4 == 0 )); then
+        case $(( round / 4 % 5 )) in
+            0) e2e_keys F6 ;;
+            1) e2e_keys F8; e2e_type "N"; e2e_type "1" ;;
+            2) e2e_keys F8; e2e_type "S"; e2e_type "2" ;;
+            3) e2e_keys F8; e2e_type "2" ;;
+            4) e2e_keys F8; e2e_type "R" ;;
+        esac
+    fi
+done
+# The last change an undo, whose update carries no lap.
+e2e_keys F2 F6
+e2e_wait_for "8Fix"
+same='(async () => {
+  const canon = (v) => Array.isArray(v) ? v.map(canon)
+    : v && typeof v === "object" ? Object.keys(v).sort().reduce((o, k) => (o[k] = canon(v[k]), o), {})
+    : v;
+  const fresh = await (await fetch("api/live", { cache: "no-store" })).json();
+  const same = JSON.stringify(canon(shown)) === JSON.stringify(canon(fresh.session));
+  const laps = shown.karts.map((k) => k.count).join("+");
+  return (same && shownEvent === fresh.event ? "same" : "differs") + " laps " + laps +
+         ", loaded whole " + wholeLoads + " time(s)";
+})()'
+read_page "same laps" 20 "$same"
+page_shown
+read_page "loaded whole 1 time(s)" 2 "$same"
+page_shown
+echo "browser_e2e: after 200 presses and 10 corrections the page holds what a fresh load gives"

@@ -1,11 +1,12 @@
 """Reads a page held open by a headless browser through its DevTools protocol, with
 Python's standard library only: evaluates document.body.innerText until it holds a text.
 
-Usage: python3 devtools_read.py USER_DATA_DIR TEXT [SECONDS]
+Usage: python3 devtools_read.py USER_DATA_DIR TEXT [SECONDS [EXPRESSION]]
 Waits for the browser's DevToolsActivePort file in USER_DATA_DIR, connects to the first page
 on 127.0.0.1, prints "ready" once connected, then evaluates the text every 20 ms until TEXT
 shows; prints the wall-clock time at which it showed (seconds since the epoch) and exits 0,
-or prints the last text read and exits 1 when SECONDS (default 20) have passed.
+or prints the last text read and exits 1 when SECONDS (default 20) have passed. With
+EXPRESSION, that is evaluated instead (a promise is awaited) and its value read as the text.
 """
 import base64
 import json
@@ -100,6 +101,7 @@ class WebSocket:
 def main():
     folder, wanted = sys.argv[1], sys.argv[2]
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 20.0
+    expression = sys.argv[4] if len(sys.argv) > 4 else "document.body.innerText"
     deadline = time.time() + seconds
     port = devtools_port(folder, deadline)
     ws = WebSocket(port, page_socket_path(port, deadline))
@@ -108,7 +110,7 @@ def main():
     while time.time() < deadline:
         ident += 1
         ws.send(json.dumps({"id": ident, "method": "Runtime.evaluate",
-                            "params": {"expression": "document.body.innerText",
+                            "params": {"expression": expression, "awaitPromise": True,
                                        "returnByValue": True}}))
         while True:
             reply = json.loads(ws.receive())

@@ -1,6 +1,7 @@
 // The live server over HTTP on 127.0.0.1: its answers, what it refuses, its limits, and a
 // journal followed while it is written, torn and damaged.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -52,8 +53,9 @@ TEST_F(LiveTest, EndpointsServeTheKeptSessionsNewestFirstAndTheOneBeingTimed) {
     const Reply page = request(port, "GET", "/");
     EXPECT_EQ(page.status, 200);
     EXPECT_EQ(page.header("Content-Type"), "text/html; charset=utf-8");
-    // Relative addresses, so that the page works under a path prefix too.
+    // Its script and style by addresses relative to its own, so that a path prefix works.
     EXPECT_NE(page.body.find("src=\"page.js\""), std::string::npos);
+    EXPECT_NE(page.body.find("href=\"page.css\""), std::string::npos);
     for (const char* asset : {"/page.js", "/page.css"})
         EXPECT_EQ(request(port, "GET", asset).status, 200) << asset;
     const Reply head = request(port, "HEAD", "/");
@@ -147,6 +149,52 @@ TEST_F(LiveTest, TwoKartsOfOneNameStayTwoKarts) {
     const json listed = jsonOf(request(server->port(), "GET", "/api/sessions"))["sessions"][0];
     EXPECT_EQ(listed["karts"][0], json({{"kart", 1}, {"name", "Ann"}, {"laps", 3}}));
     EXPECT_EQ(listed["karts"][1], json({{"kart", 2}, {"name", "Ann"}, {"laps", 1}}));
+}
+
+// A gzip body inflated; empty when it is not one.
+std::string gunzipped(const std::string& bytes) {
+    z_stream z{};
+    if (inflateInit2(&z, 16 + 15) != Z_OK) return {};
+    std::string out(bytes.size() * 20 + 1024, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&z, Z_FINISH);
+    out.resize(out.size() - z.avail_out);
+    inflateEnd(&z);
+    return result == Z_STREAM_END && z.avail_in == 0 ? out : std::string();
+}
+
+TEST_F(LiveTest, TheSessionIsGzippedForAClientThatTakesGzip) {
+    keepFinishedRace();
+    timing.emplace(folder, kStart);
+    for (Hundredths at : kRounds) timing->round(at);
+    startServer();
+    json plain = live();
+    plain.erase("now");
+    const std::pair<const char*, bool> cases[] = {
+        {"Accept-Encoding: gzip\r\n", true},
+        {"Accept-Encoding: deflate, gzip;q=0.5\r\n", true},
+        {"Accept-Encoding: gzip;q=0\r\n", false},
+        {"Accept-Encoding: br\r\n", false},
+        {"", false},
+    };
+    for (const auto& [header, gzip] : cases) {
+        SCOPED_TRACE(header);
+        for (const std::string path : {"/api/live", "/api/sessions/2026-12-23_09-00-00"}) {
+            SCOPED_TRACE(path);
+            const Reply r = request(server->port(), "GET", path, header);
+            ASSERT_EQ(r.status, 200);
+            EXPECT_EQ(r.header("Content-Encoding"), gzip ? "gzip" : "");
+            json body = json::parse(gzip ? gunzipped(r.body) : r.body, nullptr, false);
+            ASSERT_FALSE(body.is_discarded());
+            EXPECT_TRUE(body["now"].is_number());
+            body.erase("now");
+            if (path == "/api/live") EXPECT_EQ(body, plain);
+            else EXPECT_EQ(body["karts"][0]["count"], 3);
+        }
+    }
 }
 
 TEST_F(LiveTest, OnlyGetAndHeadOfThePageAndTheListedSessionsAreAnswered) {
@@ -352,6 +400,15 @@ unsigned long long eventId(const std::string& text, std::size_t from = 0) {
     return at == std::string::npos ? 0 : std::stoull(text.substr(at + 4));
 }
 
+// The numbers of every event in a stream's text, in order.
+std::vector<unsigned long long> eventIds(const std::string& text) {
+    std::vector<unsigned long long> ids;
+    for (std::size_t at = text.find("\nid: "); at != std::string::npos;
+         at = text.find("\nid: ", at + 1))
+        ids.push_back(std::stoull(text.substr(at + 5)));
+    return ids;
+}
+
 TEST_F(LiveTest, EachJournaledPressReachesTheEventStreamsAtOnce) {
     timing.emplace(folder, kStart);
     startServer();
@@ -378,18 +435,28 @@ TEST_F(LiveTest, EachJournaledPressReachesTheEventStreamsAtOnce) {
     EXPECT_GT(latest, first);
 
     // Reconnecting with the latest number gets nothing until the next change; with an older
-    // one, the session as it stands at once.
+    // one, every event it missed at once, in order.
     Client current(server->port()), behind(server->port());
     current.send("GET /api/live/events HTTP/1.1\r\nHost: x\r\nLast-Event-ID: " +
                  std::to_string(latest) + "\r\n\r\n");
     behind.send("GET /api/live/events HTTP/1.1\r\nHost: x\r\nLast-Event-ID: " +
                 std::to_string(first) + "\r\n\r\n");
-    ASSERT_TRUE(behind.readUntil("\"count\":1", 2000ms));
-    EXPECT_EQ(eventId(behind.received), latest);
+    ASSERT_TRUE(behind.readUntil("event: clock", 2000ms));
+    std::vector<unsigned long long> missed;
+    for (unsigned long long id = first + 1; id <= latest; ++id) missed.push_back(id);
+    EXPECT_EQ(eventIds(behind.received), missed);
     EXPECT_FALSE(current.readUntil("id: ", 300ms));
+    // The page names the event it loaded in the address: the same.
+    Client page(server->port());
+    page.send("GET /api/live/events?since=" + std::to_string(latest) +
+              " HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(page.readUntil("event: clock", 2000ms));
+    EXPECT_TRUE(eventIds(page.received).empty());
     timing->round(kRounds[1]);
     ASSERT_TRUE(current.readUntil("\"count\":2", 2000ms));
     EXPECT_GT(eventId(current.received), latest);
+    ASSERT_TRUE(page.readUntil("\"count\":2", 2000ms));
+    EXPECT_EQ(eventIds(page.received).front(), latest + 1);
 }
 
 TEST_F(LiveTest, ATornOrDamagedJournalKeepsWhatReadsAndTheServerGoesOn) {

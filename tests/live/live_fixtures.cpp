@@ -28,9 +28,7 @@ JournalHeader raceAt(Hundredths start, const char* format = "race") {
 
 }  // namespace
 
-SessionSource::Replay programReplay() {
-    return [](const ParsedJournal& journal) { return replayJournal(journal, programActions()); };
-}
+SessionSource::Replay programReplay() { return replayProgram(programActions()); }
 
 TimedRace::TimedRace(const std::string& folder, Hundredths start) : store_(folder) {
     Result<JournalStore::Opened> opened = store_.create(raceAt(start));

@@ -184,6 +184,61 @@ TEST(OwnKartJson, NoOwnKartOutsideARaceAndNoStintsWithoutRulesOrStops) {
     EXPECT_TRUE(own["stints"].empty());
 }
 
+// An update of the own kart: its running figures always, its stints and drivers only when a
+// stop, a correction or the rules changed them; those held before, run on, stand otherwise.
+TEST(OwnKartJson, AnUpdateCarriesTheStintsAndDriversOnlyWhenTheyChanged) {
+    // Cy out on the track since the first stop, 20:40 into his stint.
+    const LiveSession before = enduranceRace({kFirst}, 3947000_h);
+    LiveSession slower = enduranceRace({kFirst}, before.lastReading);
+    slower.teamRules.minDriving = 360000_h;
+    const struct {
+        const char* name;
+        LiveSession after;
+        bool sent;  // the stints and drivers
+    } cases[] = {
+        {"a minute on, no stop", enduranceRace({kFirst}, 3953000_h), false},
+        {"the pit-in", enduranceRace({kFirst, {3960000_h, {}, 0}}, 3960000_h), true},
+        {"the first stop's in moved back", enduranceRace({{3800000_h, kFirst.out, 3}}, 3953000_h),
+         true},
+        {"a longer minimum", slower, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<json> update = sessionChange(before, c.after);
+        ASSERT_TRUE(update);
+        const json& own = (*update)["status"]["ownKart"];
+        const json whole = ownKartJson(c.after);
+        EXPECT_EQ(own["stint"], whole["stint"]);
+        EXPECT_EQ(own["warnings"], whole["warnings"]);
+        EXPECT_EQ(own.contains("stints"), c.sent);
+        EXPECT_EQ(own.contains("drivers"), c.sent);
+        EXPECT_EQ(own.value("stints", whole["stints"]), whole["stints"]);
+        EXPECT_EQ(own.value("drivers", whole["drivers"]), whole["drivers"]);
+    }
+
+    // Left out a minute on, Cy's total held runs on by that minute to the one the server has.
+    EXPECT_EQ(ownKartJson(cases[0].after)["drivers"][2]["driving"],
+              ownKartJson(before)["drivers"][2]["driving"].get<long long>() + 6000);
+
+    // The pit-in's update has the new figures: Cy's stint from the pit-out at 0:37:10 to the
+    // pit-in at 1:00:00, 22:50.
+    const std::optional<json> stop =
+        sessionChange(before, enduranceRace({kFirst, {3960000_h, {}, 0}}, 3960000_h));
+    ASSERT_TRUE(stop);
+    const json& own = (*stop)["status"]["ownKart"];
+    EXPECT_EQ(own["stint"]["inPits"], true);
+    EXPECT_EQ(own["stint"]["stopsMade"], 2);
+    ASSERT_EQ(own["stints"].size(), 2u);
+    EXPECT_EQ(own["stints"][1]["driver"], 3);
+    EXPECT_EQ(own["stints"][1]["start"], 3823000);
+    EXPECT_EQ(own["stints"][1]["end"], 3960000);
+    EXPECT_EQ(own["stints"][1]["running"], false);
+    ASSERT_EQ(own["drivers"].size(), 3u);
+    EXPECT_EQ(own["drivers"][0]["driving"], 210000);  // Ann: the first 35 minutes
+    EXPECT_EQ(own["drivers"][2]["driving"], 137000);  // Cy: 22:50 up to the pit-in
+    EXPECT_EQ(own["drivers"][2]["shortOfMinimum"], 300000 - 137000);
+}
+
 TEST(OwnKartJson, AJournaledRaceGivesItsRulesStopsAndTheDriverTypedInThePits) {
     TempFolder temp;
     const std::string folder = temp / "torvanex";
@@ -218,7 +273,7 @@ TEST(OwnKartJson, AJournaledRaceGivesItsRulesStopsAndTheDriverTypedInThePits) {
     ASSERT_EQ(listing.size(), 1u);
     const LiveSession session = source.load(listing[0]);
     const json own = ownKartJson(session);
-    EXPECT_EQ(sessionJson(session, Hundredths{})["ownKart"], own);
+    EXPECT_EQ(sessionJson(session)["ownKart"], own);
     EXPECT_EQ(own["kart"], 2);
     EXPECT_EQ(own["lapStart"], (kGreen + 6137_h).count());
     EXPECT_EQ(own["rules"]["drivers"], json({"Ann", "Bob"}));

@@ -150,5 +150,60 @@ TEST(FolderWatch, AFolderMadeLaterIsWatchedOnceItIsThere) {
     EXPECT_TRUE(watch.retry());
 }
 
+TEST(FolderWatch, AFolderRemovedWhileAProgramHoldsItOpenIsLetGoAndWatchedAgain) {
+    TempFolder dir;
+    const std::string folder = dir / "torvanex";
+    fs::create_directories(folder);
+    append(folder + "/2026-12-23_14-30-14.tvj", "x");
+    FolderWatch watch(folder);
+    ASSERT_TRUE(watch.watching());
+    watch.takeListChanged();
+    // The timing program holds the folder open: its removal gives no notification of its own.
+    const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    fs::remove_all(folder);
+    ASSERT_TRUE(wakes(watch));
+    watch.drain();
+    EXPECT_FALSE(watch.watching());
+    EXPECT_TRUE(watch.takeListChanged());
+    EXPECT_FALSE(watch.retry());
+    fs::create_directories(folder);
+    ASSERT_TRUE(wakes(watch));
+    watch.drain();
+    EXPECT_TRUE(watch.retry());
+    EXPECT_TRUE(watch.takeListChanged());
+    append(folder + "/2026-12-23_14-30-14.tvj", "y");
+    ASSERT_TRUE(wakes(watch));
+    watch.drain();
+    EXPECT_EQ(watch.takeAppended(), std::set<std::string>{"2026-12-23_14-30-14"});
+    ::close(held);
+}
+
+TEST(JournalTail, AJournalWrittenAnewUnderItsNameIsReadOnWhenItBeginsAsTheOneRead) {
+    const std::string header = formatHeader(raceHeader());
+    const std::string read = header + checkedLines({"key 5221500 F9", "key 5221600 F1"});
+    const JournalEvent f2 = JournalEvent::keyAt(5222000_h, F(2));
+    const std::pair<const char*, std::string> cases[] = {
+        {"the same beginning", read},
+        {"another beginning", header + checkedLines({"key 5221500 F9", "key 5221700 F1"})},
+        {"a shorter one", header},
+    };
+    for (const auto& [what, anew] : cases) {
+        SCOPED_TRACE(what);
+        TempFolder dir;
+        const std::string path = dir / "a.tvj";
+        append(path, read);
+        JournalTail tail(path);
+        ASSERT_TRUE(tail.readMore());
+        EXPECT_EQ(taken(tail).size(), 2u);
+        fs::remove(path);
+        append(path, anew + checkedLines({"key 5222000 F2"}));
+        ASSERT_TRUE(tail.readMore()) << tail.status().error().text();
+        const bool same = anew == read;
+        EXPECT_EQ(taken(tail), same ? std::vector<JournalEvent>{f2} : std::vector<JournalEvent>{});
+        EXPECT_TRUE(tail.status());
+    }
+}
+
 }  // namespace
 }  // namespace tvx::test

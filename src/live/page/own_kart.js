@@ -212,8 +212,9 @@ function tickOwn(now, running) {
   f.stintClock.classList.toggle('over', !!own.rules.longestStint && stintTime >= own.rules.longestStint);
   if (f.pitClock) f.pitClock.textContent = durationText(t - st.since);
   if (f.nextStopIn) f.nextStopIn.textContent = durationText(st.nextStopBy - t);
+  const driversAt = own.driversAt !== undefined ? own.driversAt : st.at;
   for (const row of f.drivers || []) {
-    const driving = row.d.driving + (!st.inPits && row.d.driver === st.driver ? t - st.at : 0);
+    const driving = row.d.driving + (!st.inPits && row.d.driver === st.driver ? t - driversAt : 0);
     row.total.textContent = durationText(driving);
     const min = own.rules.minDriving;
     row.short.textContent = min ? (driving >= min ? 'reached' : durationText(min - driving) + ' to go') : '';

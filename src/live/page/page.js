@@ -1,11 +1,17 @@
 'use strict';
-// The live page: the session as /api/live gives it, then each server-sent event, which holds
-// the whole session. Times arrive as whole hundredths of a second.
+// The live page: the session as api/live gives it, then each server-sent event: an "update"
+// holds what changed (the session's figures, and each kart's laps from the first that
+// changed), a "session" the whole session, a "clock" the timing program's clock reading.
+// Times arrive as whole hundredths of a second. Every address is relative to the page's own,
+// so the page works under a path prefix too.
 
 const chartLaps = 20;
 let shown = null;    // the session on the page
-let receivedAt = 0;  // when it arrived, by this page's clock
+let shownEvent = 0;  // the number of the live event it stands at
+let clockAt = 0;     // a reading of the timing program's clock (hundredths, in its frame)...
+let receivedAt = 0;  // ...and when it came, by this page's clock
 let liveView = true; // the session being timed now, or a kept one
+let wholeLoads = 0;  // how often the live session was loaded whole
 
 const $ = (id) => document.getElementById(id);
 
@@ -109,7 +115,7 @@ function showStatus() {
   }
   status.hidden = false;
   const c = s.clock;
-  const now = c.running ? c.now + Math.floor((performance.now() - receivedAt) / 10) : c.last;
+  const now = c.running ? clockAt + Math.floor((performance.now() - receivedAt) / 10) : c.last;
   tickOwn(now, c.running);
   const elapsed = Math.floor((now - c.greenFlag) / 100);
   $('elapsed').textContent = clockText(elapsed);
@@ -126,10 +132,15 @@ function showState(session) {
   if (session.problem) state.textContent += ' \u2014 ' + session.problem;
 }
 
-function show(session) {
-  shown = session;
+function setClock(now) {
+  if (typeof now !== 'number') return;
+  clockAt = now;
   receivedAt = performance.now() - answerAge;
   answerAge = 0;
+}
+
+function show(session) {
+  shown = session;
   const karts = $('karts');
   karts.replaceChildren();
   const state = $('state');
@@ -186,23 +197,78 @@ async function showSessions() {
   } catch (e) { /* the list stays as it was */ }
 }
 
+// The list of sessions again when the live one changes or every 10 seconds, not per lap.
+function listAgainAfter(before) {
+  const s = shown;
+  if (!before || !s || before.id !== s.id || before.state !== s.state ||
+      performance.now() - listedAt > 10000) showSessions();
+}
+
+// A change applied to the session the page holds: its figures, and each kart's laps from the
+// first that changed. False when it does not apply (another session, a kart not held).
+function applyUpdate(data) {
+  if (!shown || data.session !== shown.id) return false;
+  const kartOf = (number) => shown.karts.find((k) => k.kart === number);
+  if (!data.karts.every((k) => kartOf(k.kart))) return false;
+  // The own kart's stints and drivers come only when they changed: the ones held are kept,
+  // with the reading they were sent at, from which the driver's total runs on.
+  const own = data.status.ownKart, was = shown.ownKart;
+  if (own && !('drivers' in own)) {
+    if (!was || was.kart !== own.kart || !was.stint) return false;
+    own.stints = was.stints;
+    own.drivers = was.drivers;
+    own.driversAt = was.driversAt !== undefined ? was.driversAt : was.stint.at;
+  }
+  Object.assign(shown, data.status);
+  for (const k of data.karts) {
+    const kart = kartOf(k.kart);
+    kart.laps.length = Math.min(kart.laps.length, k.from);
+    for (const lap of k.laps) kart.laps.push(lap);
+    for (const key of Object.keys(k)) if (key !== 'laps' && key !== 'from') kart[key] = k[key];
+  }
+  return true;
+}
+
+async function loadLive() {
+  ++wholeLoads;
+  const data = await getJson('api/live');
+  setClock(data.now);
+  shownEvent = data.event;
+  show(data.session);
+}
+
 let events = null;
 const eventsPath = 'api/live/events';
 function follow() {
   if (events) return;
-  events = new EventSource(eventsPath);
+  // Events after the one the page loaded; a reconnect sends the last one received.
+  events = new EventSource(eventsPath + '?since=' + shownEvent);
   events.addEventListener('session', (e) => {
     if (!liveView) return;
     const data = JSON.parse(e.data);
     const before = shown;
+    shownEvent = data.event;
     show(data.session);
-    // The list of sessions again when the live one changes or every 10 seconds, not per lap.
-    const now = performance.now();
-    if (!before || !data.session || before.id !== data.session.id ||
-        before.state !== data.session.state || now - listedAt > 10000) showSessions();
+    listAgainAfter(before);
   });
+  events.addEventListener('update', (e) => {
+    if (!liveView) return;
+    const data = JSON.parse(e.data);
+    if (data.event <= shownEvent) return;  // already in what the page loaded
+    const before = shown && { id: shown.id, state: shown.state };
+    // One missed, or one that does not fit: the session is loaded whole again.
+    if (data.event !== shownEvent + 1 || !applyUpdate(data)) {
+      loadLive().catch(() => {});
+      return;
+    }
+    shownEvent = data.event;
+    setClock(data.now);
+    show(shown);
+    listAgainAfter(before);
+  });
+  events.addEventListener('clock', (e) => setClock(JSON.parse(e.data).now));
   // Back after a break: the server sends what was missed, or nothing when nothing was.
-  events.onopen = () => { if (liveView && shown) showState(shown); };
+  events.onopen = () => { if (liveView) show(shown); };
   events.onerror = () => {
     $('state').textContent = 'Reconnecting\u2026';
     // After a break the browser tries again by itself; a refusal (every place taken) ends
@@ -229,10 +295,13 @@ async function route() {
   liveView = id === '';
   try {
     if (liveView) {
-      show((await getJson('api/live')).session);
+      await loadLive();
       follow();
     } else {
-      show(await getJson('api/sessions/' + encodeURIComponent(id)));
+      const session = await getJson('api/sessions/' + encodeURIComponent(id));
+      setClock(session.now);
+      delete session.now;
+      show(session);
     }
   } catch (e) {
     $('state').textContent = 'Not available: ' + e.message;

@@ -25,9 +25,17 @@ using nlohmann::json;
 constexpr Hundredths kStart{3600000};  // 10:00:00.00
 
 // A change applied to the session as the page applies it: the session's figures, and each
-// kart's laps from the first that changed, with its figures.
+// kart's laps from the first that changed, with its figures; the own kart's stints and drivers
+// held when the update leaves them out.
 void apply(json& session, const json& update) {
+    const json was = session.value("ownKart", json());
     for (const auto& [key, value] : update["status"].items()) session[key] = value;
+    json& own = session["ownKart"];
+    if (own.is_object() && !own.contains("drivers")) {
+        ASSERT_TRUE(was.is_object());
+        own["stints"] = was["stints"];
+        own["drivers"] = was["drivers"];
+    }
     for (const json& k : update["karts"]) {
         auto kart = std::find_if(session["karts"].begin(), session["karts"].end(),
                                  [&k](const json& held) { return held["kart"] == k["kart"]; });

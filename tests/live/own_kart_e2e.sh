@@ -136,7 +136,9 @@ if [ -n "${TVX_SCREENSHOTS:-}" ]; then
     page screenshot 1280 800 "$TVX_SCREENSHOTS/own_kart_1280x800.png"
 fi
 
-# In the pits at 10:01:10 with F4: the driver in the pits and the short stop's warning.
+# In the pits at 10:01:10 with F4: the driver in the pits and the short stop's warning, and
+# the stop's stints and totals by the stream's update, the page not loaded again.
+loads=$(page eval 'wholeLoads')
 e2e_set_clock "10:01:10"
 e2e_keys F4
 e2e_wait_for "4PitOut"
@@ -145,7 +147,11 @@ card=$(page eval "$own_card")
 for want in "IN THE PITS" "Ann → Bob" "PIT / 2:00"; do
     grep -qF -- "$want" <<<"$card" || e2e_fail "the own kart's card in the pits lacks '$want': $card"
 done
-echo "own_kart_e2e: a stop shows the driver in the pits and the short stop's warning"
+ann=$(page eval 'document.querySelector(".kart.own table.drivers tr:nth-child(2)").innerText')
+[ "$(tr '\t' ' ' <<<"$ann")" = "Ann 1:10  1" ] ||
+    e2e_fail "after the stop Ann's total reads '$ann'"
+[ "$(page eval 'wholeLoads')" = "$loads" ] || e2e_fail "the stop was shown by loading the page again"
+echo "own_kart_e2e: a stop shows the driver in the pits, the short stop's warning and the totals"
 
 # The theme switched (the dark one, or black on white for sunlight), kept across a reload.
 was=$(page eval 'document.documentElement.dataset.theme')

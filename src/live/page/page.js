@@ -214,10 +214,10 @@ function applyUpdate(data) {
   // with the reading they were sent at, from which the driver's total runs on.
   const own = data.status.ownKart, was = shown.ownKart;
   if (own && !('drivers' in own)) {
-    if (!was || was.kart !== own.kart || !was.stint) return false;
+    if (!was || was.kart !== own.kart) return false;
     own.stints = was.stints;
     own.drivers = was.drivers;
-    own.driversAt = was.driversAt !== undefined ? was.driversAt : was.stint.at;
+    own.driversAt = was.driversAt !== undefined ? was.driversAt : was.stint ? was.stint.at : 0;
   }
   Object.assign(shown, data.status);
   for (const k of data.karts) {

@@ -19,12 +19,19 @@ int progress(void* abandon, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
+std::string stateChannelUrl(const std::string& url) {
+    const std::size_t query = url.find_first_of("?#");
+    if (query == std::string::npos) return url + "/state";
+    return url.substr(0, query) + "/state" + url.substr(query);
+}
+
 Publisher::Publisher(std::string url, std::function<OutgoingEvent()> wholeSession,
-                     PublisherLimits limits, Say say)
+                     PublisherLimits limits, Say say, StateChannel state)
     : url_(std::move(url)),
       wholeSession_(std::move(wholeSession)),
       limits_(limits),
-      say_(std::move(say)) {
+      say_(std::move(say)),
+      state_(std::move(state)) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     thread_ = std::thread([this] { run(); });
@@ -47,6 +54,7 @@ void Publisher::post(OutgoingEvent event) {
             // Too far behind to send each: what waits gives way to the whole session.
             queue_.clear();
             resyncDue_ = true;
+            stateDue_ = state_.body != nullptr;
             ++counts_.resyncs;
         } else {
             queue_.push_back(std::move(event));
@@ -56,13 +64,23 @@ void Publisher::post(OutgoingEvent event) {
     wake_.notify_one();
 }
 
+void Publisher::postState() {
+    if (!state_.body) return;
+    {
+        std::lock_guard lock(mutex_);
+        stateDue_ = true;
+    }
+    wake_.notify_one();
+}
+
 Publisher::Counts Publisher::counts() const {
     std::lock_guard lock(mutex_);
     return counts_;
 }
 
-std::string Publisher::send(void* handle, const OutgoingEvent& event) {
+std::string Publisher::send(void* handle, const std::string& url, const OutgoingEvent& event) {
     CURL* curl = static_cast<CURL*>(handle);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(nullptr, curl_slist_free_all);
     auto add = [&headers](const std::string& line) {
         headers.reset(curl_slist_append(headers.release(), line.c_str()));
@@ -88,7 +106,6 @@ void Publisher::run() {
         if (say_) say_(Error{Fault::CannotPublish, url_, "no HTTP client"}.text());
         return;
     }
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url_.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.timeout.count()));
     curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT_MS,
@@ -102,25 +119,34 @@ void Publisher::run() {
     bool failing = false, saidFailure = false, saidBack = false;
     for (;;) {
         OutgoingEvent next;
-        bool whole = false;
+        bool whole = false, state = false;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || resyncDue_ || !queue_.empty(); });
+            wake_.wait(lock,
+                       [this] { return stopping_ || resyncDue_ || stateDue_ || !queue_.empty(); });
             if (stopping_) return;
             whole = resyncDue_;
-            if (!whole) next = queue_.front();
+            state = !whole && stateDue_;
+            if (!whole && !state) next = queue_.front();
+            // Asked again while this one goes: it goes again, made anew.
+            if (state) stateDue_ = false;
         }
         if (whole) next = wholeSession_();
-        const std::string problem = send(curl.get(), next);
+        if (state) next = {0, "session", state_.body()};
+        const std::string problem = send(curl.get(), state ? state_.url : url_, next);
         std::unique_lock lock(mutex_);
+        if (!problem.empty() && state) stateDue_ = true;  // tried again, made anew
         if (problem.empty()) {
-            ++counts_.sent;
-            if (whole) {
+            if (state) {
+                ++counts_.states;
+            } else if (whole) {
+                ++counts_.sent;
                 // What came meanwhile and the whole session already holds is not sent again.
                 resyncDue_ = false;
                 while (!queue_.empty() && queue_.front().id <= next.id) queue_.pop_front();
-            } else if (!queue_.empty() && queue_.front().id == next.id) {
-                queue_.pop_front();
+            } else {
+                ++counts_.sent;
+                if (!queue_.empty() && queue_.front().id == next.id) queue_.pop_front();
             }
             counts_.waiting = queue_.size();
             if (failing && saidFailure && !saidBack && say_) {

@@ -28,6 +28,13 @@ int refuse(const Error& error) {
 }  // namespace
 
 void LiveService::publishTo(const std::string& url, PublisherLimits limits, Publisher::Say say) {
+    StateChannel state{stateChannelUrl(url), [this] {
+                           // The live answer with its clock read now: the moment it was made
+                           // goes with it (the channel's Last-Modified), so a viewer's clock
+                           // runs on from there.
+                           std::shared_ptr<const Published> now = feed_.current();
+                           return now ? feed_.liveBody(*now, false).bytes : std::string("null");
+                       }};
     publisher_ = std::make_unique<Publisher>(
         url,
         [this] {
@@ -36,13 +43,20 @@ void LiveService::publishTo(const std::string& url, PublisherLimits limits, Publ
             if (!now) return OutgoingEvent{0, "session", "null"};
             return OutgoingEvent{now->event, "session", now->liveText()};
         },
-        limits, std::move(say));
-    // Each change as a whole session: the endpoint's newest message is what a viewer loads
-    // first (its api/live), so it must hold all of it.
+        limits, std::move(say), std::move(state));
+    // Each event as the local stream sends it; the session as it stands as well when it is a
+    // new one, and otherwise at most every kStateEvery.
     addSink([this](const LiveEvent& e) {
-        std::shared_ptr<const Published> now = feed_.current();
-        publisher_->post({e.id, "session", now->liveText()});
+        publisher_->post({e.id, e.name, e.data});
+        publishedEvent_ = e.id;
+        if (e.name == "session" || std::chrono::steady_clock::now() >= nextState_) publishState();
     });
+}
+
+void LiveService::publishState() {
+    publisher_->postState();
+    stateEvent_ = publishedEvent_;
+    nextState_ = std::chrono::steady_clock::now() + kStateEvery;
 }
 
 LiveService::LiveService(const std::string& folder, const SessionSource::Replay& replay,
@@ -60,15 +74,20 @@ void LiveService::run(int stopFd) {
     using Clock = std::chrono::steady_clock;
     const auto keepAlive = std::chrono::seconds(limits_.keepAliveSeconds);
     auto nextKeepAlive = Clock::now() + keepAlive;
-    // The endpoint gets the session as it stands first, then each change.
+    // The endpoint gets the session as it stands first, on both channels (a viewer that
+    // stayed through a restart of the server takes its numbers from there), then each change.
     if (publisher_) {
         std::shared_ptr<const Published> now = feed_.current();
         publisher_->post({now->event, "session", now->liveText()});
+        publishedEvent_ = now->event;
+        publishState();
     }
     for (;;) {
         pollfd fds[2] = {{feed_.fd(), POLLIN, 0}, {stopFd, POLLIN, 0}};
-        const auto wait =
-            std::chrono::ceil<std::chrono::milliseconds>(nextKeepAlive - Clock::now());
+        // The state that is behind the last event follows it within kStateEvery.
+        const bool stateBehind = publisher_ && stateEvent_ != publishedEvent_;
+        const auto next = stateBehind ? std::min(nextKeepAlive, nextState_) : nextKeepAlive;
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now());
         const int ready = ::poll(fds, 2, static_cast<int>(std::max<long long>(0, wait.count())));
         if (ready < 0 && errno != EINTR) break;
         if (fds[1].revents & POLLIN) break;
@@ -76,6 +95,8 @@ void LiveService::run(int stopFd) {
             for (const auto& event : feed_.update())
                 for (const Sink& sink : sinks_) sink(*event);
         }
+        if (publisher_ && stateEvent_ != publishedEvent_ && Clock::now() >= nextState_)
+            publishState();
         if (Clock::now() >= nextKeepAlive) {
             server_.keepAlive();
             nextKeepAlive = Clock::now() + keepAlive;

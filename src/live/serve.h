@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +45,14 @@ private:
     ServerLimits limits_;
     std::vector<Sink> sinks_;
     std::unique_ptr<Publisher> publisher_;
+    // The whole session goes to the state channel at most this often (and at once when a new
+    // session starts): a viewer loads it and catches up from the events channel's buffer,
+    // which holds much more than this much; the upload per update stays the small event.
+    static constexpr std::chrono::seconds kStateEvery{30};
+    void publishState();
+    unsigned long long publishedEvent_ = 0;  // the last event sent to the endpoint
+    unsigned long long stateEvent_ = 0;      // ...and the last as the state channel had it
+    std::chrono::steady_clock::time_point nextState_{};
 };
 
 // torvanex --serve: follows the journals of the state folder and serves the live page until

@@ -51,6 +51,7 @@ sed -e "s|listen 80;|listen 127.0.0.1:$port;|" \
     -e "s|/var/lib/nginx/|$ngx/lib/|" \
     -e "s|/var/log/nginx/|$ngx/log/|" \
     -e "s|/run/nginx.pid|$ngx/nginx.pid|" \
+    -e "s|access_log off;|log_format sizes '\$uri \$request_length'; access_log $ngx/log/sizes.log sizes;|" \
     "$source_dir/doc/nginx-nchan.conf" >"$ngx/nginx.conf"
 [ "$(id -u)" = 0 ] || sed -i '/^user /d' "$ngx/nginx.conf"
 grep -q "listen 127.0.0.1:$port;" "$ngx/nginx.conf" || e2e_fail "the configuration has no 'listen 80;'"
@@ -118,10 +119,21 @@ cat "$ngx/crowd.out"
 e2e_wait_row_starts 5 "  1   0:0"
 echo "nchan_e2e: the lap reached all $subscribers subscribers through nginx"
 
+# What the laptop uploads: the session as it stands went to the state channel, and a lap
+# is one small update, however long the session.
+check_uploads() {
+    grep -q '^/timing-publish/state ' "$ngx/log/sizes.log" || e2e_fail "no POST to the state channel"
+    last=$(grep '^/timing-publish ' "$ngx/log/sizes.log" | tail -1 | cut -d' ' -f2)
+    [ -n "$last" ] && [ "$last" -lt 2048 ] || e2e_fail "an update POST of $last bytes (at most 2 KB)"
+    whole=$(grep '^/timing-publish/state ' "$ngx/log/sizes.log" | tail -1 | cut -d' ' -f2)
+    echo "nchan_e2e: an update POST of $last bytes, the state of $whole bytes"
+}
+
 # The page itself through nginx, in a browser where there is one: the session as it stands
 # from the channel, then the next lap as an event.
 if [ -z "$(chromium_path)" ]; then
     echo "nchan_e2e: no Chromium (Debian's package chromium): the page is not tried in a browser"
+    check_uploads
     exit 0
 fi
 # read_page TEXT: waits (up to 20 s) until the page shows TEXT.
@@ -142,3 +154,4 @@ driver=$(e2e_row 5 | cut -c 38-44 | tr -d ' ')
 [ "$driver" != "$leader" ] || e2e_fail "the driver's lap reads as the leader's: $driver"
 read_page "$driver"
 echo "nchan_e2e: the page through nginx showed the leader's lap $leader and then the driver's $driver"
+check_uploads

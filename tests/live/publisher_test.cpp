@@ -63,6 +63,11 @@ public:
         std::lock_guard lock(mutex_);
         return posts_;
     }
+    // The path each POST went to, in the same order.
+    std::vector<std::string> paths() {
+        std::lock_guard lock(mutex_);
+        return paths_;
+    }
     // Waits (bounded) until `count` posts have come.
     std::vector<Post> awaitPosts(std::size_t count, std::chrono::milliseconds limit = 5000ms) {
         const auto until = std::chrono::steady_clock::now() + limit;
@@ -72,8 +77,9 @@ public:
     }
 
 private:
-    static MHD_Result onRequest(void* cls, MHD_Connection* connection, const char*, const char*,
-                                const char*, const char* data, std::size_t* size, void** context) {
+    static MHD_Result onRequest(void* cls, MHD_Connection* connection, const char* path,
+                                const char*, const char*, const char* data, std::size_t* size,
+                                void** context) {
         auto& self = *static_cast<Endpoint*>(cls);
         auto* body = static_cast<std::string*>(*context);
         if (!body) {
@@ -90,6 +96,7 @@ private:
         {
             std::lock_guard lock(self.mutex_);
             self.posts_.push_back({name ? name : "", *body});
+            self.paths_.emplace_back(path);
         }
         delete body;
         *context = nullptr;
@@ -104,6 +111,7 @@ private:
     unsigned port_ = 0;
     std::mutex mutex_;
     std::vector<Post> posts_;
+    std::vector<std::string> paths_;
 };
 
 OutgoingEvent update(unsigned long long id) {
@@ -227,6 +235,69 @@ TEST(Publisher, TooFarBehindItSendsTheWholeSessionOnceInPlaceOfWhatWaited) {
     posts = back.awaitPosts(2);
     ASSERT_EQ(posts.size(), 2u);
     EXPECT_EQ(posts[1].body, update(11).data);
+}
+
+TEST(Publisher, TheStateGoesToItsOwnChannelMadeWhenItGoesAndOnceForWhatAskedMeanwhile) {
+    Endpoint endpoint;
+    ASSERT_NE(endpoint.port(), 0u);
+    endpoint.delayMs = 100;
+    std::atomic<int> made{0};
+    std::atomic<unsigned long long> latest{0};
+    Publisher publisher(endpoint.url(), [] { return update(0); }, quick(), {},
+                        {stateChannelUrl(endpoint.url()), [&] {
+                             ++made;
+                             return "state " + std::to_string(latest.load());
+                         }});
+    latest = 1;
+    publisher.post(update(1));  // under way while the rest come
+    ASSERT_EQ(endpoint.awaitPosts(1).size(), 1u);
+    for (unsigned long long id = 2; id <= 4; ++id) {
+        latest = id;
+        publisher.post(update(id));
+        publisher.postState();
+    }
+    // Ahead of the updates waiting, made as it went: the session as it stood then, once.
+    const auto posts = endpoint.awaitPosts(5);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(endpoint.posts().size(), 5u);
+    EXPECT_EQ(made.load(), 1);
+    EXPECT_EQ(posts[1].body, "state 4");
+    EXPECT_EQ(endpoint.paths(),
+              (std::vector<std::string>{"/pub", "/pub/state", "/pub", "/pub", "/pub"}));
+    for (unsigned long long id = 2; id <= 4; ++id) EXPECT_EQ(posts[id].body, update(id).data);
+    EXPECT_EQ(publisher.counts().states, 1u);
+    EXPECT_EQ(publisher.counts().sent, 4u);
+}
+
+TEST(Publisher, AnOverflowSendsTheStateAfterTheWholeSession) {
+    unsigned port = 0;
+    {
+        Endpoint gone;
+        port = gone.port();
+    }
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/pub";
+    Publisher publisher(url,
+                        [] {
+                            return OutgoingEvent{9, "session", "whole"};
+                        },
+                        quick(2), {}, {stateChannelUrl(url), [] { return std::string("state"); }});
+    for (unsigned long long id = 1; id <= 9; ++id) publisher.post(update(id));
+    Endpoint back(port);
+    ASSERT_EQ(back.port(), port);
+    const auto posts = back.awaitPosts(2);
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].body, "whole");
+    EXPECT_EQ(posts[1].body, "state");
+    EXPECT_EQ(back.paths(), (std::vector<std::string>{"/pub", "/pub/state"}));
+}
+
+TEST(Publisher, TheStateChannelIsBesideTheUpdatesPath) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://h/timing-publish", "http://h/timing-publish/state"},
+        {"https://h:8443/a/b?key=1", "https://h:8443/a/b/state?key=1"},
+        {"http://h/p#frag", "http://h/p/state#frag"},
+    };
+    for (const auto& [url, state] : cases) EXPECT_EQ(stateChannelUrl(url), state) << url;
 }
 
 }  // namespace

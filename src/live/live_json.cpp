@@ -63,6 +63,7 @@ json lapsJson(const SessionKart& kart, std::size_t fromLap) {
 json kartFigures(const SessionKart& kart) {
     json k = {{"kart", kart.number}, {"name", kart.name}, {"count", kart.laps.size()}};
     k["role"] = kart.role.empty() ? json(nullptr) : json(std::string(kart.role));
+    k["splits"] = kart.splits;  // its laps carry the gap behind the kart ahead
     k["last"] = k["best"] = k["bestLap"] = k["average"] = nullptr;
     if (kart.laps.empty()) return k;
     const SessionLap& last = kart.laps.back();

@@ -94,7 +94,7 @@ function kartCard(kart, format) {
   row.append(figure('Laps', String(kart.count)));
   row.append(figure('Best \u2605', kart.best ? lapText(kart.best.time) + ' (' + kart.best.lap + ')' : '\u2013', 'best'));
   row.append(figure('Average', kart.average ? lapText(kart.average.time) : '\u2013'));
-  if (format === 'race' && kart.role !== 'leader')
+  if (kart.splits)
     row.append(figure('Gap ahead', kart.last && kart.last.split !== undefined ? gapText(kart.last.split) : '\u2013'));
   // Only a lap of the split format carries intervals.
   if (kart.laps.length && kart.laps[kart.laps.length - 1].intervals)

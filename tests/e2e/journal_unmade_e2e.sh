@@ -18,12 +18,7 @@ trap cleanup EXIT
 e2e_units i
 [ -d "$journals" ] || e2e_fail "no state folder at $journals"
 rm -rf -- "$E2E_STATE_HOME"  # as a medium taken away: the folder cannot be made again yet
-e2e_type "1"
-e2e_wait_for "9Initiz 10Quit"
-e2e_keys F9
-e2e_wait_for "5AlStrt"
-e2e_keys F5
-e2e_wait_gone "AlStrt"
+e2e_race_begun
 e2e_race_round 1
 e2e_wait_cell_matches 24 1 2 '^J!$'
 [ ! -e "$E2E_STATE_HOME" ] || e2e_fail "a folder was made where the medium was"

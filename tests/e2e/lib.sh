@@ -199,14 +199,21 @@ e2e_race_screen() {
     e2e_wait_for "9Initiz 10Quit"
 }
 
-# e2e_race_started: from a fresh start, English units, the race screen entered and its session
-# started with F9 and F5, waiting for the leader's first crossing.
-e2e_race_started() {
-    e2e_race_screen
+# e2e_race_begun: from the main menu, the race screen entered and its session started with F9
+# and F5, waiting for the leader's first crossing.
+e2e_race_begun() {
+    e2e_type "1"
+    e2e_wait_for "9Initiz 10Quit"
     e2e_keys F9
     e2e_wait_for "5AlStrt"
     e2e_keys F5
     e2e_wait_gone "AlStrt"
+}
+
+# e2e_race_started: the same from a fresh start, English units.
+e2e_race_started() {
+    e2e_units i
+    e2e_race_begun
 }
 
 # e2e_race_round LAP: one round on the race screen (rows from 5 for lap 1): F1, F2 and F3, each

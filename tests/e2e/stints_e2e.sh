@@ -30,12 +30,7 @@ e2e_keys Enter
 e2e_wait_for "Stint              longest 38:00, shortest 10:00"
 e2e_team_stops 2 7
 
-e2e_type "1"
-e2e_wait_for "9Initiz 10Quit"
-e2e_keys F9
-e2e_wait_for "5AlStrt"
-e2e_keys F5
-e2e_wait_gone "AlStrt"
+e2e_race_begun
 e2e_race_round 1
 e2e_wait_row_starts 1 "Ann       0:0"
 e2e_wait_row_starts 2 "STOPS 0/7  FIT 20:"

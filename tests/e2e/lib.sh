@@ -484,8 +484,11 @@ e2e_held_clock() {
     preload=$(faketime -f "+0" sh -c 'printf %s "$LD_PRELOAD"')
     [ -n "$preload" ] || e2e_skip "no libfaketime to preload"
     E2E_CLOCK_FILE=$1/clock
+    # A program built with the address sanitizer refuses a library preloaded before its
+    # runtime unless told that the order is meant.
     E2E_CLOCKED=("$(command -v env)" LD_PRELOAD="$preload" FAKETIME_NO_CACHE=1
-        FAKETIME_TIMESTAMP_FILE="$E2E_CLOCK_FILE" TZ=UTC)
+        FAKETIME_TIMESTAMP_FILE="$E2E_CLOCK_FILE" TZ=UTC
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
 }
 e2e_set_clock() {
     printf '2026-12-23 %s\n' "$1" >"$E2E_CLOCK_FILE.tmp" && mv "$E2E_CLOCK_FILE.tmp" "$E2E_CLOCK_FILE" ||

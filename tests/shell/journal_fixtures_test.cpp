@@ -1,5 +1,6 @@
-// Journals written by version 1.1.0, one of each format, kept as they were written: every later
-// version must list, report, export and bring them back byte for byte as 1.1.0 did.
+// Journals written by version 1.1.0 (journal version 1), one of each format, kept as they were
+// written, and the same sessions in journal version 2 (checked lines): every later version must
+// list, report, export and bring them back byte for byte as 1.1.0 did.
 #include "store/journal_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ namespace tvx::test {
 namespace {
 
 struct Fixture {
-    const char* name;  // tests/fixtures/journal/<name>.tvj, .report.txt, .csv
+    const char* name;  // tests/fixtures/journal/<name>.tvj, .v2.tvj, .report.txt, .csv
     const char* id;    // the session identifier the journal was kept under
     Hundredths quit;   // the reading of its F10
     Hundredths saved;  // the reading its report was written at (the last key)
@@ -35,11 +36,11 @@ std::string fixture(const Fixture& f, const char* suffix) {
     return fixtureText(std::string("journal/") + f.name + suffix);
 }
 
-// The fixture's session as this version writes its journal: every line with its checksum.
-std::string rewritten(const Fixture& f) {
+// The fixture's session written as journal version `version`.
+std::string rewritten(const Fixture& f, int version) {
     JournalRead read = parseJournal(fixture(f, ".tvj"));
     JournalHeader header = read.journal->header;
-    header.version = kJournalVersion;
+    header.version = version;
     return journalText(header, read.journal->events);
 }
 
@@ -49,13 +50,14 @@ struct KeptJournal {
     StateFolder folder{temp / "torvanex", {}};
     KeptJournal(const Fixture& f, const std::string& keepUpTo = {}, bool current = false) {
         std::filesystem::create_directories(folder.path);
-        std::string text = current ? rewritten(f) : fixture(f, ".tvj");
+        std::string text = fixture(f, current ? ".v2.tvj" : ".tvj");
         if (!keepUpTo.empty()) text.resize(text.find(keepUpTo) + keepUpTo.size());
         writeFile(folder.path + "/" + f.id + ".tvj", text);
     }
 };
 
-// As 1.1.0 wrote them, and the same sessions as this version writes them.
+// As 1.1.0 wrote them, and the same sessions in journal version 2, which is still written as it
+// was kept.
 TEST(JournalFixtures, EachReportsAndExportsAsItsVersionDid) {
     for (const auto& [f, current] : {std::pair{kFixtures[0], false},
                                      {kFixtures[1], false},
@@ -63,7 +65,10 @@ TEST(JournalFixtures, EachReportsAndExportsAsItsVersionDid) {
                                      {kFixtures[0], true},
                                      {kFixtures[1], true},
                                      {kFixtures[2], true}}) {
-        SCOPED_TRACE(std::string(f.name) + (current ? ", rewritten" : ""));
+        SCOPED_TRACE(std::string(f.name) + (current ? ", version 2" : ""));
+        if (current) {
+            EXPECT_EQ(rewritten(f, 2), fixture(f, ".v2.tvj"));
+        }
         KeptJournal kept(f, {}, current);
         TempFolder out;
         CommandLine report = reportSession(kept.folder, f.id, out / "report.txt");

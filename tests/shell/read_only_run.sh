@@ -64,9 +64,22 @@ cmp -s "$work/out/csv.out" "$fixtures/journal/practice.csv" || fail "--csv: not 
 unchanged csv-unfinished "$bin" --csv 2026-12-23_14-00-00 "$work/out/unfinished.csv"
 [ "$status" = 0 ] || fail "--csv of the unfinished one: status $status"
 
-# --follow on a terminal: it looks for the session and waits; ended from outside.
-unchanged follow script -qec "timeout 2 $bin --follow 2026-12-23_14-00-00" /dev/null
+# --follow on a terminal: it looks for the session and waits; ended from outside once its
+# screen names the session (waited for, not timed: a loaded machine may take seconds to start it).
+before=$(snapshot)
+XDG_STATE_HOME=$state script -qec "timeout 30 $bin --follow 2026-12-23_14-00-00" /dev/null \
+    >"$work/out/follow.out" 2>"$work/out/follow.err" </dev/null &
+follow_pid=$!
+pids+=("$follow_pid")
+for _ in $(seq 300); do
+    grep -q "2026-12-23_14-00-00" "$work/out/follow.out" && break
+    kill -0 "$follow_pid" 2>/dev/null || break
+    sleep 0.1
+done
 grep -q "2026-12-23_14-00-00" "$work/out/follow.out" || fail "--follow did not follow the session"
+kill "$follow_pid" 2>/dev/null
+wait "$follow_pid" 2>/dev/null
+[ "$before" = "$(snapshot)" ] || fail "follow changed the state folder:$(diff <(echo "$before") <(snapshot))"
 
 # http_get PORT PATH: the body of a GET, over bash's own connection.
 http_get() {

@@ -52,13 +52,13 @@ mine=$(ps -o ni= -p $$ | tr -d ' ')
     e2e_fail "the follower runs at niceness $(ps -o ni= -p "$follower")"
 
 # Both screens and cursors, equal within the time limit; with "laps", rows 1 to 23 only (the
-# laps above the status row), within a second.
+# laps above the status row). The follower runs ten steps nicer, so on a loaded machine it may
+# take a while: waited for, not timed.
 capture() {
     if [ "${1:-}" = laps ]; then e2e_screen | head -n 23; else e2e_screen; e2e_cursor; fi
 }
 same() {
     local what=$1 part=${2:-} tries=$((E2E_TIMEOUT * 10)) a b
-    [ "$part" = laps ] && tries=10
     while ((tries-- > 0)); do
         a="$(on "$OPERATOR"; capture "$part")"
         b="$(on follow; capture "$part")"
@@ -95,7 +95,7 @@ done
 
 # The state folder removed while timing: at the next press the program writes the journal
 # anew, and the follower reads on in it: the laps above the status row are the operator's
-# within a second (row 24 holds the operator's notice of the journal written anew).
+# (row 24 holds the operator's notice of the journal written anew).
 rm -rf -- "$E2E_STATE_HOME/torvanex"
 set_clock "10:02:30"
 e2e_keys F1

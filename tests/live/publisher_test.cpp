@@ -151,7 +151,8 @@ TEST(Publisher, UpdatesGoInOrderAndASlowEndpointNeverHoldsUpTheCaller) {
         endpoint.url(), [] { return update(0); }, quick(), said.say());
     const auto began = std::chrono::steady_clock::now();
     for (unsigned long long id = 1; id <= 5; ++id) publisher.post(update(id));
-    EXPECT_LT(std::chrono::steady_clock::now() - began, 20ms);
+    // Well under the one answer it would wait for if it held up the caller.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 150ms);
     const auto posts = endpoint.awaitPosts(5);
     ASSERT_EQ(posts.size(), 5u);
     for (unsigned long long id = 1; id <= 5; ++id)

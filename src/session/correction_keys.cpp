@@ -433,6 +433,10 @@ TimingRecord CorrectionKeys::withoutChoice() const {
     return foldTiming(events);
 }
 
+int CorrectionKeys::lowestStretch() const {
+    return choice_ == Choice::Drop && ctx_.events->keyset() >= 3 ? 0 : 1;
+}
+
 int CorrectionKeys::stretchCount(const TimingRecord& record) const {
     const auto& c = record.karts[kart_];
     if (choiceByLaps()) return static_cast<int>(lapsOf(c, format_.intervals).size());
@@ -462,7 +466,8 @@ void CorrectionKeys::startChoice(int kart) {
     typed_.clear();
     slot_ = -1;
     const int count = stretchCount(ctx_.state.record);
-    if (count == 0) {
+    // Nothing to choose: no lap, or for D no mark at all (a kart's only mark can be dropped).
+    if (count == 0 && (lowestStretch() > 0 || ctx_.state.record.karts[kart].empty())) {
         close();
         return;
     }
@@ -475,7 +480,8 @@ void CorrectionKeys::startChoice(int kart) {
 
 void CorrectionKeys::setChoice(int stretch, bool propose) {
     const TimingRecord record = withoutChoice();
-    stretch_ = std::clamp(stretch, 1, std::max(1, stretchCount(record)));
+    const int lowest = lowestStretch();
+    stretch_ = std::clamp(stretch, lowest, std::max(lowest, stretchCount(record)));
     if (propose) parts_ = proposedParts(record);
     const auto& c = record.karts[kart_];
     const int n = std::max(1, format_.intervals);
@@ -528,7 +534,7 @@ void CorrectionKeys::chooseStretch(const KeyText& key) {
     if (key == keys::extended(keys::kScanUp) || key == keys::extended(keys::kScanDown)) {
         typed_.clear();
         const int to = stretch_ + (key == keys::extended(keys::kScanUp) ? -1 : 1);
-        if (to >= 1 && to <= count) setChoice(to, true);
+        if (to >= lowestStretch() && to <= count) setChoice(to, true);
         return;
     }
     if (!digit) return;
@@ -537,6 +543,11 @@ void CorrectionKeys::chooseStretch(const KeyText& key) {
     const int laps = choiceByLaps() || n == 1 ? count : (count + n - 1) / n;
     typed_ += key[0];
     if (typed_.size() > 6 || std::stoi(typed_) < 1 || std::stoi(typed_) > laps) typed_ = key;
+    if (typed_ == "0" && lowestStretch() == 0) {  // 0: the kart's first mark
+        typed_.clear();
+        setChoice(0, true);
+        return;
+    }
     const int lap = std::stoi(typed_);
     if (lap < 1 || lap > laps) {
         typed_.clear();
@@ -566,6 +577,7 @@ std::string CorrectionKeys::choiceText() const {
     const int n = std::max(1, format_.intervals);
     const auto at = [&c](int j) { return c[static_cast<std::size_t>(j)].at; };
     std::string where = "Kart " + std::to_string(kart_);
+    if (stretch_ == 0) return where + " first mark dropped:";  // a mark that closes no lap
     Hundredths time{};
     if (choiceByLaps()) {
         where += " lap " + std::to_string(stretch_);

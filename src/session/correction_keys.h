@@ -108,6 +108,8 @@ private:
     void startChoice(int kart);
     TimingRecord withoutChoice() const;  // the record with the chosen correction left out
     int stretchCount(const TimingRecord& record) const;
+    // The first stretch that can be chosen: 0 (a kart's first mark) for D from keyset 3 on.
+    int lowestStretch() const;
     int proposedParts(const TimingRecord& record) const;
     bool choiceByLaps() const;  // N counts laps; S, I and D the intervals between crossings
     void setChoice(int stretch, bool propose);

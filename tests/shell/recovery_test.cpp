@@ -296,42 +296,85 @@ Hundredths scriptSplitInThree(Scenario& s) {
     return t + secs(421);
 }
 
-TEST(Recovery, AJournalReadsItsCorrectionKeysAsTheVersionThatWroteIt) {
-    const FormatCase format{"practice", scriptSplitInThree};
-    const std::string expected = uninterruptedReport(format);
-    for (const char* lap : {"  4   1:00.1*", "  5   1:00.1*", "  6   1:00.1*", "  7   1:00.1 "})
-        EXPECT_NE(expected.find(lap), std::string::npos) << lap << "\n" << expected;
-    StateDir dir;
-    lostRun(dir, format);
-    const SessionInfo lost = dir.sessions()[0];
-    const std::string journal = dir.journal(lost.id);
-    const std::size_t keyset = journal.find("\nkeyset 2");
-    ASSERT_NE(keyset, std::string::npos) << journal;
-    // Once, just before the first F8.
-    EXPECT_LT(keyset, journal.find(" F8"));
-    EXPECT_EQ(journal.find("keyset", keyset + 2), std::string::npos);
-    TempFolder out;
-    EXPECT_EQ(reportSession(dir.folder, lost.id, out / "now.txt").exitStatus, 0);
-    EXPECT_EQ(readFile(out / "now.txt"), expected);
+// An accidental first press dropped with D, the kart's digit and Up past lap 1: the laps begin
+// at the next press. A journal of keyset 2 (written before D reached a first mark) reads the
+// same keys as then: Up stops at lap 1, whose closing mark goes.
+Hundredths scriptDropFirstMark(Scenario& s) {
+    s.at(secs(50000)).press('2').press('1').answer("Blue").press('9');
+    s.at(secs(50009.5)).press(F9);
+    const Hundredths t = secs(50010.5);
+    auto at = [&](double after, const KeyText& k) { s.at(t + secs(after)).press(k); };
+    for (double m : {0.0, 5.0, 65.2, 125.4}) at(m, F1);
+    at(126, F8), at(126.5, KeyText("D")), at(127, KeyText("1"));
+    for (double m : {127.5, 128.0, 128.5}) at(m, keys::extended(keys::kScanUp));
+    at(129, keys::enter());
+    return t + secs(130);
+}
 
-    // The same journal as the first version wrote it: its lines without their checksums, and
-    // no keyset line.
-    const std::string path = *JournalStore(dir.folder.path).pathOfId(lost.id);
-    const JournalRead read = parseJournal(readFile(path));
-    ASSERT_TRUE(read.journal) << read.error;
-    const ParsedJournal& parsed = *read.journal;
-    JournalHeader header = parsed.header;
-    header.version = 1;
-    std::string older = formatHeader(header);
-    for (const JournalEvent& e : parsed.events) {
-        if (e.kind != EventKind::Keyset) older += *formatEvent(e, 1) + "\n";
+TEST(Recovery, AJournalReadsItsCorrectionKeysAsTheVersionThatWroteIt) {
+    struct Case {
+        FormatCase format;
+        std::vector<const char*> lapsNow;
+        int version;         // the older journal's version
+        const char* keyset;  // its keyset line's text; none when null
+        std::vector<const char*> lapsThen;
+        const char* noLapNow = nullptr;
+    };
+    const std::vector<Case> cases{
+        {{"practice", scriptSplitInThree},
+         {"  4   1:00.1*", "  5   1:00.1*", "  6   1:00.1*", "  7   1:00.1 "},
+         1,
+         nullptr,
+         {"  4   1:30.1*", "  5   1:30.1*", "  6   1:00.1 "}},
+        {{"practice", scriptDropFirstMark},
+         {"  1   1:00.2 ", "  2   1:00.2 "},
+         kJournalVersion,
+         "2",
+         {"  1   1:05.2 ", "  2   1:00.2 "},
+         "  3  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lapsNow.front());
+        const std::string expected = uninterruptedReport(c.format);
+        for (const char* lap : c.lapsNow)
+            EXPECT_NE(expected.find(lap), std::string::npos) << lap << "\n" << expected;
+        if (c.noLapNow) {
+            EXPECT_EQ(expected.find(c.noLapNow), std::string::npos) << expected;
+        }
+        StateDir dir;
+        lostRun(dir, c.format);
+        const SessionInfo lost = dir.sessions()[0];
+        const std::string journal = dir.journal(lost.id);
+        const std::size_t keyset = journal.find("\nkeyset " + std::to_string(kKeyset));
+        ASSERT_NE(keyset, std::string::npos) << journal;
+        // Once, just before the first F8.
+        EXPECT_LT(keyset, journal.find(" F8"));
+        EXPECT_EQ(journal.find("keyset", keyset + 2), std::string::npos);
+        TempFolder out;
+        EXPECT_EQ(reportSession(dir.folder, lost.id, out / "now.txt").exitStatus, 0);
+        EXPECT_EQ(readFile(out / "now.txt"), expected);
+
+        // The same journal as the older version wrote it (version 1: no checksums).
+        const std::string path = *JournalStore(dir.folder.path).pathOfId(lost.id);
+        const JournalRead read = parseJournal(readFile(path));
+        ASSERT_TRUE(read.journal) << read.error;
+        JournalHeader header = read.journal->header;
+        header.version = c.version;
+        std::string older = formatHeader(header);
+        for (JournalEvent e : read.journal->events) {
+            if (e.kind == EventKind::Keyset) {
+                if (!c.keyset) continue;
+                e.text = c.keyset;
+            }
+            older += *formatEvent(e, c.version) + "\n";
+        }
+        writeFile(path, older);
+        const CommandLine done = reportSession(dir.folder, lost.id, out / "then.txt");
+        EXPECT_EQ(done.exitStatus, 0) << done.text << older;
+        const std::string then = readFile(out / "then.txt");
+        for (const char* lap : c.lapsThen)
+            EXPECT_NE(then.find(lap), std::string::npos) << lap << "\n" << then;
     }
-    writeFile(path, older);
-    const CommandLine done = reportSession(dir.folder, lost.id, out / "then.txt");
-    EXPECT_EQ(done.exitStatus, 0) << done.text << older;
-    const std::string then = readFile(out / "then.txt");
-    for (const char* lap : {"  4   1:30.1*", "  5   1:30.1*", "  6   1:00.1 "})
-        EXPECT_NE(then.find(lap), std::string::npos) << lap << "\n" << then;
 }
 
 TEST(Recovery, TheQuestionNamesTheFormatStartAndLapsAndTakesOnlyYOrN) {

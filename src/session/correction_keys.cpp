@@ -128,8 +128,9 @@ std::string actionText(const std::vector<TimingEvent>& events, int index,
                     return own + at + " moved to kart " + std::to_string(e.kart);
                 case TimingEvent::Kind::Split:
                     return own + placeOf(format, i) +
-                           (format.timingPoints ? ", a point added"
-                                                : " split in " + std::to_string(e.parts));
+                           (!format.timingPoints ? " split in " + std::to_string(e.parts)
+                            : e.parts > 2 ? ", " + std::to_string(e.parts - 1) + " points added"
+                                          : ", a point added");
                 case TimingEvent::Kind::NotCounting:
                     return own + placeOf(format, i) +
                            (x.notCounting ? " counting" : " not counting");
@@ -328,14 +329,17 @@ void CorrectionKeys::drawMenu() {
         case Menu::Main: row = mainMenuRow(format_); break;
         case Menu::Kart: row = menuRow(what, {{karts, ""}, {"Esc", "leave"}}); break;
         case Menu::Lap: {
-            const bool count = choice_ == Choice::Split && !format_.timingPoints;
+            const bool count = counted();
             row = menuRow(
                 choiceText(),
                 {{"Up/Down 0-9", "lap"}, {"Enter", count ? "count" : "done"}, {"Esc", "undo"}});
             break;
         }
         case Menu::Count:
-            row = menuRow(choiceText(), {{"2-9", "laps"}, {"Enter", "done"}, {"Esc", "undo"}});
+            row = menuRow(choiceText(), {format_.timingPoints ? MenuItem{"1-8", "points"}
+                                                              : MenuItem{"2-9", "laps"},
+                                         {"Enter", "done"},
+                                         {"Esc", "undo"}});
             break;
         case Menu::Closed: return;
     }
@@ -427,6 +431,10 @@ void CorrectionKeys::choose(const KeyText& key) {
 
 bool CorrectionKeys::choiceByLaps() const { return choice_ == Choice::NotCounting; }
 
+bool CorrectionKeys::counted() const {
+    return choice_ == Choice::Split && (!format_.timingPoints || ctx_.events->keyset() >= 3);
+}
+
 TimingRecord CorrectionKeys::withoutChoice() const {
     std::vector<TimingEvent> events = ctx_.state.timing;
     if (slot_ >= 0) events[static_cast<std::size_t>(slot_)] = {TimingEvent::Kind::None};
@@ -490,7 +498,7 @@ void CorrectionKeys::setChoice(int stretch, bool propose) {
     TimingEvent event{TimingEvent::Kind::Split, kart_, {}, c[closing].id, parts_};
     if (choice_ == Choice::NotCounting) event.kind = TimingEvent::Kind::NotCounting;
     if (choice_ == Choice::Drop) event.kind = TimingEvent::Kind::Remove;
-    if (choice_ == Choice::Split && format_.timingPoints) event.parts = 2;
+    if (choice_ == Choice::Split && format_.timingPoints && !counted()) event.parts = 2;
     ctx_.state.timing[static_cast<std::size_t>(slot_)] = event;
     rebuildTables(ctx_, format_);
     format_.redraw(ctx_);
@@ -513,7 +521,7 @@ void CorrectionKeys::chooseStretch(const KeyText& key) {
         return;
     }
     if (key == keys::enter()) {
-        if (menu_ == Menu::Lap && choice_ == Choice::Split && !format_.timingPoints) {
+        if (menu_ == Menu::Lap && counted()) {
             menu_ = Menu::Count;
             drawMenu();
         } else {
@@ -523,8 +531,10 @@ void CorrectionKeys::chooseStretch(const KeyText& key) {
     }
     const bool digit = key.size() == 1 && key[0] >= '0' && key[0] <= '9';
     if (menu_ == Menu::Count) {
-        if (digit && key[0] >= '2') {
-            parts_ = key[0] - '0';
+        // S: the laps the lap is split into; I: the points missed (one interval more).
+        const int lowest = format_.timingPoints ? 1 : 2, highest = kMostParts - 2 + lowest;
+        if (digit && key[0] - '0' >= lowest && key[0] - '0' <= highest) {
+            parts_ = key[0] - '0' + 2 - lowest;
             setChoice(stretch_, false);
         }
         return;
@@ -590,7 +600,9 @@ std::string CorrectionKeys::choiceText() const {
     std::string done;
     switch (choice_) {
         case Choice::Split:
-            done = format_.timingPoints ? "a point added" : "split in " + std::to_string(parts_);
+            done = !format_.timingPoints ? "split in " + std::to_string(parts_)
+                   : parts_ > 2          ? std::to_string(parts_ - 1) + " points added"
+                                         : "a point added";
             break;
         case Choice::NotCounting:
             done = c[static_cast<std::size_t>(stretch_) * static_cast<std::size_t>(n)].notCounting

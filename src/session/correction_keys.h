@@ -112,6 +112,8 @@ private:
     int lowestStretch() const;
     int proposedParts(const TimingRecord& record) const;
     bool choiceByLaps() const;  // N counts laps; S, I and D the intervals between crossings
+    // Whether Enter after the lap asks how many: laps for S, points for I (from keyset 3).
+    bool counted() const;
     void setChoice(int stretch, bool propose);
     std::string choiceText() const;
 

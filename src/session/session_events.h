@@ -30,7 +30,8 @@ struct LapEntry {
 // How the keys of a session are read: 1, as sessions journaled before the correction menu
 // proposed a split's count from the kart's median lap (S and a kart's digit split the latest
 // lap in two, and D chooses nothing); 2, as sessions journaled before D could drop a kart's
-// first mark (Up from lap 1, or 0, then chose nothing); 3, as now.
+// first mark (Up from lap 1, or 0, then chose nothing) and I could add more than one point
+// (Enter after the lap was done); 3, as now.
 constexpr int kKeyset = 3;
 
 // The settings the main menu asks for on their own.

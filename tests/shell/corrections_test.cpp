@@ -449,8 +449,9 @@ TEST(SplitCorrections, AMissedTimingPointInsertedPutsLaterIntervalsBack) {
     EXPECT_EQ(s.text(5 + 7, 1, 17), lapLine(2, 60, '*'));
 }
 
-// On the split screen a lap chosen by its number gets its missed point in its longest
-// interval; a double press in an older interval is dropped with the points after it kept.
+// On the split screen a lap chosen by its number gets its missed points (one, or as many as
+// typed) in its longest interval; a double press in an older interval is dropped with the
+// points after it kept.
 TEST(SplitCorrections, AChosenLapGetsItsPointAndAnOlderDoublePressGoes) {
     struct Case {
         const char* what;
@@ -466,6 +467,18 @@ TEST(SplitCorrections, AChosenLapGetsItsPointAndAnOlderDoublePressGoes) {
           interval(2, 1, 20), interval(2, 2, 20, '*'), interval(2, 3, 20, '*'), lapLine(2, 60, '*'),
           interval(3, 1, 20), interval(3, 2, 20), interval(3, 3, 20), lapLine(3, 60),
           interval(4, 1, 20)}},
+        {"the points missed at 85 and 105 s put into lap 2, two typed",
+         {5, 25, 45, 65, 125, 145},
+         {{146, F8},
+          {146.5, key('I')},
+          {147, key('1')},
+          {147.5, key('2')},
+          {148, ENTER},
+          {148.5, key('2')},
+          {149, ENTER}},
+         {interval(1, 1, 20), interval(1, 2, 20), interval(1, 3, 20), lapLine(1, 60),
+          interval(2, 1, 20, '*'), interval(2, 2, 20, '*'), interval(2, 3, 20, '*'),
+          lapLine(2, 60, '*'), interval(3, 1, 20)}},
         {"the second press at 45.2 s dropped, two points back",
          {5, 25, 45, 45.2, 65, 85, 105, 125},
          {{126, F8},

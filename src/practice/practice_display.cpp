@@ -71,12 +71,8 @@ void drawPracticeLap(Context& ctx, int k) {
 }
 
 void updatePracticeLapsRemaining(Context& ctx) {
-    SessionState& s = ctx.state;
     // Two marks of kart 1 in one clock tick give no average: the figure stays as it was.
-    if (auto text =
-            lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart, s.lapCount[1])) {
-        drawLapsRemaining(ctx, *text);
-    }
+    if (auto text = runningLapsRemaining(ctx.state)) drawLapsRemaining(ctx, *text);
 }
 
 void redrawPracticeColumns(Context& ctx) {

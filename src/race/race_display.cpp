@@ -73,9 +73,7 @@ void markRaceKart(Context& ctx, int slot) {
 
     if (slot == 1 && s.lapCount[1] > 0 && s.raceLength != Hundredths{}) {
         // Two leader marks in one clock tick give no average: the figure stays as it was.
-        if (auto laps =
-                lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart, s.lapCount[1]))
-            drawLapsRemaining(ctx, *laps);
+        if (auto laps = runningLapsRemaining(s)) drawLapsRemaining(ctx, *laps);
     }
 
     if (aheadOfBehind) {

@@ -180,8 +180,7 @@ void drawLapsRemainingNow(Context& ctx) {
     const SessionState& s = ctx.state;
     if (s.lapCount[1] <= 0 || s.raceLength == Hundredths{}) {
         drawLapsRemaining(ctx, "");
-    } else if (auto laps = lapsRemainingText(s.raceEndTime, s.timerStart[1], s.firstLapStart,
-                                             s.lapCount[1])) {
+    } else if (auto laps = runningLapsRemaining(s)) {
         drawLapsRemaining(ctx, *laps);
     }
 }

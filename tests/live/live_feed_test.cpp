@@ -166,29 +166,86 @@ TEST_F(FeedTest, AnUpdateHoldsTheKartsThatChangedFromTheirFirstChangedLap) {
 }
 
 TEST_F(FeedTest, TheKeptReplayReadsAsAWholeReplayAfterEveryLine) {
-    // Laps, corrections of every kind, a leave and a resume at the menu, a save that fails
-    // and the next session: after each line the session served, and the one the events
-    // built, read as the journal replayed whole.
-    timing.emplace(folder, kStart);
-    start();
-    Hundredths at = kStart + 6000_h;
-    const std::vector<KeyText> keys = {
-        F(1), F(2), F(3), F(1),  F(3), F(2), F(6), F(1), F(2), F(3),  F(8), "2",
-        F(1), F(8), "S",  "1",   F(2), F(3), F(8), "N",  "3",  F(6),  F(8), "R",
-        F(1), F(2), F(3), F(10), "1",  F(7), F(1), F(2), F(3), F(10), "8",  "/nowhere/x.txt"};
-    for (const KeyText& key : keys) {
-        SCOPED_TRACE(key);
-        at += 1500_h;
-        if (key.size() > 1 && key[0] != '\0') {
-            for (char c : key) timing->key(at, KeyText(1, c));
-            timing->key(at, keys::enter());
-        } else {
-            timing->key(at, key);
+    // On each format: laps, corrections of every kind, a leave and a resume at the menu, a
+    // save that fails and the next session: after each line the session served, and the one
+    // the events built, read as the journal replayed whole. A word is typed and ended by Enter.
+    struct Case {
+        const char* format;
+        std::function<void()> begin;
+        std::vector<KeyText> keys;
+    };
+    const std::vector<Case> cases{
+        {"race",
+         [&] { timing.emplace(folder, kStart); },
+         {F(1), F(2), F(3), F(1),  F(3), F(2), F(6), F(1), F(2), F(3),  F(8), "2",
+          F(1), F(8), "S",  "1",   F(2), F(3), F(8), "N",  "3",  F(6),  F(8), "R",
+          F(1), F(2), F(3), F(10), "1",  F(7), F(1), F(2), F(3), F(10), "8",  "/nowhere/x.txt"}},
+        {"practice",
+         [&] {
+             timing.emplace(folder, kStart, std::vector<std::string>{"Blue", "Red"});
+         },
+         {F(1), F(2), F(5), F(1),  F(1), F(2), F(8), "D",  "1",  "0",   "\r", F(4),
+          F(8), "5",  F(1), F(2),  F(8), "N",  "2",  F(3), F(1), F(8),  "S",  "1",
+          F(6), F(8), "R",  F(10), "2",  "9",  F(7), F(1), F(2), F(10), "8",  "/nowhere/x.txt"}},
+        {"split",
+         [&] { timing.emplace(folder, kStart, TimedRace::Split{3}); },
+         {F(1),
+          F(2),
+          F(1),
+          F(1),
+          F(2),
+          F(1),
+          F(1),
+          F(8),
+          "I",
+          "1",
+          "\r",
+          "2",
+          "\r",
+          F(3),
+          F(1),
+          F(1),
+          F(8),
+          "D",
+          "1",
+          keys::extended(keys::kScanUp),
+          "\r",
+          F(2),
+          F(6),
+          F(8),
+          "R",
+          F(1),
+          F(10),
+          "8",
+          "/nowhere/x.txt",
+          "3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        std::filesystem::remove_all(folder);
+        feed.reset();
+        source.reset();
+        timing.reset();
+        c.begin();
+        start();
+        Hundredths at = kStart + 6000_h;
+        for (const KeyText& key : c.keys) {
+            SCOPED_TRACE(key);
+            at += 1500_h;
+            if (key.size() > 1 && key[0] != '\0') {
+                for (char ch : key) timing->key(at, KeyText(1, ch));
+                timing->key(at, keys::enter());
+            } else {
+                timing->key(at, key);
+            }
+            update();
+            const json expected = whole();
+            ASSERT_EQ(served(), expected);
+            ASSERT_EQ(held, expected);
         }
-        update();
-        const json expected = whole();
-        ASSERT_EQ(served(), expected);
-        ASSERT_EQ(held, expected);
+        const json last = whole();
+        EXPECT_EQ(last["formatWord"], c.format);
+        EXPECT_FALSE(last["karts"][0]["laps"].empty());
     }
 }
 

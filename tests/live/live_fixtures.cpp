@@ -55,6 +55,17 @@ TimedRace::TimedRace(const std::string& folder, Hundredths start,
     key(start, keys::F(9));
 }
 
+TimedRace::TimedRace(const std::string& folder, Hundredths start, Split split) : store_(folder) {
+    Result<JournalStore::Opened> opened = store_.create(raceAt(start, "split"));
+    if (opened) file_ = std::move(opened->file);
+    if (file_) path_ = file_->path();
+    key(start, KeyText(1, '3'));
+    key(start, KeyText(1, '6'));
+    key(start, KeyText(1, static_cast<char>('0' + split.intervals)));
+    key(start, KeyText(1, '\r'));
+    key(start, KeyText(1, '9'));
+}
+
 void TimedRace::key(Hundredths at, const KeyText& key) {
     last_ = at;
     // A fixture journal on a temporary folder: a failed append shows in what the tests read.

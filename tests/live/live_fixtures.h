@@ -30,6 +30,11 @@ public:
     // A practice session instead: the karts' identifiers typed at its set-up (kart 1 first)
     // and F9 at `start`; each kart's first mark then starts its lap.
     TimedRace(const std::string& folder, Hundredths start, const std::vector<std::string>& names);
+    // A split session instead: `intervals` typed at its set-up, its clock running from `start`.
+    struct Split {
+        int intervals;
+    };
+    TimedRace(const std::string& folder, Hundredths start, Split split);
     void key(Hundredths at, const KeyText& key);
     // One lap of the three karts: F1 at `at`, F2 and F3 1.53 s and 2.87 s after it.
     void round(Hundredths at);

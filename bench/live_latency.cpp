@@ -8,6 +8,7 @@
 // presses, held as the timing program holds it, then 100 more presses with 1 and with 30
 // clients: bytes per update per client, press -> event (median, 99th percentile), the
 // server's CPU per update, and the bytes of the first load (GET /api/live, plain and gzip).
+// With --split as well: a split session of 3 karts and 3 intervals a lap instead.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -273,19 +274,27 @@ void run(unsigned clients, int presses) {
 
 // A practice of five karts made by the program on the headless terminal, with `presses`
 // marks about 12 s apart (a kart every 2.4 s), its journal left unfinished in `folder`.
-std::string practiceJournal(const std::string& folder, int presses, tvx::Hundredths& last) {
+// The session the program journals: 5-kart practice, or with `split` 3 karts of 3 intervals.
+std::string sessionJournal(const std::string& folder, int presses, tvx::Hundredths& last,
+                           bool split) {
     using namespace tvx;
     JournalStore store(folder);
     JournalRecorder recorder(store);
     test::Scenario s{Hundredths{3600000}};
     s.ctx.events = &recorder;
     s.keys().setObserver(&recorder);
-    s.answer("i").press('6').answer("1500").press('2').press('9');
-    s.at(Hundredths{3601000}).press(keys::F(9));
+    s.answer("i").press('6').answer("1500");
+    if (split) {
+        s.at(Hundredths{3601000}).press('3').press('6').answer("3").press('9');
+    } else {
+        s.press('2').press('9');
+        s.at(Hundredths{3601000}).press(keys::F(9));
+    }
     last = Hundredths{3601100};
+    const int karts = split ? 3 : 5;
     for (int p = 0; p < presses; ++p) {
         last += Hundredths{240 + (p * 7) % 11};
-        s.at(last).press(keys::F(1 + p % 5));
+        s.at(last).press(keys::F(1 + p % karts));
     }
     s.runMenu(programActions());
     s.keys().setObserver(nullptr);
@@ -310,11 +319,11 @@ std::size_t firstLoadBytes(unsigned port, bool gzip) {
     return head == std::string::npos ? 0 : reply.size() - head - 4;
 }
 
-void runScale(unsigned clients, int sessionPresses, int presses) {
+void runScale(unsigned clients, int sessionPresses, int presses, bool split) {
     tvx::test::TempFolder temp("tvx-bench");
     const std::string folder = temp / "torvanex";
     tvx::Hundredths at{};
-    const std::string path = practiceJournal(folder, sessionPresses, at);
+    const std::string path = sessionJournal(folder, sessionPresses, at, split);
     const Server server = startServer(folder);
     tvx::JournalStore store(folder);
     tvx::Result<tvx::JournalStore::Opened> opened = store.reopen(path);
@@ -329,7 +338,7 @@ void runScale(unsigned clients, int sessionPresses, int presses) {
     // One press first: the session taken up again after the server started is replayed
     // whole once, when its first line comes; the figures are of the presses after it.
     (void)journal.appendEvent(
-        tvx::JournalEvent::keyAt(at += tvx::Hundredths{243}, tvx::keys::F(5)));
+        tvx::JournalEvent::keyAt(at += tvx::Hundredths{243}, tvx::keys::F(split ? 3 : 5)));
     std::this_thread::sleep_for(2s);
     for (int k = 0; k < 3; ++k)
         for (Stream& s : streams) take(s);
@@ -343,7 +352,8 @@ void runScale(unsigned clients, int sessionPresses, int presses) {
     const double cpu0 = cpuSeconds(server.pid);
     for (int p = 0; p < presses; ++p) {
         at += tvx::Hundredths{243};
-        if (pressAndWait(journal, at, tvx::keys::F(1 + p % 5), ep, streams, each, 5s) < 0) ++missed;
+        const tvx::KeyText key = tvx::keys::F(1 + p % (split ? 3 : 5));
+        if (pressAndWait(journal, at, key, ep, streams, each, 5s) < 0) ++missed;
         std::this_thread::sleep_for(20ms);
     }
     const double cpu = cpuSeconds(server.pid) - cpu0;
@@ -354,8 +364,8 @@ void runScale(unsigned clients, int sessionPresses, int presses) {
     }
     bytes -= bytes0;
 
-    std::printf("%d presses in the session, %u client(s), %d presses timed:\n", sessionPresses,
-                clients, presses);
+    std::printf("%d presses in the %s session, %u client(s), %d presses timed:\n", sessionPresses,
+                split ? "split" : "practice", clients, presses);
     std::printf("  bytes per update per client: %.0f\n",
                 static_cast<double>(bytes) / presses / clients);
     std::printf("  press -> event: median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n",
@@ -379,18 +389,20 @@ void runScale(unsigned clients, int sessionPresses, int presses) {
 
 int main(int argc, char** argv) {
     int presses = 1000;
-    int scale = -1;  // --scale: both lengths; --scale=N: a session of N presses only
+    int scale = -1;      // --scale: both lengths; --scale=N: a session of N presses only
+    bool split = false;  // --split: the sessions of --scale are split sessions
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--presses=", 10) == 0) presses = std::atoi(argv[i] + 10);
         if (std::strcmp(argv[i], "--scale") == 0) scale = 0;
         if (std::strncmp(argv[i], "--scale=", 8) == 0) scale = std::atoi(argv[i] + 8);
+        if (std::strcmp(argv[i], "--split") == 0) split = true;
     }
     if (scale >= 0) {
         for (int length : {5000, 20000}) {
             if (scale != 0 && length != scale) continue;
-            for (unsigned clients : {1u, 30u}) runScale(clients, length, 100);
+            for (unsigned clients : {1u, 30u}) runScale(clients, length, 100, split);
         }
-        if (scale != 0 && scale != 5000 && scale != 20000) runScale(1, scale, 100);
+        if (scale != 0 && scale != 5000 && scale != 20000) runScale(1, scale, 100, split);
         return 0;
     }
     run(1, presses);

@@ -132,8 +132,12 @@ function showState(session) {
   if (session.problem) state.textContent += ' \u2014 ' + session.problem;
 }
 
-function setClock(now) {
+// A reading of the timing program's clock. `update`: the one an update carries. Through a relay
+// the updates kept since the session was copied come as the page joins, each with the reading it
+// was made at: one behind the clock that already runs is such an old one, and the clock stays.
+function setClock(now, update) {
   if (typeof now !== 'number') return;
+  if (update && relayed && receivedAt && now < clockAt + Math.floor((performance.now() - receivedAt) / 10)) return;
   clockAt = now;
   receivedAt = performance.now() - answerAge;
   answerAge = 0;
@@ -165,6 +169,8 @@ function show(session) {
 // published feed) carries the moment it was made as Last-Modified; the laptop's own answers
 // are made as they are asked for, and carry none.
 let answerAge = 0;
+let answerRelayed = false;  // the last answer was such a copy
+let relayed = false;        // the live session was loaded from one
 function ageOf(response) {
   const made = Date.parse(response.headers.get('Last-Modified'));
   const now = Date.parse(response.headers.get('Date'));
@@ -176,6 +182,7 @@ async function getJson(path) {
   if (!response.ok) throw new Error(path + ': ' + response.status);
   const body = await response.json();
   answerAge = ageOf(response);
+  answerRelayed = response.headers.has('Last-Modified');
   return body;
 }
 
@@ -232,6 +239,7 @@ function applyUpdate(data) {
 async function loadLive() {
   ++wholeLoads;
   const data = await getJson('api/live');
+  relayed = answerRelayed;
   setClock(data.now);
   shownEvent = data.event;
   show(data.session);
@@ -262,7 +270,7 @@ function follow() {
       return;
     }
     shownEvent = data.event;
-    setClock(data.now);
+    setClock(data.now, true);
     show(shown);
     listAgainAfter(before);
   });

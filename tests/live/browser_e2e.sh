@@ -8,14 +8,10 @@
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../e2e/lib.sh"
+source "$here/chromium.sh"
 [ $# -ge 1 ] || { echo "usage: $0 path/to/torvanex" >&2; exit 2; }
 
-browser=$(command -v chromium || command -v chromium-browser || true)
-if [ -z "$browser" ]; then
-    echo "SKIP: no Chromium on PATH (Debian's package chromium); the page is not tried in a browser"
-    exit 77
-fi
-command -v python3 >/dev/null 2>&1 || { echo "SKIP: no python3 for the DevTools client"; exit 77; }
+chromium_or_skip
 
 live=$(mktemp -d -t tvx-live.XXXXXX)
 export E2E_STATE_HOME=$live/state
@@ -54,16 +50,12 @@ page_shown() {
 
 XDG_STATE_HOME=$E2E_STATE_HOME "$1" --serve --listen 127.0.0.1:0 >"$live/serve.out" 2>"$live/serve.err" &
 serve_pid=$!
-for _ in $(seq 50); do [ -s "$live/serve.out" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$live/serve.out" ] && break; sleep 0.1; done
 url=$(head -n 1 "$live/serve.out")
 [[ $url =~ ^http://127\.0\.0\.1:[0-9]+/$ ]] || e2e_fail "--serve printed '$url': $(cat "$live/serve.err")"
 
-flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
-       --disable-component-update --disable-sync --user-data-dir="$live/browser"
-       --remote-debugging-address=127.0.0.1 --remote-debugging-port=0)
-[ "$(id -u)" = 0 ] && flags+=(--no-sandbox)
-"$browser" "${flags[@]}" "$url" >"$live/browser.log" 2>&1 &
-browser_pid=$!
+chromium_open "$live/browser" "$url"
+browser_pid=$chromium_pid
 
 # Before any session the status box is hidden (its display gives way to the hidden attribute).
 status='"status box " + getComputedStyle(document.getElementById("status")).display'

@@ -9,11 +9,7 @@ set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/chromium.sh"
 [ $# -ge 1 ] || { echo "usage: $0 path/to/torvanex" >&2; exit 2; }
-if [ -z "$(chromium_path)" ]; then
-    echo "SKIP: no Chromium on PATH (Debian's package chromium); the page is not tried in a browser"
-    exit 77
-fi
-command -v python3 >/dev/null 2>&1 || { echo "SKIP: no python3 for the DevTools client"; exit 77; }
+chromium_or_skip
 
 work=$(mktemp -d -t tvx-retry.XXXXXX)
 serve_pid="" browser_pid="" holder_pid="" reader_pid=""
@@ -29,7 +25,7 @@ fail() { echo "FAIL: $1" >&2; exit 1; }
 mkdir -m 700 "$work/state" "$work/state/torvanex"
 XDG_STATE_HOME=$work/state "$1" --serve --listen 127.0.0.1:0 >"$work/serve.out" 2>"$work/serve.err" &
 serve_pid=$!
-for _ in $(seq 50); do [ -s "$work/serve.out" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$work/serve.out" ] && break; sleep 0.1; done
 url=$(head -n 1 "$work/serve.out")
 [[ $url =~ ^http://127\.0\.0\.1:([0-9]+)/$ ]] || fail "--serve printed '$url': $(cat "$work/serve.err")"
 port=${BASH_REMATCH[1]}

@@ -16,8 +16,7 @@ source "$here/chromium.sh"
 [ $# -ge 1 ] || { echo "usage: $0 path/to/torvanex" >&2; exit 2; }
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 
-[ -n "$(chromium_path)" ] || { echo "SKIP: no Chromium on PATH (Debian's package chromium)"; exit 77; }
-command -v python3 >/dev/null 2>&1 || { echo "SKIP: no python3 for the DevTools client"; exit 77; }
+chromium_or_skip
 command -v faketime >/dev/null 2>&1 || { echo "SKIP: faketime is not installed"; exit 77; }
 
 live=$(mktemp -d -t tvx-pitwall.XXXXXX)
@@ -41,7 +40,7 @@ trap finish EXIT
 "${clocked[@]}" FAKETIME_DONT_FAKE_MONOTONIC=1 XDG_STATE_HOME="$E2E_STATE_HOME" \
     "$program" --serve --listen 127.0.0.1:0 >"$live/serve.out" 2>"$live/serve.err" &
 serve_pid=$!
-for _ in $(seq 50); do [ -s "$live/serve.out" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$live/serve.out" ] && break; sleep 0.1; done
 url=$(head -n 1 "$live/serve.out")
 [[ $url =~ ^http://127\.0\.0\.1:[0-9]+/$ ]] || e2e_fail "--serve printed '$url': $(cat "$live/serve.err")"
 

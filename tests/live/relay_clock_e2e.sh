@@ -10,11 +10,7 @@ set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/chromium.sh"
 [ $# -eq 2 ] || { echo "usage: $0 path/to/torvanex FIXTURES_DIR" >&2; exit 2; }
-if [ -z "$(chromium_path)" ]; then
-    echo "SKIP: no Chromium on PATH (Debian's package chromium); the page is not tried in a browser"
-    exit 77
-fi
-command -v python3 >/dev/null 2>&1 || { echo "SKIP: no python3 for the relay"; exit 77; }
+chromium_or_skip
 
 work=$(mktemp -d -t tvx-relay.XXXXXX)
 serve_pid="" relay_pid="" browser_pid=""

@@ -90,21 +90,29 @@ StintStatus stintStatus(const TeamRules& rules, Hundredths greenFlag, Hundredths
         st.pitTime = last.pitTime;
         st.stopTooShort = rules.shortestStop != zero && st.pitTime < rules.shortestStop;
     } else {
-        st.stintOver = rules.longestStint != zero && st.stintTime >= rules.longestStint;
-        st.stintLimitNear = rules.longestStint != zero && !st.stintOver &&
-                            st.stintTime >= rules.longestStint - kStintWarning;
-        // The latest the next stop may come in by, of every rule that asks for one.
-        std::vector<Hundredths> by;
+        // A limit the race ends before asks for no stop, and is never broken.
         const auto beforeTheEnd = [&](Hundredths t) { return raceEnd == zero || t < raceEnd; };
-        if (rules.longestStint != zero && beforeTheEnd(last.start + rules.longestStint))
-            by.push_back(last.start + rules.longestStint);
+        const bool stintLimited =
+            rules.longestStint != zero && beforeTheEnd(last.start + rules.longestStint);
+        st.stintOver = stintLimited && st.stintTime >= rules.longestStint;
+        st.stintLimitNear =
+            stintLimited && !st.stintOver && st.stintTime >= rules.longestStint - kStintWarning;
+        // The latest the next stop may come in by, of every rule that asks for one; a stop
+        // that falls due once the pit lane has closed must come before it closes.
+        std::vector<Hundredths> by;
+        const auto byLaneClose = [&](Hundredths t) {
+            return raceEnd != zero && rules.closedAtEnd != zero
+                       ? std::min(t, raceEnd - rules.closedAtEnd)
+                       : t;
+        };
+        if (stintLimited) by.push_back(byLaneClose(last.start + rules.longestStint));
         if (rules.maxDriving != zero && last.driver != 0) {
             Hundredths before{};
             for (const Stint& s : stints) {
                 if (!s.running && s.driver == last.driver) before += s.length();
             }
             const Hundredths t = last.start + std::max(zero, rules.maxDriving - before);
-            if (beforeTheEnd(t)) by.push_back(t);
+            if (beforeTheEnd(t)) by.push_back(byLaneClose(t));
         }
         if (remaining > 0 && raceEnd != zero) {
             by.push_back(raceEnd - rules.closedAtEnd -

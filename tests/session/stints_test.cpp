@@ -129,6 +129,54 @@ TEST(StintStatus, TheDriversMaximumCanComeFirst) {
     EXPECT_EQ(st.nextStopBy, after(97));
 }
 
+TEST(StintStatus, ALimitPastTheEndWarnsOfNothingAndOneInTheClosedLaneComesBeforeIt) {
+    // A 30-minute race, stints of at most 15 minutes, the pit lane closed for its last 5.
+    TeamRules rules;
+    rules.longestStint = Minutes{15};
+    rules.closedAtEnd = Minutes{5};
+    const Hundredths end = kGreen + Minutes{30};
+    struct Case {
+        const char* when;
+        std::vector<PitStop> stops;
+        Hundredths now;
+        std::optional<Hundredths> nextStopBy;
+        bool near, over;
+    };
+    const Case cases[] = {
+        // The stint from 11:10 would reach its limit at 26:10, the lane closes at 25:00.
+        {"the limit inside the closed lane",
+         {{after(10), after(11, 10)}},
+         after(12),
+         after(25),
+         false,
+         false},
+        // From 17:00 the limit (32:00) is past the end: no stop due, and no warning near the
+        // end nor after the flag.
+        {"the limit past the end, 2:30 before it",
+         {{after(10), after(17)}},
+         after(27, 30),
+         std::nullopt,
+         false,
+         false},
+        {"the limit past the end, after the flag",
+         {{after(10), after(17)}},
+         after(33),
+         std::nullopt,
+         false,
+         false},
+        // A limit before the end still warns, and is over once passed.
+        {"the limit before the end, near it", {}, after(11), after(15), true, false},
+        {"the limit before the end, passed", {}, after(16), after(15), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        const StintStatus st = stintStatus(rules, kGreen, end, c.stops, c.now);
+        EXPECT_EQ(st.nextStopBy, c.nextStopBy);
+        EXPECT_EQ(st.stintLimitNear, c.near);
+        EXPECT_EQ(st.stintOver, c.over);
+    }
+}
+
 TEST(StintStatus, NothingBeforeTheGreenFlag) {
     const StintStatus st = stintStatus(threeHourRules(), kGreen, kEnd, {}, kGreen - 100_h);
     EXPECT_EQ(st.stint, 0);

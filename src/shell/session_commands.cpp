@@ -63,6 +63,8 @@ std::string padded(std::string text, std::size_t width) {
     return text + "  ";
 }
 
+constexpr const char* kEndLost = "its end is missing (cut short after it was finished)";
+
 // How many lines of a damaged journal are left out, and where and why.
 std::string leftOutText(const ParsedJournal& journal) {
     const std::size_t n = journal.leftOutLines;
@@ -104,8 +106,10 @@ CommandLine written(const std::string& file, const std::string& bytes, const Par
             return commandFailure(saved.error());
         }
     }
-    if (journal.damaged()) {
-        out.notice = "torvanex: the session " + id + " is damaged: " + leftOutText(journal) +
+    if (journal.damaged() || journal.endLost) {
+        std::string what = journal.damaged() ? leftOutText(journal) : "";
+        if (journal.endLost) what += (what.empty() ? "" : "; ") + std::string(kEndLost);
+        out.notice = "torvanex: the session " + id + " is damaged: " + what +
                      "; only the part before the damage is written\n";
         out.exitStatus = kPartialExitStatus;
     }
@@ -179,6 +183,7 @@ CommandLine listSessions(const StateFolder& folder) {
                 if (!mark.empty()) mark += "; ";
                 mark += "damaged: " + leftOutText(*read);
             }
+            if (read->endLost) mark += std::string("; ") + kEndLost;
         } else if (!s.locked) {
             mark = "unreadable: " + read.error().text();
         }

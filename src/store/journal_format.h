@@ -152,6 +152,8 @@ struct ParsedJournal {
     std::size_t damagedLine = 0;    // the number of the first of them (from 1)
     std::string damage;             // why the first of them does not read
     Hundredths lastReading{};       // the start, or the reading of the last key
+    // Kept as finished once, it no longer ends: cut short since (said by the store's load).
+    bool endLost = false;
     bool damaged() const { return leftOutLines > 0; }
 };
 struct JournalRead {

@@ -428,6 +428,8 @@ Result<ParsedJournal> JournalStore::load(const std::string& path) const {
     if (!readIn) return readIn.error();
     JournalRead read = parseJournal(content);
     if (!read.journal) return Error{Fault::Unreadable, path, read.error};
+    // Only a journal that ended is set aside as finished.
+    read.journal->endLost = located->first == finishedFd_ && !read.journal->finished;
     return std::move(*read.journal);
 }
 
@@ -588,6 +590,8 @@ std::vector<SessionInfo> JournalStore::list(bool summaries) const {
         ::close(fd);
         JournalRead read = readIn ? parseJournal(content) : JournalRead{std::nullopt, {}};
         if (read.journal) {
+            // Set aside as finished, so it ended once: cut short since.
+            if (folderFd != dirFd_ && !read.journal->finished) info.changed = true;
             info.format = read.journal->header.format;
             info.finished = read.journal->finished && !info.successorMissing;
             info.lastReading = read.journal->lastReading;

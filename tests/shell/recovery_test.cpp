@@ -995,6 +995,9 @@ TEST(SessionCommands, AFinishedJournalChangedLaterIsMarkedAndItsDamageSaid) {
          "[changed since it was finished]", ""},
         {"a bit flipped: the same size", [&](std::string& t) { t[f2Line(t, 2) + 6] ^= 0x01; }, "",
          " lines left out (line "},
+        {"cut short at a line's end", [&](std::string& t) { t.resize(f2Line(t, 2)); },
+         "[changed since it was finished; its end is missing (cut short after it was finished)]",
+         "its end is missing (cut short after it was finished)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

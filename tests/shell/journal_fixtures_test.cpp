@@ -1,6 +1,7 @@
 // Journals written by version 1.1.0 (journal version 1), one of each format, kept as they were
 // written, and the same sessions in journal version 2 (checked lines): every later version must
-// list, report, export and bring them back byte for byte as 1.1.0 did.
+// list, report, export and bring them back byte for byte as 1.1.0 did. Two sessions with
+// corrections, kept as keyset 2 wrote them, report and export as that version did.
 #include "store/journal_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,14 @@ const Fixture kFixtures[] = {
     {"split", "2026-12-23_13-53-20", Hundredths{5016293}, Hundredths{5016339}},
 };
 
+// Sessions with corrections, as the version before keyset 3 wrote them (journal version 2,
+// keyset 2): D with Up past lap 1 and with 0, S, N; on the split screen I with Enter and a
+// digit after it, and D with 0 and Up. Their keys read as they did then.
+const Fixture kKeyset2[] = {
+    {"practice-keyset2", "2026-12-23_13-53-29", {}, {}},
+    {"split-keyset2", "2026-12-23_13-53-20", {}, {}},
+};
+
 std::string fixture(const Fixture& f, const char* suffix) {
     return fixtureText(std::string("journal/") + f.name + suffix);
 }
@@ -57,14 +66,16 @@ struct KeptJournal {
 };
 
 // As 1.1.0 wrote them, and the same sessions in journal version 2, which is still written as it
-// was kept.
+// was kept; and the corrected sessions of keyset 2.
 TEST(JournalFixtures, EachReportsAndExportsAsItsVersionDid) {
     for (const auto& [f, current] : {std::pair{kFixtures[0], false},
                                      {kFixtures[1], false},
                                      {kFixtures[2], false},
                                      {kFixtures[0], true},
                                      {kFixtures[1], true},
-                                     {kFixtures[2], true}}) {
+                                     {kFixtures[2], true},
+                                     {kKeyset2[0], false},
+                                     {kKeyset2[1], false}}) {
         SCOPED_TRACE(std::string(f.name) + (current ? ", version 2" : ""));
         if (current) {
             EXPECT_EQ(rewritten(f, 2), fixture(f, ".v2.tvj"));

@@ -66,8 +66,11 @@ unchanged csv-unfinished "$bin" --csv 2026-12-23_14-00-00 "$work/out/unfinished.
 
 # --follow on a terminal: it looks for the session and waits; ended from outside once its
 # screen names the session (waited for, not timed: a loaded machine may take seconds to start it).
+# The terminal is set here, 80 x 25 of a known type, so that what the test runs under (no TERM,
+# a small LINES) cannot change the screen.
 before=$(snapshot)
-XDG_STATE_HOME=$state script -qec "timeout 30 $bin --follow 2026-12-23_14-00-00" /dev/null \
+env -u LINES -u COLUMNS TERM=xterm XDG_STATE_HOME="$state" \
+    script -qec "stty rows 25 cols 80; exec timeout 30 $bin --follow 2026-12-23_14-00-00" /dev/null \
     >"$work/out/follow.out" 2>"$work/out/follow.err" </dev/null &
 follow_pid=$!
 pids+=("$follow_pid")
@@ -76,7 +79,8 @@ for _ in $(seq 300); do
     kill -0 "$follow_pid" 2>/dev/null || break
     sleep 0.1
 done
-grep -q "2026-12-23_14-00-00" "$work/out/follow.out" || fail "--follow did not follow the session"
+grep -q "2026-12-23_14-00-00" "$work/out/follow.out" ||
+    fail "--follow did not follow the session; its screen: $(tail -c 1500 "$work/out/follow.out" | cat -v) $(cat "$work/out/follow.err")"
 kill "$follow_pid" 2>/dev/null
 wait "$follow_pid" 2>/dev/null
 [ "$before" = "$(snapshot)" ] || fail "follow changed the state folder:$(diff <(echo "$before") <(snapshot))"

@@ -161,7 +161,9 @@ json ownKartAt(const LiveSession& s, Hundredths at) {
     own["rules"] = teamRulesJson(r);
     if (!s.clockStarted) return own;
     const Hundredths raceEnd = s.length != Hundredths{} ? s.end : Hundredths{};
-    const StintStatus st = stintStatus(r, s.greenFlag, raceEnd, s.stops, at);
+    // Once the own kart has taken the chequered flag, its figures stand as at the flag.
+    at = stintsReading(at, s.flag);
+    const StintStatus st = stintStatus(r, s.greenFlag, raceEnd, s.stops, at, s.flag);
     const std::vector<Stint> stints = stintsOf(r, s.greenFlag, s.stops, at);
     if (stints.empty()) return own;
     own["stint"] = {{"at", at.count()},
@@ -177,10 +179,11 @@ json ownKartAt(const LiveSession& s, Hundredths at) {
                     {"nextStopBy", optionalReading(st.nextStopBy)},
                     {"fitStint", optionalReading(st.fitStint)},
                     {"stintsLeft", st.stintsLeft},
+                    {"flag", optionalReading(st.flag)},
                     {"warning", nullptr}};
     if (const std::string warning = stintWarningText(st); !warning.empty())
         own["stint"]["warning"] = warning;
-    own["warnings"] = warningsJson(r, st, at, s.greenFlag, raceEnd);
+    if (!st.flag) own["warnings"] = warningsJson(r, st, at, s.greenFlag, raceEnd);
     for (const Stint& stint : stints) {
         own["stints"].push_back({{"stint", stint.number},
                                  {"driver", stint.driver},

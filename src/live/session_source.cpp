@@ -20,7 +20,7 @@ namespace {
 constexpr std::string_view kJournalSuffix = ".tvj";
 
 // The own kart is the one the race names the driver; its stint figures are the stint panel's.
-void takeOwnKart(LiveSession& out, const SessionState& s) {
+void takeOwnKart(LiveSession& out, const SessionState& s, const LapShape& shape) {
     const auto own = std::find_if(out.karts.begin(), out.karts.end(),
                                   [](const SessionKart& k) { return k.role == "driver"; });
     if (own == out.karts.end()) return;
@@ -33,6 +33,7 @@ void takeOwnKart(LiveSession& out, const SessionState& s) {
     out.teamRules = s.teamRules;
     out.stops = s.record.stops;
     out.pitDriverChosen = s.pitDriverChosen;
+    out.flag = ownFlag(s, shape);
 }
 
 }  // namespace
@@ -149,7 +150,7 @@ void SessionSource::takeReplay(LiveSession& out, const ReplayDriver& replay, con
     out.intervalsPerLap = s.intervalsPerLap;
 
     out.karts = laps ? laps->karts : replay.laps().karts;
-    takeOwnKart(out, s);
+    takeOwnKart(out, s, format.laps());
 }
 
 }  // namespace tvx

@@ -50,6 +50,7 @@ struct LiveSession {
     TeamRules teamRules;
     std::vector<PitStop> stops;
     int pitDriverChosen = 0;  // the driver's digit typed while in the pits; 0 = the plan's
+    Hundredths flag{};        // when it took the chequered flag; 0 = not yet
     bool tornTail = false;
     std::string problem;  // why it cannot be replayed; empty when it was
 };

@@ -22,7 +22,7 @@ const LapShape& raceLaps() {
     static const LapShape shape{FormatId::Race,    [](const SessionState&) { return raceTiming(); },
                                 kKartNames,        kRoles,
                                 LapColumns::Split, {0, 0, 1, 2, 0, 0},
-                                kOwnKart};
+                                kOwnKart,          kLeaderKart};
     return shape;
 }
 

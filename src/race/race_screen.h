@@ -14,6 +14,8 @@ void runRaceFormat(Context& ctx);
 
 // The racer: the own kart, whose stops F4 marks and whose stints the reports give.
 constexpr int kOwnKart = 2;
+// The leader: its first crossing once the race's time is up shows the chequered flag.
+constexpr int kLeaderKart = 1;
 
 // The kart whose key is due next (1 leader, 2 racer, 3 follower): the one after the kart that
 // crossed last in the corrected record, the leader before any crossing.

@@ -2,6 +2,7 @@
 
 #include "core/characters.h"
 #include "core/time_text.h"
+#include "race/race_report.h"
 #include "race/team_rules.h"
 
 namespace tvx {
@@ -63,8 +64,7 @@ std::string drawStintPanel(Context& ctx) {
     const TeamRules& r = s.teamRules;
     const Hundredths now = ctx.clock();
     const StintStatus st =
-        stintStatus(r, s.greenFlagTime, s.raceLength != Hundredths{} ? s.raceEndTime : Hundredths{},
-                    s.record.stops, now);
+        stintStatus(r, s.greenFlagTime, s.raceEnd(), s.record.stops, now, ownFlag(s, raceLaps()));
     Console& con = ctx.con;
     const int row = con.cursorRow(), column = con.cursorColumn();
 
@@ -81,7 +81,8 @@ std::string drawStintPanel(Context& ctx) {
     left2 = "STOPS " + std::to_string(st.stopsMade);
     if (st.stopsRequired > 0) left2 += "/" + std::to_string(st.stopsRequired);
     if (st.fitStint) left2 += "  FIT " + duration(*st.fitStint);
-    if (st.nextStopBy) right1 = "NEXT STOP BY " + clockTextOf(*st.nextStopBy);
+    if (st.flag) right1 = "CHEQUERED FLAG " + clockTextOf(*st.flag);
+    else if (st.nextStopBy) right1 = "NEXT STOP BY " + clockTextOf(*st.nextStopBy);
 
     con.writeAt(1, 1, fitted(left1, kLeftWidth));
     con.writeAt(2, 1, fitted(left2, kLeftWidth));

@@ -12,7 +12,9 @@ namespace tvx {
 //   row 2:  STOPS 2/7  FIT 18:41           ...banner...             STINT LIMIT IN 4:32
 //
 // In the pits row 1 reads "PIT  1:10/2:00 >Bob": the time in the pits against the shortest
-// stop, and the driver who goes out next. The warning (row 2, right) is in reverse video.
+// stop, and the driver who goes out next. The warning (row 2, right) is in reverse video. Once
+// the own kart has taken the chequered flag its figures stand as it crossed, row 1 right reads
+// "CHEQUERED FLAG 13:00:42", and no warning shows.
 bool stintPanelShown(const SessionState& state);
 // Draws the panel at the clock's reading; returns the warning it shows (empty: none).
 std::string drawStintPanel(Context& ctx);

@@ -140,9 +140,11 @@ void addLap(LapStatistics& st, const SessionLap& lap) {
     ++st.counting;
 }
 
-// The own kart's stints from the green flag to its latest reading, each lap given the stint
-// it was completed in: the last that began at or before its crossing.
-LapStints stintsOfModel(LapModel& model, const SessionState& state, int ownKart) {
+// The own kart's stints from the green flag to its latest reading (to the chequered flag once
+// it took it), each lap given the stint it was completed in: the last that began at or before
+// its crossing.
+LapStints stintsOfModel(LapModel& model, const SessionState& state, const LapShape& shape) {
+    const int ownKart = shape.ownKart;
     LapStints out;
     out.kart = ownKart;
     out.rules = state.teamRules;
@@ -151,6 +153,7 @@ LapStints stintsOfModel(LapModel& model, const SessionState& state, int ownKart)
     if (const auto& own = record.karts[static_cast<std::size_t>(ownKart)]; !own.empty())
         end = std::max(end, own.back().at);
     for (const PitStop& stop : record.stops) end = std::max({end, stop.in, stop.out});
+    end = stintsReading(end, ownFlag(state, shape));
     const std::vector<Stint> stints = stintsOf(out.rules, state.greenFlagTime, record.stops, end);
 
     std::vector<std::vector<const SessionLap*>> stintLaps(stints.size());
@@ -183,6 +186,11 @@ LapStints stintsOfModel(LapModel& model, const SessionState& state, int ownKart)
 }
 
 }  // namespace
+
+Hundredths ownFlag(const SessionState& state, const LapShape& shape) {
+    if (shape.ownKart == 0) return Hundredths{};
+    return flagTaken(state.record, shape.ownKart, shape.leaderKart, state.raceEnd());
+}
 
 std::string LapStints::driverName(int driver) const {
     if (driver < 1 || driver > static_cast<int>(rules.drivers.size())) return {};
@@ -235,7 +243,7 @@ LapModel lapModel(const SessionState& state, const LapShape& shape) {
     Collect collect(model, timing, copy.record, shape.ahead);
     recordAgain(copy, timing, &collect);
     if (shape.ownKart != 0 && (state.teamRules.any() || !state.record.stops.empty()))
-        model.stints = stintsOfModel(model, state, shape.ownKart);
+        model.stints = stintsOfModel(model, state, shape);
     return model;
 }
 

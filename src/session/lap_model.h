@@ -40,7 +40,12 @@ struct LapShape {
     std::array<int, 6> ahead{};
     // The kart whose stints the team's rules and the marked stops are of (0: none).
     int ownKart = 0;
+    // The kart the race is led by, whose crossing shows the chequered flag (0: none).
+    int leaderKart = 0;
 };
+
+// When the own kart of `shape` took the chequered flag in `state` (zero: not yet, or none).
+Hundredths ownFlag(const SessionState& state, const LapShape& shape);
 
 // One interval of a split-format lap.
 struct LapInterval {
@@ -100,7 +105,8 @@ struct DriverFigures {
 };
 
 // The own kart's stints, made once from the record with the team's rules. They end at the
-// latest reading the record holds of the kart: its last crossing or its last stop.
+// latest reading the record holds of the kart (its last crossing or its last stop), or at its
+// chequered flag once it took it.
 struct LapStints {
     int kart = 0;  // the own kart's number
     TeamRules rules;

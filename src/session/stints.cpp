@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "session/corrections.h"
+
 namespace tvx {
 
 bool TeamRules::any() const {
@@ -67,9 +69,19 @@ std::vector<DriverTotal> driverTotals(const TeamRules& rules, const std::vector<
 }
 
 StintStatus stintStatus(const TeamRules& rules, Hundredths greenFlag, Hundredths raceEnd,
-                        const std::vector<PitStop>& stops, Hundredths now) {
+                        const std::vector<PitStop>& stops, Hundredths now, Hundredths flag) {
     const Hundredths zero{};
     StintStatus st;
+    if (flag != zero && now >= flag) {
+        // The race is over for the own kart: its figures as it crossed, and nothing more due.
+        st = stintStatus(rules, greenFlag, raceEnd, stops, flag);
+        st.stintLimitNear = st.stintOver = st.stopTooShort = st.pitLaneClosed = false;
+        st.nextStopBy.reset();
+        st.fitStint.reset();
+        st.stintsLeft = 0;
+        st.flag = flag;
+        return st;
+    }
     st.stopsRequired = rules.compulsoryStops;
     const std::vector<Stint> stints = stintsOf(rules, greenFlag, stops, now);
     if (stints.empty()) return st;
@@ -136,6 +148,27 @@ StintStatus stintStatus(const TeamRules& rules, Hundredths greenFlag, Hundredths
         }
     }
     return st;
+}
+
+Hundredths flagTaken(const TimingRecord& record, int ownKart, int leaderKart, Hundredths raceEnd) {
+    const Hundredths zero{};
+    if (raceEnd == zero || ownKart < 1 || ownKart >= static_cast<int>(record.karts.size()))
+        return zero;
+    // A kart's crossings come in the order of their readings.
+    const auto firstFrom = [](const std::vector<Crossing>& crossings, Hundredths from) {
+        const auto c = std::lower_bound(
+            crossings.begin(), crossings.end(), from,
+            [](const Crossing& x, Hundredths reading) { return x.at < reading; });
+        return c == crossings.end() ? std::optional<Hundredths>{} : c->at;
+    };
+    Hundredths shown = raceEnd;  // the flag is shown from the leader's crossing on
+    if (leaderKart >= 1 && leaderKart < static_cast<int>(record.karts.size()) &&
+        leaderKart != ownKart && !record.karts[static_cast<std::size_t>(leaderKart)].empty()) {
+        const auto leader = firstFrom(record.karts[static_cast<std::size_t>(leaderKart)], raceEnd);
+        if (!leader) return zero;
+        shown = *leader;
+    }
+    return firstFrom(record.karts[static_cast<std::size_t>(ownKart)], shown).value_or(zero);
 }
 
 bool holdsStop(const std::vector<PitStop>& stops, Hundredths from, Hundredths to) {

@@ -7,6 +7,8 @@
 
 namespace tvx {
 
+struct TimingRecord;
+
 // An endurance race as the own kart runs it: the team's rules, the stops marked on the race
 // screen, and what follows from them on the clock. Everything here is arithmetic on clock
 // readings (hundredths since the midnight of the day of start-up), so the screen, the reports
@@ -95,6 +97,9 @@ struct StintStatus {
     bool stintLimitNear = false;  // within 5 minutes of the longest stint
     bool stintOver = false;       // past the longest stint
     bool stopTooShort = false;    // in the pits for less than the shortest stop
+    // The reading the own kart took the chequered flag at, once it has: the figures are those
+    // of that reading, and no warning, stop or stint length is due after it.
+    std::optional<Hundredths> flag;
     bool warning() const { return stintLimitNear || stintOver || stopTooShort || pitLaneClosed; }
 };
 
@@ -102,9 +107,21 @@ struct StintStatus {
 constexpr Hundredths kStintWarning = Minutes{5};
 
 // The status at reading `now` of a race that started at `greenFlag` and ends at `raceEnd`
-// (zero: no length set).
+// (zero: no length set), the own kart having taken the chequered flag at `flag` (zero: not yet).
 StintStatus stintStatus(const TeamRules& rules, Hundredths greenFlag, Hundredths raceEnd,
-                        const std::vector<PitStop>& stops, Hundredths now);
+                        const std::vector<PitStop>& stops, Hundredths now,
+                        Hundredths flag = Hundredths{});
+
+// The reading the own kart took the chequered flag at: its first crossing at or after the
+// leader's first crossing from the race's end on (from the race's end itself where the leader
+// was never timed). Zero while it has not, and in a race without a length (`raceEnd` zero).
+// Its last stint, and its driver's total, end there.
+Hundredths flagTaken(const TimingRecord& record, int ownKart, int leaderKart, Hundredths raceEnd);
+
+// The reading the stints' figures are taken at: `now`, or the flag once it has been taken.
+inline Hundredths stintsReading(Hundredths now, Hundredths flag) {
+    return flag != Hundredths{} && now > flag ? flag : now;
+}
 
 // Whether a lap of the own kart from `from` to `to` holds a stop (a pit lap: in the total and
 // the lap count, in no best, average or speed).

@@ -5,7 +5,8 @@
 # warning comes up on the page by the page's own running clock, at the reading the race screen
 # gives it (one minute into the stint), with the stint clock reading 1:00 as it comes; a stop
 # marked with F4 shows the driver in the pits and the short stop's warning; the theme switch is
-# kept across a reload. With TVX_SCREENSHOTS=FOLDER it leaves the page's pictures at 390x844
+# kept across a reload; after the chequered flag the stint clock and the driver's total stand.
+# With TVX_SCREENSHOTS=FOLDER it leaves the page's pictures at 390x844
 # and 1280x800 there. Skipped (status 77) without Chromium, python3 or faketime.
 # Everything listens on and connects to 127.0.0.1 only; every wait is bounded.
 # Usage: bash own_kart_e2e.sh path/to/torvanex
@@ -161,4 +162,26 @@ page eval 'location.reload()' >/dev/null
 page_until 20 'document.readyState + " " + document.documentElement.dataset.theme' "complete $want"
 echo "own_kart_e2e: the theme switched from $was to $want and kept"
 [ -n "${TVX_SCREENSHOTS:-}" ] && page screenshot 390 844 "$TVX_SCREENSHOTS/own_kart_pits_$want.png"
+
+# Bob out at 10:03:30; the time is up at 13:00:00, the leader takes the flag at 13:00:20 and the
+# own kart at 13:00:30. From then on the page's stint clock and Bob's total stand at 2:57:00
+# while its own clock runs on, and no warning shows.
+e2e_set_clock "10:03:30"
+e2e_keys F4
+e2e_wait_for "4PitIn"
+e2e_set_clock "13:00:20"
+e2e_keys F1
+e2e_set_clock "13:00:30"
+e2e_keys F2
+e2e_wait_for "CHEQUERED FLAG 13:00:30"
+page_until 20 "$own_card" "CHEQUERED FLAG"
+stood='(() => { const s = document.querySelector(".kart.own .stint-clock .figure").textContent;
+  const bob = document.querySelector(".kart.own table.drivers tr:nth-child(3)").innerText;
+  return s + " | " + bob.replace(/\t/g, " ") + " | " + (document.getElementById("warning").hidden ? "-" : "warning"); })()'
+first=$(page eval "$stood")
+sleep 2.5
+second=$(page eval "$stood")
+[ "$first" = "2:57:00 | Bob 2:57:00  1 | -" ] || e2e_fail "after the flag the page read '$first'"
+[ "$second" = "$first" ] || e2e_fail "after the flag the page ran on: '$first', then '$second'"
+echo "own_kart_e2e: after the chequered flag the stint and the driver's total stand at 2:57:00"
 echo "PASS"

@@ -239,6 +239,38 @@ TEST(OwnKartJson, AnUpdateCarriesTheStintsAndDriversOnlyWhenTheyChanged) {
     EXPECT_EQ(own["drivers"][2]["shortOfMinimum"], 300000 - 137000);
 }
 
+// Cy takes the chequered flag at 13:00:30, out since the first stop: his stint and total stand
+// there however long the session is kept open, with no warning and no stop due.
+TEST(OwnKartJson, AfterTheChequeredFlagTheFiguresStandAtIt) {
+    const Hundredths flag = kEnd + 3000_h;
+    LiveSession before = enduranceRace({kFirst}, flag + 1000_h);
+    before.flag = flag;
+    LiveSession later = enduranceRace({kFirst}, flag + 60000_h);
+    later.flag = flag;
+    for (const LiveSession* s : {&before, &later}) {
+        const json own = ownKartJson(*s);
+        const json& st = own["stint"];
+        EXPECT_EQ(st["at"], flag.count());
+        EXPECT_EQ(st["flag"], flag.count());
+        EXPECT_EQ(st["stintTime"], (flag - kFirst.out).count());  // 2:23:20
+        EXPECT_EQ(st["since"], kFirst.out.count());
+        EXPECT_EQ(st["nextStopBy"], nullptr);
+        EXPECT_EQ(st["fitStint"], nullptr);
+        EXPECT_EQ(st["warning"], nullptr);
+        EXPECT_EQ(own["warnings"], json::array());
+        EXPECT_EQ(own["drivers"][2]["driving"], (flag - kFirst.out).count());
+        EXPECT_EQ(own["stints"][1]["end"], flag.count());
+    }
+    // An update after the flag sends no new stints or totals: those held stand.
+    const std::optional<json> update = sessionChange(before, later);
+    ASSERT_TRUE(update);
+    EXPECT_FALSE((*update)["status"]["ownKart"].contains("drivers"));
+    // Before the flag the figures run on, and a warning shows: the pit lane is closed.
+    const json running = ownKartJson(enduranceRace({kFirst}, flag - 100_h));
+    EXPECT_EQ(running["stint"]["flag"], nullptr);
+    EXPECT_EQ(running["stint"]["warning"], "STINT OVER ITS LIMIT");
+}
+
 TEST(OwnKartJson, AJournaledRaceGivesItsRulesStopsAndTheDriverTypedInThePits) {
     TempFolder temp;
     const std::string folder = temp / "torvanex";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/time_text.h"
+#include "race/race_report.h"
 #include "race/race_screen.h"
 #include "race/race_script.h"
 
@@ -103,6 +105,43 @@ TEST(RaceStints, TheStopIsInTheRecordAndUndoTakesItBack) {
     EXPECT_TRUE(b.state.record.stops.empty());
     EXPECT_EQ(b.con.keyLabel(4), "PitIn");
     EXPECT_EQ(b.text(1, 1, 4), "Ann ");
+}
+
+// The 45-minute race's time is up at 45:00; the leader takes the flag at 45:20 and the own kart
+// at 45:30, then crosses once more on its slow lap at 47:30. From its flag on, Ann's stint and
+// total stand at 45:30, no warning shows and no stop is due, on the screen and in the report.
+TEST(RaceStints, TheChequeredFlagEndsTheLastStint) {
+    const std::vector<Press> script = {{0, F9},        {1, F5},        {44 * 60 + 50, F1},
+                                       {44 * 60 + 55, F2}, {45 * 60 + 20, F1}, {45 * 60 + 30, F2},
+                                       {47 * 60 + 30, F2}};
+    const auto race = [&](double end) {
+        auto s = std::make_unique<RaceScenario>();
+        s->state.teamRules = rules();
+        play(*s, script, end);
+        s->run(runRaceFormat);
+        return s;
+    };
+    const auto before = race(45 * 60 + 25.5);
+    EXPECT_EQ(before->text(1, 1, 25), "Ann      45:25/38:00     ");
+    EXPECT_EQ(before->text(2, 61, 20), "STINT OVER ITS LIMIT");
+    // Six stops of 2 minutes after the next one leave it due by 33:00.
+    EXPECT_EQ(before->text(1, 60, 21), "NEXT STOP BY 10:33:00");
+    for (const double at : {45 * 60 + 30.5, 48 * 60 + 0.5}) {
+        SCOPED_TRACE(at);
+        const auto s = race(at);
+        EXPECT_EQ(s->text(1, 1, 25), "Ann      45:30/38:00     ");
+        const std::string flag = "CHEQUERED FLAG " + clockTextOf(rel(45 * 60 + 30));
+        EXPECT_EQ(s->text(1, 81 - static_cast<int>(flag.size()), static_cast<int>(flag.size())),
+                  flag);
+        EXPECT_EQ(s->text(2, 42, 39), std::string(39, ' '));
+        EXPECT_FALSE(s->reverseAt(2, 80));
+        EXPECT_EQ(s->term.bells().size(), before->term.bells().size());
+        const LapModel model = lapModel(s->state, raceLaps());
+        ASSERT_TRUE(model.stints);
+        ASSERT_EQ(model.stints->stints.size(), 1U);
+        EXPECT_EQ(model.stints->stints[0].stint.length(), Minutes{45} + Seconds{30});
+        EXPECT_EQ(model.stints->drivers[0].total.driving, Minutes{45} + Seconds{30});
+    }
 }
 
 TEST(RaceStints, WithoutRulesTheRaceScreenIsAsBefore) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session/corrections.h"
 #include "support/hundredths.h"
 
 namespace tvx {
@@ -174,6 +175,68 @@ TEST(StintStatus, ALimitPastTheEndWarnsOfNothingAndOneInTheClosedLaneComesBefore
         EXPECT_EQ(st.nextStopBy, c.nextStopBy);
         EXPECT_EQ(st.stintLimitNear, c.near);
         EXPECT_EQ(st.stintOver, c.over);
+    }
+}
+
+TEST(StintStatus, TheChequeredFlagEndsTheStintAndEveryWarning) {
+    // The three-hour race's last stint: Ann out at 150:00 after five stops, so at 180:00 she is
+    // 30 minutes in, the pit lane closed and two compulsory stops not made. She crosses under
+    // the flag at 180:41.30.
+    const TeamRules rules = threeHourRules();
+    std::vector<PitStop> stops = kStops;
+    for (int m : {90, 110, 130}) stops.push_back({after(m), after(m + 2), 0});
+    stops.push_back({after(148), after(150), 1});
+    const Hundredths flag = after(180, 41, 30);
+    const StintStatus before = stintStatus(rules, kGreen, kEnd, stops, after(180, 41, 29), flag);
+    EXPECT_FALSE(before.flag);
+    EXPECT_TRUE(before.pitLaneClosed);
+    EXPECT_TRUE(before.nextStopBy);
+    for (const Hundredths now : {flag, after(200)}) {
+        SCOPED_TRACE(now.count());
+        const StintStatus st = stintStatus(rules, kGreen, kEnd, stops, now, flag);
+        EXPECT_EQ(st.flag, flag);
+        EXPECT_EQ(st.driver, 1);
+        EXPECT_EQ(st.stint, 7);
+        EXPECT_EQ(st.stopsMade, 6);
+        EXPECT_EQ(st.stintTime, span(30, 41, 30));
+        EXPECT_FALSE(st.warning());
+        EXPECT_FALSE(st.nextStopBy);
+        EXPECT_FALSE(st.fitStint);
+    }
+    // Her total stands at the flag too: 35:00, 18:00 and 16:00 before it, then 30:41.30.
+    const auto totals =
+        driverTotals(rules, stintsOf(rules, kGreen, stops, stintsReading(after(200), flag)));
+    EXPECT_EQ(totals[0].driving, span(99, 41, 30));
+}
+
+TEST(StintStatus, TheOwnKartTakesTheFlagAtItsFirstCrossingAfterTheLeaders) {
+    constexpr int kLeader = 1, kOwn = 2;
+    struct Case {
+        const char* what;
+        std::vector<Hundredths> leader, own;
+        Hundredths raceEnd;
+        Hundredths flag;  // zero: not taken
+    };
+    const Case cases[] = {
+        {"not yet: the leader has not crossed since the end",
+         {after(179, 10)}, {after(179, 50), after(180, 30)}, kEnd, Hundredths{}},
+        {"the own kart crosses after the leader took the flag",
+         {after(179, 10), after(180, 20)}, {after(179, 50), after(180, 30), after(181, 40)}, kEnd,
+         after(180, 30)},
+        {"a crossing between the end and the leader's is one more lap",
+         {after(179, 40), after(180, 40)}, {after(180, 10)}, kEnd, Hundredths{}},
+        {"the same reading as the leader's",
+         {after(180, 20)}, {after(180, 20)}, kEnd, after(180, 20)},
+        {"the leader never timed: the end itself shows the flag",
+         {}, {after(179, 50), after(180)}, kEnd, after(180)},
+        {"no race length", {after(180, 20)}, {after(181)}, Hundredths{}, Hundredths{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TimingRecord record;
+        for (const Hundredths at : c.leader) record.karts[kLeader].push_back({0, kLeader, at});
+        for (const Hundredths at : c.own) record.karts[kOwn].push_back({0, kOwn, at});
+        EXPECT_EQ(flagTaken(record, kOwn, kLeader, c.raceEnd), c.flag);
     }
 }
 

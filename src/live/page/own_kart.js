@@ -97,7 +97,9 @@ function ownCard(kart, session) {
     f.stintClock = field(row, 'Stint ' + st.number + (own.rules.longestStint ? ' / ' + durationText(own.rules.longestStint) : ''), 'stint-clock');
     if (st.inPits) f.pitClock = field(row, 'Pit' + (own.rules.shortestStop ? ' / ' + durationText(own.rules.shortestStop) : ''));
     field(row, 'Stops').textContent = st.stopsMade + (st.stopsRequired ? ' / ' + st.stopsRequired : '');
-    if (st.nextStopBy !== null) {
+    if (st.flag !== null && st.flag !== undefined) {
+      field(row, 'Chequered flag', 'flag').textContent = timeOfDay(st.flag);
+    } else if (st.nextStopBy !== null) {
       field(row, 'Next stop by').textContent = timeOfDay(st.nextStopBy);
       f.nextStopIn = field(row, 'Due in');
     }
@@ -207,14 +209,16 @@ function tickOwn(now, running) {
     showWarnings([]);
     return;
   }
-  const stintTime = st.inPits ? st.stintTime : t - st.since;
+  // Once the kart has taken the chequered flag its stint and its driver's total stand there.
+  const run = st.flag !== null && st.flag !== undefined ? Math.min(t, st.flag) : t;
+  const stintTime = st.inPits ? st.stintTime : run - st.since;
   f.stintClock.textContent = durationText(stintTime);
   f.stintClock.classList.toggle('over', !!own.rules.longestStint && stintTime >= own.rules.longestStint);
-  if (f.pitClock) f.pitClock.textContent = durationText(t - st.since);
+  if (f.pitClock) f.pitClock.textContent = durationText(run - st.since);
   if (f.nextStopIn) f.nextStopIn.textContent = durationText(st.nextStopBy - t);
   const driversAt = own.driversAt !== undefined ? own.driversAt : st.at;
   for (const row of f.drivers || []) {
-    const driving = row.d.driving + (!st.inPits && row.d.driver === st.driver ? t - driversAt : 0);
+    const driving = row.d.driving + (!st.inPits && row.d.driver === st.driver ? Math.max(0, run - driversAt) : 0);
     row.total.textContent = durationText(driving);
     const min = own.rules.minDriving;
     row.short.textContent = min ? (driving >= min ? 'reached' : durationText(min - driving) + ' to go') : '';

@@ -1,5 +1,6 @@
 #include "store/journal_recorder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/characters.h"
@@ -93,21 +94,56 @@ void JournalRecorder::append(const JournalEvent& event) {
 
 void JournalRecorder::finish(EventKind kind, std::string text) {
     makeUnmade();
-    if (!file_) {
-        // Never made: the finishing line is kept with the rest, to go in if it still can.
-        append(JournalEvent::of(kind, std::move(text)));
-        return;
-    }
+    // Never made: the finishing line is kept with the rest, to go in if it still can.
     append(JournalEvent::of(kind, std::move(text)));
     if (!file_) return;
-    JournalSummary summary{format_, start_, file_->lastReading(), menuLaps_, file_->text().size()};
-    // A summary that cannot be written leaves a journal that is read whole, as older ones are.
-    if (auto line = formatSummary(summary, file_->version());
-        line && file_->append(*line) && file_->whole()) {
-        // One that cannot be moved stays beside the others: start-up then reads its last line.
-        (void)store_.retire(*file_);
-    }
+    close(*file_, {format_, start_, menuLaps_});
     collectProblem();
+}
+
+void JournalRecorder::close(JournalFile& file, const Closing& closing) {
+    JournalSummary summary{closing.format, closing.start, file.lastReading(), closing.laps,
+                           file.text().size()};
+    // A summary that cannot be written leaves a journal that is read whole, as older ones are.
+    if (auto line = formatSummary(summary, file.version());
+        line && file.append(*line) && file.whole()) {
+        // One that cannot be moved stays beside the others: start-up then reads its last line.
+        (void)store_.retire(file);
+    }
+}
+
+void JournalRecorder::keepEarlier(Earlier earlier) {
+    // Whole now: finished at once. Closed at the menu all the same, so that the start does not
+    // wait for the disk.
+    if (earlier.written() && earlier.closing) {
+        close(*earlier.file, *earlier.closing);
+        earlier.closing.reset();
+    }
+    earlier_.push_back(std::move(earlier));
+}
+
+void JournalRecorder::writeEarlier(Earlier& e) {
+    if (e.done()) return;
+    if (!e.file) {
+        Result<JournalStore::Opened> made =
+            store_.createAgain(e.unmade->id, e.unmade->text, e.unmade->lastReading);
+        if (!made) return;
+        e.file = std::move(made->file);
+        e.unmade.reset();
+    } else if (e.file->vanished()) {
+        Result<JournalStore::Opened> again =
+            store_.createAgain(idOfPath(e.file->path()), e.file->text(), e.file->lastReading(),
+                               e.file->version());
+        if (!again) return;
+        e.file = std::move(again->file);
+    } else if (e.file->keptBack() > 0) {
+        (void)e.file->appendText({});
+    }
+    (void)e.file->takeProblem();  // the mark says it is held back; the reason was told
+    if (e.written() && e.closing) {
+        close(*e.file, *e.closing);
+        e.closing.reset();
+    }
 }
 
 void JournalRecorder::keyTaken(const KeyText& key, Hundredths reading) {
@@ -125,28 +161,29 @@ void JournalRecorder::atMenu(const SessionState& state) {
     menuSnapshot_ = snapshotOf(state);
     menuLaps_ = kartsOf(state, format_);
     visit_.clear();
-    retired_.reset();
+    std::erase_if(earlier_, [](const Earlier& e) { return e.done(); });
 }
 
 void JournalRecorder::sessionStarted(Context& ctx) {
     JournalHeader header{ctx.con.terminal().startDate(), ctx.state.modeTag, ctx.clock(),
                          menuSnapshot_};
-    // The session before, if its journal could not be made yet, has a last chance now.
     makeUnmade();
-    unmade_.reset();
     Result<JournalStore::Opened> opened = store_.create(header);
-    if (file_) {
+    if (file_ || unmade_) {
         // The session before ends here; its journal names the one that follows, even one whose
         // journal could not be made. Without that journal it gets no summary: it stays one to
-        // bring back after a crash.
+        // bring back after a crash. What it still holds back (all of it, if it was never made)
+        // is written as soon as it can be.
         std::string next =
             opened ? idOfPath(opened->file->path()) : sessionIdFor(header.origin, header.start);
-        if (opened) {
-            finish(EventKind::Next, next);
-        } else {
-            append(JournalEvent::of(EventKind::Next, next));
-        }
-        retired_ = std::move(file_);
+        append(JournalEvent::of(EventKind::Next, next));
+        Earlier before;
+        before.file = std::move(file_);
+        before.unmade = std::move(unmade_);
+        if (opened) before.closing = Closing{format_, start_, menuLaps_};
+        keepEarlier(std::move(before));
+        file_.reset();
+        unmade_.reset();
     }
     format_ = header.format;
     start_ = header.start;
@@ -191,9 +228,10 @@ void JournalRecorder::settingChanged(const SessionState& s, MenuSetting setting)
 
 void JournalRecorder::quitConfirmed() {
     finish(EventKind::End);
+    for (Earlier& e : earlier_) writeEarlier(e);
     file_.reset();
     unmade_.reset();
-    retired_.reset();
+    earlier_.clear();
 }
 
 void JournalRecorder::closeDeclined(JournalStore& store, JournalFile& file,
@@ -222,7 +260,10 @@ std::optional<std::string> JournalRecorder::takeNotice() {
     if (file_ && file_->keptBack() > 0) (void)file_->appendText({});
     makeUnmade();
     collectProblem();
-    const bool heldBack = unmade_ || (file_ && file_->keptBack() > 0);
+    for (Earlier& e : earlier_) writeEarlier(e);
+    const bool heldBack = unmade_ || (file_ && file_->keptBack() > 0) ||
+                          std::any_of(earlier_.begin(), earlier_.end(),
+                                      [](const Earlier& e) { return !e.done(); });
     const bool wasHeldBack = std::exchange(heldBack_, heldBack);
     if (wasHeldBack && !heldBack) noteText(std::string(kWrittenAgain));
     return std::exchange(unshown_, std::nullopt);

@@ -24,7 +24,9 @@ namespace tvx {
 // anew, whole, into a new journal at once. A journal that cannot be made at its session's
 // start (the folder gone, a full disk) is kept in memory and made at the next key, or within
 // a second, once it can be. While presses are held back (a full disk, a journal not made
-// yet) the status line keeps a mark; when they are all written again, it says so.
+// yet) the status line keeps a mark; when they are all written again, it says so. That holds
+// across a session start too: the journal of the session before keeps its held-back lines (or,
+// never made, its whole text) and is written as soon as it can be, then given its summary.
 class JournalRecorder : public KeyObserver, public SessionEvents {
 public:
     explicit JournalRecorder(JournalStore& store) : store_(store) {}
@@ -65,6 +67,15 @@ private:
     void makeUnmade();
     void finish(EventKind kind, std::string text = {});
 
+    // What a finished journal's summary is made of.
+    struct Closing {
+        std::string format;
+        Hundredths start{};
+        std::vector<JournalSummary::Kart> laps;
+    };
+    // Appends the summary and sets the journal aside as finished once it is whole.
+    void close(JournalFile& file, const Closing& closing);
+
     // A session's journal that could not be made yet: its whole text, kept until it can.
     struct Unmade {
         std::string id;    // the session's id, as its start names it
@@ -73,10 +84,22 @@ private:
         bool dropping = false;  // past the backlog's limit: further lines are dropped
     };
 
+    // The journal of a session before the one in progress, ended by its start: closed at the
+    // menu once every line is in; until then tried again as the journal in progress is.
+    struct Earlier {
+        std::unique_ptr<JournalFile> file;  // null while it is not made
+        std::optional<Unmade> unmade;       // its whole text while it is not
+        std::optional<Closing> closing;     // the summary it is still due
+        bool written() const { return file && file->keptBack() == 0 && !file->vanished(); }
+        bool done() const { return written() && !closing; }
+    };
+    void keepEarlier(Earlier earlier);
+    void writeEarlier(Earlier& earlier);
+
     JournalStore& store_;
     std::unique_ptr<JournalFile> file_;
-    std::optional<Unmade> unmade_;          // the session's journal, while it cannot be made
-    std::unique_ptr<JournalFile> retired_;  // finished by a session start; closed at the menu
+    std::optional<Unmade> unmade_;  // the session's journal, while it cannot be made
+    std::vector<Earlier> earlier_;
     StateSnapshot menuSnapshot_;
     std::vector<JournalEvent> visit_;             // the keys taken since the menu last waited
     std::string format_;                          // of the journal in progress

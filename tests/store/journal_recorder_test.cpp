@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <functional>
 
 #include "core/characters.h"
@@ -206,6 +208,25 @@ TEST_F(RecorderTest, AJournalRemovedWhileTheSessionRunsIsWrittenAnewAtTheNextKey
 
 // A session whose journal cannot be made at its start is held back as a failed write is, and
 // made, with every key in it, as soon as it can be.
+// A practice session's recorder on a store of its own, timing from 10:00:00.
+struct PracticeRecorder {
+    explicit PracticeRecorder(const std::string& folder) : st{folder} {
+        sc.ctx.events = &rec;
+        sc.state.modeTag = "pract";
+        sc.state.clockRunning = 1;
+        sc.state.greenFlagTime = secs(36000);
+        drawStatusLine(sc.con);
+    }
+    // The clock at `reading`: a notice stays five seconds on row 24.
+    void at(double reading) {
+        sc.term.add({secs(reading), {}});
+        (void)sc.term.waitKey(secs(reading));
+    }
+    JournalStore st;
+    JournalRecorder rec{st};
+    Scenario sc{secs(36000)};
+};
+
 TEST_F(RecorderTest, AJournalThatCannotBeMadeAtTheStartIsMadeAsSoonAsItCanBe) {
     const std::string parent = temp / "state";
     const std::string folder = parent + "/torvanex";
@@ -223,20 +244,12 @@ TEST_F(RecorderTest, AJournalThatCannotBeMadeAtTheStartIsMadeAsSoonAsItCanBe) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(parent);
-        JournalStore st{folder};
-        ASSERT_FALSE(st.problem());
-        JournalRecorder rec{st};
-        Scenario sc{secs(36000)};
-        sc.ctx.events = &rec;
-        sc.state.modeTag = "pract";
-        sc.state.clockRunning = 1;
-        sc.state.greenFlagTime = secs(36000);
-        drawStatusLine(sc.con);
-        // The clock at `reading`: a notice stays five seconds on row 24.
-        auto at = [&sc](double reading) {
-            sc.term.add({secs(reading), {}});
-            (void)sc.term.waitKey(secs(reading));
-        };
+        PracticeRecorder p{folder};
+        ASSERT_FALSE(p.st.problem());
+        JournalStore& st = p.st;
+        JournalRecorder& rec = p.rec;
+        Scenario& sc = p.sc;
+        auto at = [&p](double reading) { p.at(reading); };
         rec.atMenu(sc.state);
         c.spoil();
         rec.keyTaken(F9, secs(36000));
@@ -271,6 +284,76 @@ TEST_F(RecorderTest, AJournalThatCannotBeMadeAtTheStartIsMadeAsSoonAsItCanBe) {
         at(36013);
         refreshStatusLine(sc.ctx);
         EXPECT_EQ(sc.row(24).substr(0, 2), "  ");
+    }
+}
+
+// A session ended while its presses were held back, and the next one started: the first
+// session's journal keeps them and gets them (with its "next" line, and its summary once due)
+// as soon as the disk takes them; row 24 keeps the mark until then and says so only then.
+TEST_F(RecorderTest, ASessionsHeldBackPressesAreWrittenAfterTheNextSessionStarts) {
+    const std::string parent = temp / "state";
+    const std::string folder = parent + "/torvanex";
+    const struct {
+        const char* name;
+        bool made;  // the first session's journal was made (only its last lines held back)
+    } cases[] = {{"its last presses held back by a full file", true},
+                 {"its journal never made: the folder above taken away", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(parent);
+        fs::create_directories(folder);
+        PracticeRecorder p{folder};
+        JournalStore& st = p.st;
+        JournalRecorder& rec = p.rec;
+        Scenario& sc = p.sc;
+        auto at = [&p](double reading) { p.at(reading); };
+        std::optional<FileSizeLimit> full;
+        rec.atMenu(sc.state);
+        if (!c.made) fs::remove_all(parent);
+        rec.keyTaken(F9, secs(36000));
+        rec.sessionStarted(sc.ctx);
+        const std::string first = rec.currentPath();
+        EXPECT_EQ(first.empty(), !c.made);
+        rec.keyTaken(F1, secs(36001));
+        if (c.made) full.emplace(fs::file_size(first));  // room for a new header, not one more line
+        rec.keyTaken(F1, secs(36062.5));
+        rec.keyTaken(F10, secs(36070));
+        rec.atMenu(sc.state);
+        rec.keyTaken(F9, secs(36100));
+        rec.sessionStarted(sc.ctx);
+        EXPECT_EQ(rec.currentPath().empty(), !c.made);
+        rec.keyTaken(F1, secs(36101));
+        at(36110);
+        refreshStatusLine(sc.ctx);
+        at(36116);  // past the notices' five seconds
+        refreshStatusLine(sc.ctx);
+        EXPECT_EQ(sc.row(24).substr(0, 2), "J!");
+
+        if (full) full->lift();
+        if (!c.made) fs::create_directories(folder);
+        at(36117);
+        refreshStatusLine(sc.ctx);
+        EXPECT_EQ(sc.row(24).substr(0, 48), "  Journal written again: every press is in it   ");
+        rec.atMenu(sc.state);  // closes the first session's journal
+
+        std::vector<SessionInfo> listed = st.list();
+        ASSERT_EQ(listed.size(), 2u);
+        const std::string second = rec.currentPath();
+        const auto firstSession = std::find_if(listed.begin(), listed.end(),
+                                               [&](const auto& i) { return i.path != second; });
+        ASSERT_NE(firstSession, listed.end());
+        // Finished: by its summary, or by its "next" once the next session's journal is made.
+        EXPECT_TRUE(firstSession->finished);
+        Result<ParsedJournal> read = st.load(firstSession->path);
+        ASSERT_TRUE(read) << read.error().text();
+        EXPECT_FALSE(read->damaged());
+        // Every press up to the one that started the next session, then its name.
+        ASSERT_EQ(read->events.size(), 6u);
+        EXPECT_EQ(read->events[0], JournalEvent::keyAt(secs(36000), F9));
+        EXPECT_EQ(read->events[2], JournalEvent::keyAt(secs(36062.5), F1));
+        EXPECT_EQ(read->events[3], JournalEvent::keyAt(secs(36070), F10));
+        EXPECT_EQ(read->events[4], JournalEvent::keyAt(secs(36100), F9));
+        EXPECT_EQ(read->events[5].kind, EventKind::Next);
     }
 }
 

@@ -180,6 +180,11 @@ std::string stintSection(const LapStints& stints, const std::string& kart,
         out += "</td></tr>\n";
     }
     out += "</tbody>\n</table>\n";
+    std::string broken;
+    for (const StintRow& r : stintRows(stints))
+        for (const std::string& broke : r.broken)
+            broken += "<li>Stint " + htmlEscaped(r.stint) + " " + htmlEscaped(broke) + "</li>\n";
+    if (!broken.empty()) out += "<ul class=\"broken\">\n" + broken + "</ul>\n";
     const std::vector<DriverRow> drivers = driverRows(stints);
     if (!drivers.empty()) {
         out += "<table class=\"drivers\">\n<thead>" +

@@ -148,6 +148,8 @@ LapStints stintsOfModel(LapModel& model, const SessionState& state, const LapSha
     LapStints out;
     out.kart = ownKart;
     out.rules = state.teamRules;
+    out.greenFlag = state.greenFlagTime;
+    out.raceEnd = state.raceEnd();
     const TimingRecord& record = state.record;
     Hundredths end = state.greenFlagTime;
     if (const auto& own = record.karts[static_cast<std::size_t>(ownKart)]; !own.empty())

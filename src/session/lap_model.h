@@ -110,6 +110,7 @@ struct DriverFigures {
 struct LapStints {
     int kart = 0;  // the own kart's number
     TeamRules rules;
+    Hundredths greenFlag{}, raceEnd{};  // the race's (raceEnd zero: no length)
     std::vector<StintFigures> stints;
     std::vector<DriverFigures> drivers;  // in the planned order; none when none are named
     // A driver's name in the plan; empty for 0 or one the plan has not.

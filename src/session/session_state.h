@@ -40,12 +40,13 @@ struct KeptFields {
     int maxLapsSplit = 0;  // largest splitLineCount[1..3] at the last exit key: split report rows
     Hundredths greenFlagTime{};  // reading when the session clock started (the green flag)
     Hundredths raceEndTime{};    // greenFlagTime + raceLength: the end of the session
+    TeamRules teamRules;         // race: the endurance rules of the own kart's team; none set
+
     // The end of a session with a length, once its clock started; zero otherwise.
     Hundredths raceEnd() const {
         return raceLength != Hundredths{} && greenFlagTime != Hundredths{} ? raceEndTime
                                                                            : Hundredths{};
     }
-    TeamRules teamRules;         // race: the endurance rules of the own kart's team; none set
 
     bool operator==(const KeptFields&) const = default;
 };

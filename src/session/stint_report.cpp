@@ -62,6 +62,14 @@ std::vector<StintRow> stintRows(const LapStints& s) {
         if (f.stopOpen) row.pit = "in pits";
         else if (!f.stint.running) row.pit = trimmed(timeText(f.stint.pitTime, 1));
         row.shortStop = f.stint.shortStop;
+        const StintBreaks broke = stintBreaks(s.rules, f.stint, s.greenFlag, s.raceEnd);
+        if (broke.overLongest != Hundredths{})
+            row.broken.push_back("over the longest stint by " +
+                                 trimmed(timeText(broke.overLongest, 1)));
+        if (broke.underShortest != Hundredths{})
+            row.broken.push_back("under the shortest stint by " +
+                                 trimmed(timeText(broke.underShortest, 1)));
+        if (broke.inClosedLane) row.broken.push_back("came in while the pit lane was closed");
         rows.push_back(std::move(row));
     }
     return rows;
@@ -92,7 +100,8 @@ void writeStintTables(TextSink& out, const LapStints& s, const std::vector<std::
     writeLine(out, "");
     writeLine(out, " Stint  Driver    Start       Length  Laps    Best  Average      Pit");
     bool marked = false;
-    for (const StintRow& r : stintRows(s)) {
+    const std::vector<StintRow> rows = stintRows(s);
+    for (const StintRow& r : rows) {
         writeRow(out, right(r.stint, 6) + "  " + left(r.driver, 8) + "  " + left(r.start, 8) +
                           right(r.length, 10) + right(r.laps, 6) + right(r.best, 8) +
                           right(r.average, 9) + right(r.pit, 9) +
@@ -100,6 +109,9 @@ void writeStintTables(TextSink& out, const LapStints& s, const std::vector<std::
         marked = marked || r.shortStop;
     }
     if (marked) writeLine(out, kShortStopLegend);
+    for (const StintRow& r : rows)
+        for (const std::string& broke : r.broken)
+            writeLine(out, "  Stint " + r.stint + " " + broke);
     const std::vector<DriverRow> drivers = driverRows(s);
     if (drivers.empty()) return;
     writeLine(out, "");

@@ -16,6 +16,8 @@ namespace tvx {
 struct StintRow {
     std::string stint, driver, start, length, laps, best, average, pit;
     bool shortStop = false;  // that stop was under the shortest stop
+    // What it broke of the team's rules, each as a line says it after "Stint N ".
+    std::vector<std::string> broken;
 };
 std::vector<StintRow> stintRows(const LapStints& stints);
 
@@ -32,7 +34,8 @@ constexpr char kShortStopMark = '<';
 extern const char* const kShortStopLegend;
 
 // The text report's part: an empty line, the rules (`rulesLines`, each after two blanks), the
-// table of stints with the legend when a stop is marked, and the table of drivers.
+// table of stints with the legend when a stop is marked and a line for each rule a stint broke
+// ("  Stint 3 over the longest stint by 1:20.0"), and the table of drivers.
 void writeStintTables(TextSink& out, const LapStints& stints,
                       const std::vector<std::string>& rulesLines);
 

@@ -26,6 +26,20 @@ bool stillIn(const PitStop& stop, Hundredths now) {
     return stop.out == Hundredths{} || stop.out > now;
 }
 
+// Whether the pit lane is closed at reading `t`.
+bool laneClosedAt(const TeamRules& rules, Hundredths greenFlag, Hundredths raceEnd, Hundredths t) {
+    const Hundredths zero{};
+    return (rules.closedAtStart != zero && t < greenFlag + rules.closedAtStart) ||
+           (rules.closedAtEnd != zero && raceEnd != zero && t >= raceEnd - rules.closedAtEnd);
+}
+
+// Whether the longest stint limits a stint from `start`: a limit the race ends before asks for
+// no stop, and is never broken.
+bool stintLimited(const TeamRules& rules, Hundredths start, Hundredths raceEnd) {
+    const Hundredths zero{};
+    return rules.longestStint != zero && (raceEnd == zero || start + rules.longestStint < raceEnd);
+}
+
 }  // namespace
 
 std::vector<Stint> stintsOf(const TeamRules& rules, Hundredths greenFlag,
@@ -91,9 +105,7 @@ StintStatus stintStatus(const TeamRules& rules, Hundredths greenFlag, Hundredths
     st.driver = last.driver;
     st.stint = last.number;
     st.stintTime = last.length();
-    st.pitLaneClosed =
-        (rules.closedAtStart != zero && now < greenFlag + rules.closedAtStart) ||
-        (rules.closedAtEnd != zero && raceEnd != zero && now >= raceEnd - rules.closedAtEnd);
+    st.pitLaneClosed = laneClosedAt(rules, greenFlag, raceEnd, now);
     const int remaining = std::max(0, rules.compulsoryStops - st.stopsMade);
 
     if (st.inPits) {
@@ -102,13 +114,11 @@ StintStatus stintStatus(const TeamRules& rules, Hundredths greenFlag, Hundredths
         st.pitTime = last.pitTime;
         st.stopTooShort = rules.shortestStop != zero && st.pitTime < rules.shortestStop;
     } else {
-        // A limit the race ends before asks for no stop, and is never broken.
         const auto beforeTheEnd = [&](Hundredths t) { return raceEnd == zero || t < raceEnd; };
-        const bool stintLimited =
-            rules.longestStint != zero && beforeTheEnd(last.start + rules.longestStint);
-        st.stintOver = stintLimited && st.stintTime >= rules.longestStint;
+        const bool limited = stintLimited(rules, last.start, raceEnd);
+        st.stintOver = limited && st.stintTime >= rules.longestStint;
         st.stintLimitNear =
-            stintLimited && !st.stintOver && st.stintTime >= rules.longestStint - kStintWarning;
+            limited && !st.stintOver && st.stintTime >= rules.longestStint - kStintWarning;
         // The latest the next stop may come in by, of every rule that asks for one; a stop
         // that falls due once the pit lane has closed must come before it closes.
         std::vector<Hundredths> by;
@@ -117,7 +127,7 @@ StintStatus stintStatus(const TeamRules& rules, Hundredths greenFlag, Hundredths
                        ? std::min(t, raceEnd - rules.closedAtEnd)
                        : t;
         };
-        if (stintLimited) by.push_back(byLaneClose(last.start + rules.longestStint));
+        if (limited) by.push_back(byLaneClose(last.start + rules.longestStint));
         if (rules.maxDriving != zero && last.driver != 0) {
             Hundredths before{};
             for (const Stint& s : stints) {
@@ -156,9 +166,9 @@ Hundredths flagTaken(const TimingRecord& record, int ownKart, int leaderKart, Hu
         return zero;
     // A kart's crossings come in the order of their readings.
     const auto firstFrom = [](const std::vector<Crossing>& crossings, Hundredths from) {
-        const auto c = std::lower_bound(
-            crossings.begin(), crossings.end(), from,
-            [](const Crossing& x, Hundredths reading) { return x.at < reading; });
+        const auto c =
+            std::lower_bound(crossings.begin(), crossings.end(), from,
+                             [](const Crossing& x, Hundredths reading) { return x.at < reading; });
         return c == crossings.end() ? std::optional<Hundredths>{} : c->at;
     };
     Hundredths shown = raceEnd;  // the flag is shown from the leader's crossing on
@@ -169,6 +179,19 @@ Hundredths flagTaken(const TimingRecord& record, int ownKart, int leaderKart, Hu
         shown = *leader;
     }
     return firstFrom(record.karts[static_cast<std::size_t>(ownKart)], shown).value_or(zero);
+}
+
+StintBreaks stintBreaks(const TeamRules& rules, const Stint& stint, Hundredths greenFlag,
+                        Hundredths raceEnd) {
+    StintBreaks b;
+    if (stintLimited(rules, stint.start, raceEnd) && stint.length() > rules.longestStint)
+        b.overLongest = stint.length() - rules.longestStint;
+    if (!stint.running) {  // ended by a stop
+        if (stint.length() < rules.shortestStint)
+            b.underShortest = rules.shortestStint - stint.length();
+        b.inClosedLane = laneClosedAt(rules, greenFlag, raceEnd, stint.end);
+    }
+    return b;
 }
 
 bool holdsStop(const std::vector<PitStop>& stops, Hundredths from, Hundredths to) {

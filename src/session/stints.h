@@ -123,6 +123,21 @@ inline Hundredths stintsReading(Hundredths now, Hundredths flag) {
     return flag != Hundredths{} && now > flag ? flag : now;
 }
 
+// What a stint broke of the team's rules in a race from `greenFlag` to `raceEnd` (zero: no
+// length): it lasted longer than the longest stint (a limit the race ends before is never
+// broken), a stop ended it before the shortest stint, or that stop came in while the pit lane
+// was closed.
+struct StintBreaks {
+    Hundredths overLongest{};    // by how much
+    Hundredths underShortest{};  // by how much
+    bool inClosedLane = false;
+    bool any() const {
+        return overLongest != Hundredths{} || underShortest != Hundredths{} || inClosedLane;
+    }
+};
+StintBreaks stintBreaks(const TeamRules& rules, const Stint& stint, Hundredths greenFlag,
+                        Hundredths raceEnd);
+
 // Whether a lap of the own kart from `from` to `to` holds a stop (a pit lap: in the total and
 // the lap count, in no best, average or speed).
 bool holdsStop(const std::vector<PitStop>& stops, Hundredths from, Hundredths to);

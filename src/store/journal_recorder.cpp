@@ -131,9 +131,8 @@ void JournalRecorder::writeEarlier(Earlier& e) {
         e.file = std::move(made->file);
         e.unmade.reset();
     } else if (e.file->vanished()) {
-        Result<JournalStore::Opened> again =
-            store_.createAgain(idOfPath(e.file->path()), e.file->text(), e.file->lastReading(),
-                               e.file->version());
+        Result<JournalStore::Opened> again = store_.createAgain(
+            idOfPath(e.file->path()), e.file->text(), e.file->lastReading(), e.file->version());
         if (!again) return;
         e.file = std::move(again->file);
     } else if (e.file->keptBack() > 0) {
@@ -261,9 +260,9 @@ std::optional<std::string> JournalRecorder::takeNotice() {
     makeUnmade();
     collectProblem();
     for (Earlier& e : earlier_) writeEarlier(e);
-    const bool heldBack = unmade_ || (file_ && file_->keptBack() > 0) ||
-                          std::any_of(earlier_.begin(), earlier_.end(),
-                                      [](const Earlier& e) { return !e.done(); });
+    const bool heldBack =
+        unmade_ || (file_ && file_->keptBack() > 0) ||
+        std::any_of(earlier_.begin(), earlier_.end(), [](const Earlier& e) { return !e.done(); });
     const bool wasHeldBack = std::exchange(heldBack_, heldBack);
     if (wasHeldBack && !heldBack) noteText(std::string(kWrittenAgain));
     return std::exchange(unshown_, std::nullopt);

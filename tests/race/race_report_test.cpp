@@ -245,6 +245,32 @@ TEST(RaceReport, TheStintsOfARaceWithTheTeamsRules) {
                       }));
 }
 
+// The three-driver race under stricter rules: stints of at most 12 minutes (Bob's 13:05 is over)
+// and at least 6 (Cy's 5:52 ends at the flag, not at a stop), the pit lane closed for the first
+// 11 minutes (Ann came in at 10:40). Each is said below the table, in the text and the HTML.
+TEST(RaceReport, ARuleAStintBrokeIsSaidBelowTheTable) {
+    RaceScenario s;
+    s.state.teamRules = threeDriverRules();
+    s.state.teamRules.longestStint = Minutes{12};
+    s.state.teamRules.shortestStint = Minutes{6};
+    s.state.teamRules.closedAtStart = Minutes{11};
+    play(s, threeDriverRace(), 2030);
+    s.run(runRaceFormat);
+    ReportText out;
+    writeRaceReportText(out, s.state);
+    const std::vector<std::string> lines = reportLines(out.bytes());
+    const auto legend = std::find(lines.begin(), lines.end(), kShortStopLegend);
+    ASSERT_NE(legend, lines.end());
+    EXPECT_EQ(std::vector<std::string>(legend + 1, legend + 4),
+              (std::vector<std::string>{"  Stint 1 came in while the pit lane was closed",
+                                        "  Stint 2 over the longest stint by 1:05.0", ""}));
+    const std::string html = raceHtmlReport(s.ctx);
+    EXPECT_NE(html.find("<ul class=\"broken\">\n"
+                        "<li>Stint 1 came in while the pit lane was closed</li>\n"
+                        "<li>Stint 2 over the longest stint by 1:05.0</li>\n</ul>"),
+              std::string::npos);
+}
+
 // The stints as the reports give them, in the cases the three-driver race leaves out.
 TEST(RaceReport, StintsWithoutNamesAndWithTheKartStillIn) {
     TeamRules longestOnly;

@@ -111,8 +111,12 @@ TEST(RaceStints, TheStopIsInTheRecordAndUndoTakesItBack) {
 // at 45:30, then crosses once more on its slow lap at 47:30. From its flag on, Ann's stint and
 // total stand at 45:30, no warning shows and no stop is due, on the screen and in the report.
 TEST(RaceStints, TheChequeredFlagEndsTheLastStint) {
-    const std::vector<Press> script = {{0, F9},        {1, F5},        {44 * 60 + 50, F1},
-                                       {44 * 60 + 55, F2}, {45 * 60 + 20, F1}, {45 * 60 + 30, F2},
+    const std::vector<Press> script = {{0, F9},
+                                       {1, F5},
+                                       {44 * 60 + 50, F1},
+                                       {44 * 60 + 55, F2},
+                                       {45 * 60 + 20, F1},
+                                       {45 * 60 + 30, F2},
                                        {47 * 60 + 30, F2}};
     const auto race = [&](double end) {
         auto s = std::make_unique<RaceScenario>();

@@ -219,16 +219,30 @@ TEST(StintStatus, TheOwnKartTakesTheFlagAtItsFirstCrossingAfterTheLeaders) {
     };
     const Case cases[] = {
         {"not yet: the leader has not crossed since the end",
-         {after(179, 10)}, {after(179, 50), after(180, 30)}, kEnd, Hundredths{}},
+         {after(179, 10)},
+         {after(179, 50), after(180, 30)},
+         kEnd,
+         Hundredths{}},
         {"the own kart crosses after the leader took the flag",
-         {after(179, 10), after(180, 20)}, {after(179, 50), after(180, 30), after(181, 40)}, kEnd,
+         {after(179, 10), after(180, 20)},
+         {after(179, 50), after(180, 30), after(181, 40)},
+         kEnd,
          after(180, 30)},
         {"a crossing between the end and the leader's is one more lap",
-         {after(179, 40), after(180, 40)}, {after(180, 10)}, kEnd, Hundredths{}},
+         {after(179, 40), after(180, 40)},
+         {after(180, 10)},
+         kEnd,
+         Hundredths{}},
         {"the same reading as the leader's",
-         {after(180, 20)}, {after(180, 20)}, kEnd, after(180, 20)},
+         {after(180, 20)},
+         {after(180, 20)},
+         kEnd,
+         after(180, 20)},
         {"the leader never timed: the end itself shows the flag",
-         {}, {after(179, 50), after(180)}, kEnd, after(180)},
+         {},
+         {after(179, 50), after(180)},
+         kEnd,
+         after(180)},
         {"no race length", {after(180, 20)}, {after(181)}, Hundredths{}, Hundredths{}},
     };
     for (const Case& c : cases) {
@@ -238,6 +252,49 @@ TEST(StintStatus, TheOwnKartTakesTheFlagAtItsFirstCrossingAfterTheLeaders) {
         for (const Hundredths at : c.own) record.karts[kOwn].push_back({0, kOwn, at});
         EXPECT_EQ(flagTaken(record, kOwn, kLeader, c.raceEnd), c.flag);
     }
+}
+
+TEST(StintBreaks, EachRuleAStintCanBreak) {
+    // The three-hour race: stints of 10 to 38 minutes, the pit lane closed for the first and
+    // the last 20.
+    const TeamRules rules = threeHourRules();
+    struct Case {
+        const char* what;
+        Stint stint;
+        Hundredths over, under;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"within every rule", {1, 1, after(0), after(25)}, {}, {}, false},
+        {"over the longest", {1, 1, after(0), after(40, 0, 50)}, span(2, 0, 50), {}, false},
+        {"under the shortest", {2, 2, after(30), after(37)}, {}, span(3), false},
+        {"in while the lane is closed after the start",
+         {1, 1, after(0), after(19, 59, 99)},
+         {},
+         {},
+         true},
+        {"in as the lane closes before the end", {6, 1, after(140), after(160)}, {}, {}, true},
+        // The stint on the track at the end: no stop ended it, so none is under the shortest.
+        {"the last stint, short", {8, 2, after(175), after(180, 30), true}, {}, {}, false},
+        {"the last stint over a limit before the end",
+         {8, 2, after(130), after(180, 30), true},
+         span(12, 30),
+         {},
+         false},
+        {"a limit the race ends before is never broken",
+         {8, 2, after(150), after(190), true},
+         {},
+         {},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StintBreaks b = stintBreaks(rules, c.stint, kGreen, kEnd);
+        EXPECT_EQ(b.overLongest, c.over);
+        EXPECT_EQ(b.underShortest, c.under);
+        EXPECT_EQ(b.inClosedLane, c.closed);
+    }
+    EXPECT_FALSE(stintBreaks(TeamRules{}, {1, 0, after(0), after(90)}, kGreen, kEnd).any());
 }
 
 TEST(StintStatus, NothingBeforeTheGreenFlag) {

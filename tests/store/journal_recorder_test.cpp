@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <functional>
+#include <optional>
 
 #include "core/characters.h"
 #include "practice/practice_screen.h"

@@ -103,11 +103,13 @@ json teamRulesJson(const TeamRules& r) {
 }
 
 // One warning of the stint panel while it lasts: from `from` until `until` (null: until the
-// next change of the session), with the panel's text.
+// next change of the session), with the panel's text as it begins (the stint limit's counts
+// down to `until`).
 json warningJson(const char* word, bool StintStatus::*flag, Hundredths from,
                  std::optional<Hundredths> until) {
     StintStatus only;
     only.*flag = true;
+    if (until) only.stintLimitIn = *until - from;
     return {{"warning", word},
             {"text", stintWarningText(only)},
             {"from", from.count()},

@@ -50,10 +50,22 @@ int driverGoingOut(const StintStatus& st, int chosen) {
     return chosen != 0 ? chosen : st.driverNext;
 }
 
+const char* stintWarningWord(const StintStatus& st) {
+    if (st.stopTooShort) return "stopTooShort";
+    if (st.stintOver) return "stintOver";
+    if (st.stintLimitNear) return "stintLimitNear";
+    if (st.pitLaneClosed) return "pitLaneClosed";
+    return "";
+}
+
 std::string stintWarningText(const StintStatus& st) {
     if (st.stopTooShort) return "PIT UNDER THE SHORTEST STOP";
     if (st.stintOver) return "STINT OVER ITS LIMIT";
-    if (st.stintLimitNear) return "STINT LIMIT IN 5 MIN";
+    if (st.stintLimitNear) {
+        // Whole seconds rounded up: it never reads 0:00 before the limit.
+        const Hundredths left{(st.stintLimitIn.count() + 99) / 100 * 100};
+        return "STINT LIMIT IN " + duration(left);
+    }
     if (st.pitLaneClosed) return "PIT LANE CLOSED";
     return "";
 }
@@ -100,7 +112,7 @@ std::string drawStintPanel(Context& ctx) {
         }
     }
     con.moveCursor(row, column);
-    return warning;
+    return stintWarningWord(st);
 }
 
 }  // namespace tvx

@@ -117,6 +117,7 @@ StintStatus stintStatus(const TeamRules& rules, Hundredths greenFlag, Hundredths
         const auto beforeTheEnd = [&](Hundredths t) { return raceEnd == zero || t < raceEnd; };
         const bool limited = stintLimited(rules, last.start, raceEnd);
         st.stintOver = limited && st.stintTime >= rules.longestStint;
+        if (limited && !st.stintOver) st.stintLimitIn = rules.longestStint - st.stintTime;
         st.stintLimitNear =
             limited && !st.stintOver && st.stintTime >= rules.longestStint - kStintWarning;
         // The latest the next stop may come in by, of every rule that asks for one; a stop

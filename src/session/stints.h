@@ -97,6 +97,7 @@ struct StintStatus {
     bool stintLimitNear = false;  // within 5 minutes of the longest stint
     bool stintOver = false;       // past the longest stint
     bool stopTooShort = false;    // in the pits for less than the shortest stop
+    Hundredths stintLimitIn{};    // on the track under a stint limit: the time left to it
     // The reading the own kart took the chequered flag at, once it has: the figures are those
     // of that reading, and no warning, stop or stint length is due after it.
     std::optional<Hundredths> flag;

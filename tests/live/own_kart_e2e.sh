@@ -105,14 +105,20 @@ e2e_wait_cell_matches 5 64 13 '^  1   0:55\.8 $'
 warning_and_clock='(() => { const b = document.getElementById("warning");
   const s = document.querySelector(".kart.own .stint-clock .figure");
   return (b.hidden ? "-" : b.innerText.replace(/\n/g, " | ")) + " @ " + (s ? s.textContent : "?"); })()'
-page_until 90 "$warning_and_clock" "STINT LIMIT IN 5 MIN"
+page_until 90 "$warning_and_clock" "STINT LIMIT IN"
 came=$(tail -n 1 "$live/samples")
-[ "$came" = "STINT LIMIT IN 5 MIN @ 1:00" ] || e2e_fail "the warning came as '$came'"
+[ "$came" = "STINT LIMIT IN 5:00 @ 1:00" ] || e2e_fail "the warning came as '$came'"
 before=$(head -n -1 "$live/samples")
 [ -n "$before" ] || e2e_fail "the warning was there before the stint reached its minute"
 if grep -qv '^- @ 0:[0-5][0-9]$' <<<"$before"; then
     e2e_fail "before the warning the page read: $before"
 fi
+# It counts down with the page's clock: the time left and the stint clock make the 6:00.
+sleep 2
+later=$(page eval "$warning_and_clock")
+[[ $later =~ ^STINT\ LIMIT\ IN\ 4:([0-9]{2})\ @\ 1:([0-9]{2})$ ]] &&
+    ((10#${BASH_REMATCH[1]} + 10#${BASH_REMATCH[2]} == 60)) ||
+    e2e_fail "two seconds on the warning read '$later'"
 vibrated=$(page eval 'JSON.stringify(window.vibrated || null)')
 [ "$vibrated" = "[400,150,400]" ] || e2e_fail "the warning asked the phone to vibrate '$vibrated'"
 echo "own_kart_e2e: the stint limit's warning came at 1:00 into the stint, the phone vibrated"

@@ -107,11 +107,12 @@ TEST(OwnKartJson, OnTrackNearTheStintLimit) {
     EXPECT_EQ(st["nextStopBy"], 4268000);
     // 1:49:20 from the pit-out less 5 stops of 2:00, over 6 stints.
     EXPECT_EQ(st["fitStint"], 96666);
-    EXPECT_EQ(st["warning"], "STINT LIMIT IN 5 MIN");
+    EXPECT_EQ(st["warning"], "STINT LIMIT IN 3:00");
     EXPECT_EQ(own["warnings"][0], json::parse(R"({"warning":"stintOver",
         "text":"STINT OVER ITS LIMIT","from":4268000,"until":null})"));
     EXPECT_EQ(own["warnings"][1]["from"], 4238000);
     EXPECT_EQ(own["warnings"][1]["until"], 4268000);
+    EXPECT_EQ(own["warnings"][1]["text"], "STINT LIMIT IN 5:00");  // as it begins
     EXPECT_EQ(own["stints"][2]["running"], true);
     EXPECT_EQ(own["stints"][2]["end"], 4250000);
     EXPECT_EQ(own["drivers"][0]["driving"], 420000);

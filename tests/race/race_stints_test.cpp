@@ -46,7 +46,9 @@ TEST(RaceStints, ThePanelBesideTheBannerThroughAStop) {
         // 166 minutes of driving in 8 stints: 20:45.
         {10.5, "Ann       0:10/38:00     ", "STOPS 0/7  FIT 20:45     ", "", "PitIn"},
         {33 * 60 + 0.5, "Ann      33:00/38:00     ", "STOPS 0/7  FIT 20:45     ",
-         "STINT LIMIT IN 5 MIN", "PitIn"},
+         "STINT LIMIT IN 5:00", "PitIn"},
+        {33 * 60 + 40.5, "Ann      33:40/38:00     ", "STOPS 0/7  FIT 20:45     ",
+         "STINT LIMIT IN 4:20", "PitIn"},
         // In at 34:00: out at 36:00 at the earliest, 180 - 36 - 6 x 2 = 132 minutes for the 7
         // stints left, 18:51 each.
         {34 * 60 + 10.5, "PIT  0:10/2:00 >Bob      ", "STOPS 1/7  FIT 18:51     ",

@@ -177,7 +177,11 @@ function ownCard(kart, session) {
 
 // The warnings on at reading t, by the stretches the server named.
 function warningsAt(own, t) {
-  return own.warnings.filter((w) => t >= w.from && (w.until === null || t < w.until));
+  return own.warnings.filter((w) => t >= w.from && (w.until === null || t < w.until)).map((w) =>
+    // The stint limit's warning counts down to it, in whole seconds rounded up, as on the screen.
+    w.warning === 'stintLimitNear'
+      ? Object.assign({}, w, { text: 'STINT LIMIT IN ' + durationText(Math.ceil((w.until - t) / 100) * 100) })
+      : w);
 }
 
 let warningsOn = '';

@@ -165,6 +165,14 @@ void confirmQuit(Context& ctx) {
     ctx.con.writeLine("  Has data been saved?");
     std::string answer = ctx.con.askText("  Really want to quit (Y/N)");
     ctx.state.quitConfirmed = (answer == "Y" || answer == "y") ? 1 : 0;
+    if (ctx.state.quitConfirmed == 0) return;
+    // Presses the journal still holds back (a full disk) would go with the program: one more
+    // try, then the operator is told before they are lost.
+    (void)ctx.events->takeNotice();
+    if (ctx.events->statusMark().empty()) return;
+    ctx.con.writeLine("  The journal has not taken every press yet (J!): quitting loses them.");
+    answer = ctx.con.askText("  Quit all the same (Y/N)");
+    ctx.state.quitConfirmed = (answer == "Y" || answer == "y") ? 1 : 0;
 }
 
 void runMainMenu(Context& ctx, const MenuActions& actions) {

@@ -185,5 +185,39 @@ TEST(MainMenu, QuitNeedsExactlyY) {
     EXPECT_EQ(t.screen(), std::string(24, '\n'));
 }
 
+// Presses the journal still holds back are lost on quitting: after Y the operator is told, and
+// asked again; N keeps the program (and the presses) for the disk to take them.
+TEST(MainMenu, QuittingWithPressesHeldBackAsksAgain) {
+    struct HeldBack : SessionEvents {
+        int tries = 0;
+        std::optional<std::string> takeNotice() override {
+            ++tries;
+            return std::nullopt;
+        }
+        std::string_view statusMark() override { return "J!"; }
+    };
+    for (const auto& [second, quits] : {std::pair{"n", 0}, std::pair{"y", 1}}) {
+        SCOPED_TRACE(second);
+        HeldBack held;
+        Scenario s;
+        s.ctx.events = &held;
+        s.answer("m").press(ESC).answer("y").answer(second);
+        s.runMenu();
+        EXPECT_EQ(held.tries, 1);
+        EXPECT_EQ(s.state.quitConfirmed, quits);
+        if (!quits) {
+            EXPECT_EQ(s.screen(), kMenuScreen);
+        }
+    }
+    HeldBack held;
+    Scenario s;
+    s.ctx.events = &held;
+    s.answer("m").press(ESC).answer("y").type("y");
+    s.runMenu();
+    EXPECT_EQ(s.row(12).substr(0, 70),
+              "  The journal has not taken every press yet (J!): quitting loses them.");
+    EXPECT_EQ(s.row(13).substr(0, 29), "  Quit all the same (Y/N)? y ");
+}
+
 }  // namespace
 }  // namespace tvx::test

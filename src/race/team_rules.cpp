@@ -81,7 +81,11 @@ void showRules(Console& con, const TeamRules& rules) {
 
 }  // namespace
 
-std::string ruleText(Hundredths d) { return d == Hundredths{} ? "none" : timeText(d, 0); }
+std::string ruleText(Hundredths d) {
+    if (d == Hundredths{}) return "none";
+    const std::string t = timeText(d, 0);
+    return t.substr(t.find_first_not_of(' '));
+}
 
 std::vector<std::string> teamRulesLines(const TeamRules& r) {
     std::string drivers;

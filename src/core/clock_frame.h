@@ -34,6 +34,7 @@ public:
         return inner_.waitKey(until - offset_);
     }
     void show(const Page& page) override { inner_.show(page); }
+    void bell() override { inner_.bell(); }
 
 private:
     Terminal& inner_;

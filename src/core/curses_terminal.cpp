@@ -155,9 +155,9 @@ void askForPageSize() {
 }  // namespace
 
 std::vector<int> CursesTerminal::endingSignals() {
-    std::vector<int> s = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-                          SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
-                          SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
+    std::vector<int> s = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,
+                          SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE,
+                          SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS};
 #ifdef __linux__
     s.insert(s.end(), {SIGSTKFLT, SIGIO, SIGPWR});
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) s.push_back(sig);

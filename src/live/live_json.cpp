@@ -130,7 +130,7 @@ json warningsJson(const TeamRules& r, const StintStatus& st, Hundredths at, Hund
     };
     if (st.inPits && r.shortestStop != zero)
         add("stopTooShort", &StintStatus::stopTooShort, since, since + r.shortestStop);
-    if (!st.inPits && r.longestStint != zero) {
+    if (!st.inPits && stintLimited(r, since, raceEnd)) {
         const Hundredths limit = since + r.longestStint;
         add("stintOver", &StintStatus::stintOver, limit, std::nullopt);
         add("stintLimitNear", &StintStatus::stintLimitNear, std::max(since, limit - kStintWarning),

@@ -163,6 +163,7 @@ LapStints stintsOfModel(LapModel& model, const SessionState& state, const LapSha
         if (kart.number != ownKart || stints.empty()) continue;
         std::size_t k = 0;  // the laps come in the order of their crossings
         for (SessionLap& lap : kart.laps) {
+            if (lap.crossing > end) break;  // after the chequered flag: in no stint
             while (k + 1 < stints.size() && stints[k + 1].start <= lap.crossing) ++k;
             lap.stint = stints[k].number;
             lap.driver = stints[k].driver;

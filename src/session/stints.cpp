@@ -33,13 +33,6 @@ bool laneClosedAt(const TeamRules& rules, Hundredths greenFlag, Hundredths raceE
            (rules.closedAtEnd != zero && raceEnd != zero && t >= raceEnd - rules.closedAtEnd);
 }
 
-// Whether the longest stint limits a stint from `start`: a limit the race ends before asks for
-// no stop, and is never broken.
-bool stintLimited(const TeamRules& rules, Hundredths start, Hundredths raceEnd) {
-    const Hundredths zero{};
-    return rules.longestStint != zero && (raceEnd == zero || start + rules.longestStint < raceEnd);
-}
-
 }  // namespace
 
 std::vector<Stint> stintsOf(const TeamRules& rules, Hundredths greenFlag,
@@ -144,7 +137,10 @@ StintStatus stintStatus(const TeamRules& rules, Hundredths greenFlag, Hundredths
         if (!by.empty()) st.nextStopBy = *std::min_element(by.begin(), by.end());
     }
 
-    if (raceEnd != zero) {
+    if (raceEnd != zero && now >= raceEnd) {
+        // The time is up: the last lap is run, no stop is due and no stint is left to fit.
+        st.nextStopBy.reset();
+    } else if (raceEnd != zero) {
         // From the start of the stint on track, or the earliest the kart may leave the pits.
         const Hundredths from =
             st.inPits ? now + std::max(zero, rules.shortestStop - st.pitTime) : last.start;
@@ -172,9 +168,11 @@ Hundredths flagTaken(const TimingRecord& record, int ownKart, int leaderKart, Hu
                              [](const Crossing& x, Hundredths reading) { return x.at < reading; });
         return c == crossings.end() ? std::optional<Hundredths>{} : c->at;
     };
-    Hundredths shown = raceEnd;  // the flag is shown from the leader's crossing on
+    // The flag is shown from the leader's crossing on, once the leader is timed: it has a lap
+    // (a start mark alone, as F5 makes, times nothing).
+    Hundredths shown = raceEnd;
     if (leaderKart >= 1 && leaderKart < static_cast<int>(record.karts.size()) &&
-        leaderKart != ownKart && !record.karts[static_cast<std::size_t>(leaderKart)].empty()) {
+        leaderKart != ownKart && record.karts[static_cast<std::size_t>(leaderKart)].size() >= 2) {
         const auto leader = firstFrom(record.karts[static_cast<std::size_t>(leaderKart)], raceEnd);
         if (!leader) return zero;
         shown = *leader;
@@ -193,6 +191,11 @@ StintBreaks stintBreaks(const TeamRules& rules, const Stint& stint, Hundredths g
         b.inClosedLane = laneClosedAt(rules, greenFlag, raceEnd, stint.end);
     }
     return b;
+}
+
+bool stintLimited(const TeamRules& rules, Hundredths start, Hundredths raceEnd) {
+    const Hundredths zero{};
+    return rules.longestStint != zero && (raceEnd == zero || start + rules.longestStint < raceEnd);
 }
 
 bool holdsStop(const std::vector<PitStop>& stops, Hundredths from, Hundredths to) {

@@ -115,14 +115,18 @@ StintStatus stintStatus(const TeamRules& rules, Hundredths greenFlag, Hundredths
 
 // The reading the own kart took the chequered flag at: its first crossing at or after the
 // leader's first crossing from the race's end on (from the race's end itself where the leader
-// was never timed). Zero while it has not, and in a race without a length (`raceEnd` zero).
-// Its last stint, and its driver's total, end there.
+// was never timed: no lap of it). Zero while it has not, and in a race without a length (`raceEnd`
+// zero). Its last stint, and its driver's total, end there.
 Hundredths flagTaken(const TimingRecord& record, int ownKart, int leaderKart, Hundredths raceEnd);
 
 // The reading the stints' figures are taken at: `now`, or the flag once it has been taken.
 inline Hundredths stintsReading(Hundredths now, Hundredths flag) {
     return flag != Hundredths{} && now > flag ? flag : now;
 }
+
+// Whether the longest stint limits a stint from `start`: a limit the race ends before asks for
+// no stop, and is never broken.
+bool stintLimited(const TeamRules& rules, Hundredths start, Hundredths raceEnd);
 
 // What a stint broke of the team's rules in a race from `greenFlag` to `raceEnd` (zero: no
 // length): it lasted longer than the longest stint (a limit the race ends before is never

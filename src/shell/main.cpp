@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
     // Without the screen, a reader that goes away (`| head`) fails a write with EPIPE, which
     // finishCommand answers, instead of killing the program.
     if (command.action != tvx::CommandAction::RunScreens) std::signal(SIGPIPE, SIG_IGN);
+    // A file grown past the size limit (ulimit -f) fails its write with EFBIG, which the
+    // journal holds back and a save reports, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (tvx::isSessionCommand(command.action)) {
         return tvx::finishCommand(
             tvx::runSessionCommand(command, tvx::stateFolderFromEnvironment()));

@@ -71,6 +71,12 @@ void JournalFile::writePending() {
     if (done > 0) wake_.notify_one();
 }
 
+void JournalFile::dropFromHere() {
+    dropping_ = true;
+    std::lock_guard lock(mutex_);
+    failed_ = true;
+}
+
 bool JournalFile::appendText(std::string_view lines) {
     if (nameIsGone()) {
         text_.append(lines);

@@ -57,6 +57,9 @@ public:
     // no line (formatEvent).
     bool appendEvent(JournalEvent event);
 
+    // Takes nothing more from here on, as once lines were dropped: a journal made from a text
+    // that already lost lines must not go on past the gap.
+    void dropFromHere();
     // Everything given is in the file: nothing kept back, dropped or gone.
     bool whole() const { return pending_.empty() && !dropping_ && !vanished_; }
     // The file was moved (a rename keeps it open): its path is now `path`.

@@ -70,7 +70,15 @@ void JournalRecorder::makeUnmade() {
     // said when the session started.
     if (!made) return;
     file_ = std::move(made->file);
+    // Lines dropped past the backlog's limit leave a gap: nothing may follow it.
+    if (unmade_->dropping) file_->dropFromHere();
+    nextJournalMade(unmade_->id);
     unmade_.reset();
+}
+
+void JournalRecorder::nextJournalMade(const std::string& id) {
+    for (Earlier& e : earlier_)
+        if (e.next == id) e.nextMade = true;
 }
 
 void JournalRecorder::append(const JournalEvent& event) {
@@ -115,7 +123,7 @@ void JournalRecorder::close(JournalFile& file, const Closing& closing) {
 void JournalRecorder::keepEarlier(Earlier earlier) {
     // Whole now: finished at once. Closed at the menu all the same, so that the start does not
     // wait for the disk.
-    if (earlier.written() && earlier.closing) {
+    if (earlier.written() && earlier.closing && earlier.nextMade) {
         close(*earlier.file, *earlier.closing);
         earlier.closing.reset();
     }
@@ -129,6 +137,8 @@ void JournalRecorder::writeEarlier(Earlier& e) {
             store_.createAgain(e.unmade->id, e.unmade->text, e.unmade->lastReading);
         if (!made) return;
         e.file = std::move(made->file);
+        if (e.unmade->dropping) e.file->dropFromHere();
+        nextJournalMade(e.unmade->id);
         e.unmade.reset();
     } else if (e.file->vanished()) {
         Result<JournalStore::Opened> again = store_.createAgain(
@@ -139,10 +149,14 @@ void JournalRecorder::writeEarlier(Earlier& e) {
         (void)e.file->appendText({});
     }
     (void)e.file->takeProblem();  // the mark says it is held back; the reason was told
-    if (e.written() && e.closing) {
+    if (e.written() && e.closing && e.nextMade) {
         close(*e.file, *e.closing);
         e.closing.reset();
     }
+}
+
+void JournalRecorder::writeEarlier() {
+    for (Earlier& e : earlier_) writeEarlier(e);
 }
 
 void JournalRecorder::keyTaken(const KeyText& key, Hundredths reading) {
@@ -154,12 +168,16 @@ void JournalRecorder::keyTaken(const KeyText& key, Hundredths reading) {
     JournalEvent event = JournalEvent::keyAt(reading, key);
     append(event);
     visit_.push_back(std::move(event));
+    // At every key, on every screen: what a journal before holds back is tried again too.
+    writeEarlier();
 }
 
 void JournalRecorder::atMenu(const SessionState& state) {
     menuSnapshot_ = snapshotOf(state);
     menuLaps_ = kartsOf(state, format_);
     visit_.clear();
+    makeUnmade();
+    writeEarlier();
     std::erase_if(earlier_, [](const Earlier& e) { return e.done(); });
 }
 
@@ -170,16 +188,18 @@ void JournalRecorder::sessionStarted(Context& ctx) {
     Result<JournalStore::Opened> opened = store_.create(header);
     if (file_ || unmade_) {
         // The session before ends here; its journal names the one that follows, even one whose
-        // journal could not be made. Without that journal it gets no summary: it stays one to
-        // bring back after a crash. What it still holds back (all of it, if it was never made)
-        // is written as soon as it can be.
+        // journal could not be made. Until that journal is made it gets no summary: it stays
+        // one to bring back after a crash. What it still holds back (all of it, if it was never
+        // made) is written as soon as it can be.
         std::string next =
             opened ? idOfPath(opened->file->path()) : sessionIdFor(header.origin, header.start);
         append(JournalEvent::of(EventKind::Next, next));
         Earlier before;
         before.file = std::move(file_);
         before.unmade = std::move(unmade_);
-        if (opened) before.closing = Closing{format_, start_, menuLaps_};
+        before.closing = Closing{format_, start_, menuLaps_};
+        before.next = next;
+        before.nextMade = static_cast<bool>(opened);
         keepEarlier(std::move(before));
         file_.reset();
         unmade_.reset();
@@ -227,7 +247,7 @@ void JournalRecorder::settingChanged(const SessionState& s, MenuSetting setting)
 
 void JournalRecorder::quitConfirmed() {
     finish(EventKind::End);
-    for (Earlier& e : earlier_) writeEarlier(e);
+    writeEarlier();
     file_.reset();
     unmade_.reset();
     earlier_.clear();
@@ -259,9 +279,11 @@ std::optional<std::string> JournalRecorder::takeNotice() {
     if (file_ && file_->keptBack() > 0) (void)file_->appendText({});
     makeUnmade();
     collectProblem();
-    for (Earlier& e : earlier_) writeEarlier(e);
+    writeEarlier();
+    // Held back while anything given has not gone in; lines dropped past the backlog's limit
+    // never do, so the mark stays and "written again" is not said.
     const bool heldBack =
-        unmade_ || (file_ && file_->keptBack() > 0) ||
+        unmade_ || (file_ && !file_->whole()) ||
         std::any_of(earlier_.begin(), earlier_.end(), [](const Earlier& e) { return !e.done(); });
     const bool wasHeldBack = std::exchange(heldBack_, heldBack);
     if (wasHeldBack && !heldBack) noteText(std::string(kWrittenAgain));

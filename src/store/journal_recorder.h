@@ -90,11 +90,16 @@ private:
         std::unique_ptr<JournalFile> file;  // null while it is not made
         std::optional<Unmade> unmade;       // its whole text while it is not
         std::optional<Closing> closing;     // the summary it is still due
-        bool written() const { return file && file->keptBack() == 0 && !file->vanished(); }
+        std::string next;                   // the session its "next" line names
+        bool nextMade = false;              // that session's journal exists: the summary is due
+        bool written() const { return file && file->whole(); }
         bool done() const { return written() && !closing; }
     };
     void keepEarlier(Earlier earlier);
     void writeEarlier(Earlier& earlier);
+    void writeEarlier();
+    // The journal of session `id` was made: the one before it is due its summary.
+    void nextJournalMade(const std::string& id);
 
     JournalStore& store_;
     std::unique_ptr<JournalFile> file_;

@@ -44,6 +44,8 @@ TEST(CursesTerminal, EverySignalThatEndsTheProcessIsCaught) {
         struct sigaction current;
         // SIGKILL and SIGSTOP cannot be caught; some numbers are the C library's own.
         if (sig == SIGKILL || sig == SIGSTOP || sigaction(sig, nullptr, &current) != 0) continue;
+        // The program ignores SIGXFSZ: a write past the file size limit fails with EFBIG.
+        if (sig == SIGXFSZ) continue;
         if (defaultActionEnds(sig)) ending.insert(sig);
     }
     EXPECT_EQ(listed, ending);

@@ -1,7 +1,7 @@
 # A stop of the own kart with the real keys in an 80x25 tmux pane: the team's rules set at menu
 # key 4 for a 3-hour race (three drivers, 38-minute stints, 2-minute stops, 7 compulsory stops), a race started,
-# F4 as the kart comes in, Cy's digit, F4 as it goes out; the stint panel beside the banner
-# follows. Then kill -9 while the kart is in the pits again: the next start brings the session
+# F4 as the kart comes in (the short stop's warning ringing the terminal's bell), Cy's digit, F4
+# as it goes out; the stint panel beside the banner follows. Then kill -9 while the kart is in the pits again: the next start brings the session
 # back, and F7 shows the same stop in progress.
 # Usage: bash stints_e2e.sh path/to/torvanex
 set -u
@@ -36,10 +36,15 @@ e2e_wait_row_starts 1 "Ann       0:0"
 e2e_wait_row_starts 2 "STOPS 0/7  FIT 20:"
 e2e_wait_for "4PitIn"
 
+# What the program writes to the terminal, to see the bell the short stop's warning rings.
+_e2e_tmux pipe-pane -t "$E2E_TARGET" -o "cat >>'$E2E_STATE_HOME/raw'"
 e2e_keys F4
 e2e_wait_for "4PitOut"
 e2e_wait_row_matches 1 "^PIT  0:0[0-9]/2:00 >Bob"
 e2e_wait_row_matches 2 "PIT UNDER THE SHORTEST STOP\$"
+for _ in $(seq 50); do grep -q $'\a' "$E2E_STATE_HOME/raw" 2>/dev/null && break; sleep 0.1; done
+grep -q $'\a' "$E2E_STATE_HOME/raw" || e2e_fail "the warning rang no bell on the terminal"
+_e2e_tmux pipe-pane -t "$E2E_TARGET"
 e2e_type "3"
 e2e_wait_row_matches 1 "^PIT  0:0[0-9]/2:00 >Cy"
 e2e_keys F4

@@ -124,7 +124,7 @@ restored=$(e2e_stty)
 
 # ---- Signals whose default action ends the program: the terminal is put back first, and the
 # exit status tells the signal. ----
-for sig in PIPE USR1 USR2 ALRM XCPU XFSZ VTALRM PROF TERM HUP INT QUIT TRAP SYS; do
+for sig in PIPE USR1 USR2 ALRM XCPU VTALRM PROF TERM HUP INT QUIT TRAP SYS; do
     e2e_stop
     start "$program"
     e2e_wait_for "FOR METRIC OR 'i' FOR ENGLISH"
@@ -134,6 +134,14 @@ for sig in PIPE USR1 USR2 ALRM XCPU XFSZ VTALRM PROF TERM HUP INT QUIT TRAP SYS;
     [ "$(e2e_stty)" = "$restored" ] || e2e_fail "SIG$sig: terminal modes not put back: $(e2e_stty)"
     e2e_screen | grep -qF "FOR METRIC" && e2e_fail "SIG$sig: the page is still on the screen"
 done
+# SIGXFSZ is ignored: a file past the size limit fails its write, which the program answers.
+e2e_stop
+start "$program"
+e2e_wait_for "FOR METRIC OR 'i' FOR ENGLISH"
+e2e_signal XFSZ
+sleep 0.3
+e2e_units m
+e2e_wait_for "PRESS KEY TO SELECT"
 
 # ---- Terminals that cannot be used: one line on standard error, status 2, the screen untouched.
 cat >"$scratch/nocup.src" <<'EOF'

@@ -160,6 +160,12 @@ TEST(OwnKartJson, WarningsTurnOnAndOffAtThePanelsReadings) {
          {kFirst, {4020000_h, 4040000_h, 0}},
          4250000_h,
          {4250000_h, 4267999_h, 4268000_h, 4589999_h, 4590000_h}},
+        // Out at 12:25:00: its limit (13:03:00) is past the end, so it warns of nothing, not even
+        // in the last five minutes before it.
+        {"the last stint, its limit past the end",
+         {kFirst, {4460000_h, 4470000_h, 0}},
+         4480000_h,
+         {4480000_h, 4589999_h, 4590000_h, 4667999_h, 4668000_h, 4679999_h}},
     };
     for (const Case& c : cases) {
         const LiveSession s = enduranceRace(c.stops, c.at);

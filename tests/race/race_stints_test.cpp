@@ -130,8 +130,8 @@ TEST(RaceStints, TheChequeredFlagEndsTheLastStint) {
     const auto before = race(45 * 60 + 25.5);
     EXPECT_EQ(before->text(1, 1, 25), "Ann      45:25/38:00     ");
     EXPECT_EQ(before->text(2, 61, 20), "STINT OVER ITS LIMIT");
-    // Six stops of 2 minutes after the next one leave it due by 33:00.
-    EXPECT_EQ(before->text(1, 60, 21), "NEXT STOP BY 10:33:00");
+    // The time is up: no stop is due on the last lap.
+    EXPECT_EQ(before->text(1, 52, 29), std::string(29, ' '));
     for (const double at : {45 * 60 + 30.5, 48 * 60 + 0.5}) {
         SCOPED_TRACE(at);
         const auto s = race(at);
@@ -147,6 +147,14 @@ TEST(RaceStints, TheChequeredFlagEndsTheLastStint) {
         ASSERT_EQ(model.stints->stints.size(), 1U);
         EXPECT_EQ(model.stints->stints[0].stint.length(), Minutes{45} + Seconds{30});
         EXPECT_EQ(model.stints->drivers[0].total.driving, Minutes{45} + Seconds{30});
+        // Its laps up to the flag; the slow lap after it is in no stint.
+        const SessionKart* own = model.kart(kOwnKart);
+        ASSERT_TRUE(own);
+        const int laps = at > 47 * 60 + 30 ? 3 : 2;
+        ASSERT_EQ(static_cast<int>(own->laps.size()), laps);
+        EXPECT_EQ(own->laps.back().stint, laps == 3 ? 0 : 1);
+        EXPECT_EQ(model.stints->stints[0].laps->count, 2);
+        EXPECT_EQ(model.stints->drivers[0].laps->count, 2);
     }
 }
 

@@ -190,7 +190,8 @@ TEST(StintStatus, TheChequeredFlagEndsTheStintAndEveryWarning) {
     const StintStatus before = stintStatus(rules, kGreen, kEnd, stops, after(180, 41, 29), flag);
     EXPECT_FALSE(before.flag);
     EXPECT_TRUE(before.pitLaneClosed);
-    EXPECT_TRUE(before.nextStopBy);
+    EXPECT_FALSE(before.nextStopBy);  // the time is up: no stop is due on the last lap
+    EXPECT_FALSE(before.fitStint);
     for (const Hundredths now : {flag, after(200)}) {
         SCOPED_TRACE(now.count());
         const StintStatus st = stintStatus(rules, kGreen, kEnd, stops, now, flag);
@@ -219,7 +220,7 @@ TEST(StintStatus, TheOwnKartTakesTheFlagAtItsFirstCrossingAfterTheLeaders) {
     };
     const Case cases[] = {
         {"not yet: the leader has not crossed since the end",
-         {after(179, 10)},
+         {after(178, 10), after(179, 10)},
          {after(179, 50), after(180, 30)},
          kEnd,
          Hundredths{}},
@@ -234,12 +235,17 @@ TEST(StintStatus, TheOwnKartTakesTheFlagAtItsFirstCrossingAfterTheLeaders) {
          kEnd,
          Hundredths{}},
         {"the same reading as the leader's",
-         {after(180, 20)},
+         {after(179, 20), after(180, 20)},
          {after(180, 20)},
          kEnd,
          after(180, 20)},
         {"the leader never timed: the end itself shows the flag",
          {},
+         {after(179, 50), after(180)},
+         kEnd,
+         after(180)},
+        {"the leader's start mark (F5) alone times nothing",
+         {after(0)},
          {after(179, 50), after(180)},
          kEnd,
          after(180)},

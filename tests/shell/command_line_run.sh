@@ -67,6 +67,13 @@ timeout 10 "$bin" --version >/dev/full 2>"$work/err"
 check_status "--version >/dev/full" $? 1
 grep -q "^torvanex: cannot write to standard output" "$work/err" || fail "--version >/dev/full: stderr '$(cat "$work/err")'"
 
+# So is a file that grows past the size limit (ulimit -f): the write fails, the program is not
+# killed by SIGXFSZ.
+(ulimit -f 1; exec timeout 10 "$bin" --help >"$work/big" 2>"$work/err")
+check_status "--help past ulimit -f 1" $? 1
+grep -q "^torvanex: cannot write to standard output (File too large)" "$work/err" ||
+    fail "--help past ulimit -f 1: stderr '$(cat "$work/err")'"
+
 # A reader that has gone (a pipe closed by head) ends the output with status 1 and no word.
 (sleep 0.3; exec "$bin" --help 2>"$work/err") | true
 check_status "--help | (closed)" "${PIPESTATUS[0]}" 1

@@ -295,9 +295,11 @@ TEST_F(RecorderTest, ASessionsHeldBackPressesAreWrittenAfterTheNextSessionStarts
     const std::string folder = parent + "/torvanex";
     const struct {
         const char* name;
-        bool made;  // the first session's journal was made (only its last lines held back)
-    } cases[] = {{"its last presses held back by a full file", true},
-                 {"its journal never made: the folder above taken away", false}};
+        bool made;              // the first session's journal was made (its last lines held back)
+        bool fullBelowAHeader;  // the file limit leaves no room for the next journal's header
+    } cases[] = {{"its last presses held back by a full file", true, false},
+                 {"the next session's journal not made at its start either", true, true},
+                 {"its journal never made: the folder above taken away", false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(parent);
@@ -315,13 +317,14 @@ TEST_F(RecorderTest, ASessionsHeldBackPressesAreWrittenAfterTheNextSessionStarts
         const std::string first = rec.currentPath();
         EXPECT_EQ(first.empty(), !c.made);
         rec.keyTaken(F1, secs(36001));
-        if (c.made) full.emplace(fs::file_size(first));  // room for a new header, not one more line
+        // Room for a new header, not one more line; or not even for a header.
+        if (c.made) full.emplace(c.fullBelowAHeader ? 100 : fs::file_size(first));
         rec.keyTaken(F1, secs(36062.5));
         rec.keyTaken(F10, secs(36070));
         rec.atMenu(sc.state);
         rec.keyTaken(F9, secs(36100));
         rec.sessionStarted(sc.ctx);
-        EXPECT_EQ(rec.currentPath().empty(), !c.made);
+        EXPECT_EQ(rec.currentPath().empty(), !c.made || c.fullBelowAHeader);
         rec.keyTaken(F1, secs(36101));
         at(36110);
         refreshStatusLine(sc.ctx);
@@ -342,8 +345,9 @@ TEST_F(RecorderTest, ASessionsHeldBackPressesAreWrittenAfterTheNextSessionStarts
         const auto firstSession = std::find_if(listed.begin(), listed.end(),
                                                [&](const auto& i) { return i.path != second; });
         ASSERT_NE(firstSession, listed.end());
-        // Finished: by its summary, or by its "next" once the next session's journal is made.
+        // Finished with its summary, as if the disk had never filled.
         EXPECT_TRUE(firstSession->finished);
+        EXPECT_TRUE(firstSession->summary);
         Result<ParsedJournal> read = st.load(firstSession->path);
         ASSERT_TRUE(read) << read.error().text();
         EXPECT_FALSE(read->damaged());
@@ -355,6 +359,29 @@ TEST_F(RecorderTest, ASessionsHeldBackPressesAreWrittenAfterTheNextSessionStarts
         EXPECT_EQ(read->events[4], JournalEvent::keyAt(secs(36100), F9));
         EXPECT_EQ(read->events[5].kind, EventKind::Next);
     }
+}
+
+// Away from a running clock (the main menu) a journal before is tried at every key.
+TEST_F(RecorderTest, AJournalBeforeIsTriedAgainAtAKeyOnTheMenu) {
+    PracticeRecorder p{temp / "menu"};
+    p.rec.atMenu(p.sc.state);
+    p.rec.keyTaken(F9, secs(36000));
+    p.rec.sessionStarted(p.sc.ctx);
+    const std::string first = p.rec.currentPath();
+    {
+        FileSizeLimit full(fs::file_size(first));
+        p.rec.keyTaken(F1, secs(36001));
+        p.rec.atMenu(p.sc.state);
+        p.rec.keyTaken(F9, secs(36100));
+        p.rec.sessionStarted(p.sc.ctx);
+        p.rec.keyTaken(F10, secs(36110));
+        p.rec.atMenu(p.sc.state);
+    }
+    p.rec.keyTaken(KeyText(1, '5'), secs(36120));  // a menu key, no status line drawn
+    // Whole now, it got its summary and was set aside as finished.
+    const fs::path finished =
+        fs::path(first).parent_path() / "finished" / fs::path(first).filename();
+    EXPECT_NE(readFile(finished.string()).find("key 3600100 F1"), std::string::npos);
 }
 
 TEST_F(RecorderTest, AJournalWhoseHeaderDoesNotFitOnTheDiskIsMadeWhenThereIsRoom) {

@@ -217,7 +217,11 @@ function tickOwn(now, running) {
   const run = st.flag !== null && st.flag !== undefined ? Math.min(t, st.flag) : t;
   const stintTime = st.inPits ? st.stintTime : run - st.since;
   f.stintClock.textContent = durationText(stintTime);
-  f.stintClock.classList.toggle('over', !!own.rules.longestStint && stintTime >= own.rules.longestStint);
+  // Over its limit, where the limit counts: one the race's end comes before is never broken.
+  const stintStart = st.inPits ? st.since - st.stintTime : st.since;
+  const end = f.session.clock ? f.session.clock.end : null;
+  const limited = !!own.rules.longestStint && (end === null || stintStart + own.rules.longestStint < end);
+  f.stintClock.classList.toggle('over', limited && stintTime >= own.rules.longestStint);
   if (f.pitClock) f.pitClock.textContent = durationText(run - st.since);
   if (f.nextStopIn) f.nextStopIn.textContent = durationText(st.nextStopBy - t);
   const driversAt = own.driversAt !== undefined ? own.driversAt : st.at;
@@ -225,7 +229,9 @@ function tickOwn(now, running) {
     const driving = row.d.driving + (!st.inPits && row.d.driver === st.driver ? Math.max(0, run - driversAt) : 0);
     row.total.textContent = durationText(driving);
     const min = own.rules.minDriving;
-    row.short.textContent = min ? (driving >= min ? 'reached' : durationText(min - driving) + ' to go') : '';
+    // Once the flag is taken nothing is to go: what is missing stays short, as the report says.
+    const short = st.flag !== null && st.flag !== undefined ? 'short by ' + durationText(min - driving) : durationText(min - driving) + ' to go';
+    row.short.textContent = min ? (driving >= min ? 'reached' : short) : '';
     if (row.d.overMaximum || (own.rules.maxDriving && driving > own.rules.maxDriving)) row.short.textContent = 'OVER MAXIMUM';
   }
   showWarnings(running ? warningsAt(own, t) : []);

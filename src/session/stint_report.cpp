@@ -20,6 +20,10 @@ std::string trimmed(std::string t) {
 
 std::string duration(Hundredths d) { return trimmed(timeText(d, 0)); }
 
+// A shortfall or an excess in whole seconds rounded up: a rule broken never reads 0:00, and
+// with the driving time (rounded down) it makes the rule's figure.
+std::string durationUp(Hundredths d) { return duration(Hundredths{(d.count() + 99) / 100 * 100}); }
+
 // The best and average lap of some laps, as the statistics block writes them.
 std::pair<std::string, std::string> bestAndAverage(const std::optional<LapStatistics>& laps) {
     if (!laps || laps->counting == 0) return {};
@@ -86,8 +90,9 @@ std::vector<DriverRow> driverRows(const LapStints& s) {
         row.laps = lapCount(f.laps);
         row.pace = bestAndAverage(f.laps).second;
         if (f.total.shortOfMinimum > Hundredths{})
-            row.rules = "short by " + duration(f.total.shortOfMinimum);
-        else if (f.overMaximumBy > Hundredths{}) row.rules = "over by " + duration(f.overMaximumBy);
+            row.rules = "short by " + durationUp(f.total.shortOfMinimum);
+        else if (f.overMaximumBy > Hundredths{})
+            row.rules = "over by " + durationUp(f.overMaximumBy);
         else if (limited) row.rules = "within";
         rows.push_back(std::move(row));
     }

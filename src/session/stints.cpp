@@ -162,22 +162,26 @@ Hundredths flagTaken(const TimingRecord& record, int ownKart, int leaderKart, Hu
     if (raceEnd == zero || ownKart < 1 || ownKart >= static_cast<int>(record.karts.size()))
         return zero;
     // A kart's crossings come in the order of their readings.
-    const auto firstFrom = [](const std::vector<Crossing>& crossings, Hundredths from) {
-        const auto c =
-            std::lower_bound(crossings.begin(), crossings.end(), from,
-                             [](const Crossing& x, Hundredths reading) { return x.at < reading; });
-        return c == crossings.end() ? std::optional<Hundredths>{} : c->at;
+    const auto from = [](const std::vector<Crossing>& crossings, Hundredths reading) {
+        return std::lower_bound(crossings.begin(), crossings.end(), reading,
+                                [](const Crossing& x, Hundredths r) { return x.at < r; });
     };
-    // The flag is shown from the leader's crossing on, once the leader is timed: it has a lap
-    // (a start mark alone, as F5 makes, times nothing).
+    // The flag is shown from the leader's crossing on, where the leader was timed: it has a lap
+    // before the time is up (a start mark alone, as F5 makes, times nothing). A leader pressed
+    // only after the end never takes back a flag already shown.
     Hundredths shown = raceEnd;
     if (leaderKart >= 1 && leaderKart < static_cast<int>(record.karts.size()) &&
-        leaderKart != ownKart && record.karts[static_cast<std::size_t>(leaderKart)].size() >= 2) {
-        const auto leader = firstFrom(record.karts[static_cast<std::size_t>(leaderKart)], raceEnd);
-        if (!leader) return zero;
-        shown = *leader;
+        leaderKart != ownKart) {
+        const auto& leader = record.karts[static_cast<std::size_t>(leaderKart)];
+        const auto afterTheEnd = from(leader, raceEnd);
+        if (afterTheEnd - leader.begin() >= 2) {
+            if (afterTheEnd == leader.end()) return zero;
+            shown = afterTheEnd->at;
+        }
     }
-    return firstFrom(record.karts[static_cast<std::size_t>(ownKart)], shown).value_or(zero);
+    const auto& own = record.karts[static_cast<std::size_t>(ownKart)];
+    const auto flag = from(own, shown);
+    return flag == own.end() ? zero : flag->at;
 }
 
 StintBreaks stintBreaks(const TeamRules& rules, const Stint& stint, Hundredths greenFlag,

@@ -115,8 +115,8 @@ StintStatus stintStatus(const TeamRules& rules, Hundredths greenFlag, Hundredths
 
 // The reading the own kart took the chequered flag at: its first crossing at or after the
 // leader's first crossing from the race's end on (from the race's end itself where the leader
-// was never timed: no lap of it). Zero while it has not, and in a race without a length (`raceEnd`
-// zero). Its last stint, and its driver's total, end there.
+// was not timed: no lap of it before the end). Zero while it has not, and in a race without a
+// length (`raceEnd` zero). Its last stint, and its driver's total, end there.
 Hundredths flagTaken(const TimingRecord& record, int ownKart, int leaderKart, Hundredths raceEnd);
 
 // The reading the stints' figures are taken at: `now`, or the flag once it has been taken.

@@ -271,6 +271,23 @@ TEST(RaceReport, ARuleAStintBrokeIsSaidBelowTheTable) {
               std::string::npos);
 }
 
+// A rule broken by less than a second is not "by 0:00": the shortfall and the excess are
+// rounded up to the second, the driving time down, so that the two make the rule's figure.
+TEST(RaceReport, ARuleMissedByUnderASecondIsNotMissedByNothing) {
+    LapStints s;
+    s.rules.minDriving = Minutes{1};
+    s.rules.maxDriving = Minutes{2};
+    s.rules.drivers = {"A", "B"};
+    s.drivers.push_back({{1, "A", Hundredths{5950}, 1, Hundredths{50}, false}, {}, std::nullopt});
+    s.drivers.push_back({{2, "B", Hundredths{12030}, 1, {}, true}, Hundredths{30}, std::nullopt});
+    const std::vector<DriverRow> rows = driverRows(s);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].driving, "0:59");
+    EXPECT_EQ(rows[0].rules, "short by 0:01");
+    EXPECT_EQ(rows[1].driving, "2:00");
+    EXPECT_EQ(rows[1].rules, "over by 0:01");
+}
+
 // The stints as the reports give them, in the cases the three-driver race leaves out.
 TEST(RaceReport, StintsWithoutNamesAndWithTheKartStillIn) {
     TeamRules longestOnly;

@@ -230,7 +230,9 @@ function tickOwn(now, running) {
     row.total.textContent = durationText(driving);
     const min = own.rules.minDriving;
     // Once the flag is taken nothing is to go: what is missing stays short, as the report says.
-    const short = st.flag !== null && st.flag !== undefined ? 'short by ' + durationText(min - driving) : durationText(min - driving) + ' to go';
+    // Rounded up, so that what is missing never reads 0:00 and adds up with the total to the minimum.
+    const missing = durationText(Math.ceil((min - driving) / 100) * 100);
+    const short = st.flag !== null && st.flag !== undefined ? 'short by ' + missing : missing + ' to go';
     row.short.textContent = min ? (driving >= min ? 'reached' : short) : '';
     if (row.d.overMaximum || (own.rules.maxDriving && driving > own.rules.maxDriving)) row.short.textContent = 'OVER MAXIMUM';
   }

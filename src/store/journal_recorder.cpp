@@ -120,13 +120,16 @@ void JournalRecorder::close(JournalFile& file, const Closing& closing) {
     }
 }
 
+void JournalRecorder::closeIfDue(Earlier& e) {
+    if (!e.written() || !e.closing || !e.nextMade) return;
+    close(*e.file, *e.closing);
+    e.closing.reset();
+}
+
 void JournalRecorder::keepEarlier(Earlier earlier) {
     // Whole now: finished at once. Closed at the menu all the same, so that the start does not
     // wait for the disk.
-    if (earlier.written() && earlier.closing && earlier.nextMade) {
-        close(*earlier.file, *earlier.closing);
-        earlier.closing.reset();
-    }
+    closeIfDue(earlier);
     earlier_.push_back(std::move(earlier));
 }
 
@@ -149,10 +152,7 @@ void JournalRecorder::writeEarlier(Earlier& e) {
         (void)e.file->appendText({});
     }
     (void)e.file->takeProblem();  // the mark says it is held back; the reason was told
-    if (e.written() && e.closing && e.nextMade) {
-        close(*e.file, *e.closing);
-        e.closing.reset();
-    }
+    closeIfDue(e);
 }
 
 void JournalRecorder::writeEarlier() {

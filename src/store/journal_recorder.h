@@ -95,6 +95,8 @@ private:
         bool written() const { return file && file->whole(); }
         bool done() const { return written() && !closing; }
     };
+    // Gives a journal before its summary once it is whole and the next one is made.
+    void closeIfDue(Earlier& earlier);
     void keepEarlier(Earlier earlier);
     void writeEarlier(Earlier& earlier);
     void writeEarlier();

@@ -77,13 +77,15 @@ void allStart(Context& ctx, CorrectionKeys& fix) {
 }
 
 // F1, F2, F3: the kart crosses, whichever is due; the rotation only guides. A pit lap the own
-// kart closes is drawn again with its mark.
+// kart closes is drawn again with its mark. The stint panel follows at once: a crossing can
+// take the chequered flag.
 void kartCrosses(Context& ctx, CorrectionKeys& fix, int kart) {
     fix.press(kart);
     const auto& own = ctx.state.record.karts[kOwnKart];
     if (kart == kOwnKart && !own.empty() && own.back().notCounting) fix.redrawAll();
     closeAllStart(ctx);
     showDueKart(ctx);
+    drawStintPanel(ctx);
 }
 
 // F7: the race left by F10 carries on, its entries and laps remaining drawn again, the

@@ -158,6 +158,18 @@ TEST(RaceStints, TheChequeredFlagEndsTheLastStint) {
     }
 }
 
+// The flag shows as the own kart crosses, not at the next once-a-second refresh: here the
+// leader's crossing a moment before took that second's refresh.
+TEST(RaceStints, TheFlagShowsAtTheCrossingThatTakesIt) {
+    RaceScenario s;
+    s.state.teamRules = rules();
+    play(s, {{0, F9}, {1, F5}, {44 * 60 + 50, F1}, {45 * 60 + 29.2, F1}, {45 * 60 + 29.7, F2}},
+         45 * 60 + 29.8);
+    s.run(runRaceFormat);
+    const std::string flag = "CHEQUERED FLAG " + clockTextOf(rel(45 * 60 + 29.7));
+    EXPECT_EQ(s.text(1, 81 - static_cast<int>(flag.size()), static_cast<int>(flag.size())), flag);
+}
+
 TEST(RaceStints, WithoutRulesTheRaceScreenIsAsBefore) {
     RaceScenario s;
     play(s, {{0, F9}, {1, F5}, {30, F4}}, 40);

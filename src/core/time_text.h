@@ -10,6 +10,8 @@ namespace tvx {
 // Minutes, a colon and two-digit seconds, with one decimal or none; the seconds are cut,
 // never rounded. A negative duration shows " 0" minutes.
 std::string timeText(Hundredths duration, int decimals);
+// A duration rounded up to whole seconds: a time left or a rule missed never reads 0:00.
+inline Hundredths upToSecond(Hundredths d) { return Hundredths{(d.count() + 99) / 100 * 100}; }
 
 // A running timer: whole seconds followed by ".0", so it lines up with recorded times.
 std::string runningTimerText(Hundredths duration);

@@ -63,8 +63,7 @@ std::string stintWarningText(const StintStatus& st) {
     if (st.stintOver) return "STINT OVER ITS LIMIT";
     if (st.stintLimitNear) {
         // Whole seconds rounded up: it never reads 0:00 before the limit.
-        const Hundredths left{(st.stintLimitIn.count() + 99) / 100 * 100};
-        return "STINT LIMIT IN " + duration(left);
+        return "STINT LIMIT IN " + duration(upToSecond(st.stintLimitIn));
     }
     if (st.pitLaneClosed) return "PIT LANE CLOSED";
     return "";

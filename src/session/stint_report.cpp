@@ -22,7 +22,7 @@ std::string duration(Hundredths d) { return trimmed(timeText(d, 0)); }
 
 // A shortfall or an excess in whole seconds rounded up: a rule broken never reads 0:00, and
 // with the driving time (rounded down) it makes the rule's figure.
-std::string durationUp(Hundredths d) { return duration(Hundredths{(d.count() + 99) / 100 * 100}); }
+std::string durationUp(Hundredths d) { return duration(upToSecond(d)); }
 
 // The best and average lap of some laps, as the statistics block writes them.
 std::pair<std::string, std::string> bestAndAverage(const std::optional<LapStatistics>& laps) {

@@ -19,6 +19,11 @@ function durationText(h) {
   return sign + (hours > 0 ? hours + ':' + String(minutes).padStart(2, '0') : minutes) + ':' + ss;
 }
 
+// A duration rounded up to whole seconds, as the screen counts a time left or a rule missed.
+function durationUpText(h) {
+  return durationText(Math.ceil(h / 100) * 100);
+}
+
 // A clock reading as the time of day, hh:mm:ss.
 function timeOfDay(reading) {
   const s = Math.floor((((reading % dayHundredths) + dayHundredths) % dayHundredths) / 100);
@@ -180,7 +185,7 @@ function warningsAt(own, t) {
   return own.warnings.filter((w) => t >= w.from && (w.until === null || t < w.until)).map((w) =>
     // The stint limit's warning counts down to it, in whole seconds rounded up, as on the screen.
     w.warning === 'stintLimitNear'
-      ? Object.assign({}, w, { text: 'STINT LIMIT IN ' + durationText(Math.ceil((w.until - t) / 100) * 100) })
+      ? Object.assign({}, w, { text: 'STINT LIMIT IN ' + durationUpText(w.until - t) })
       : w);
 }
 
@@ -231,7 +236,7 @@ function tickOwn(now, running) {
     const min = own.rules.minDriving;
     // Once the flag is taken nothing is to go: what is missing stays short, as the report says.
     // Rounded up, so that what is missing never reads 0:00 and adds up with the total to the minimum.
-    const missing = durationText(Math.ceil((min - driving) / 100) * 100);
+    const missing = durationUpText(min - driving);
     const short = st.flag !== null && st.flag !== undefined ? 'short by ' + missing : missing + ' to go';
     row.short.textContent = min ? (driving >= min ? 'reached' : short) : '';
     if (row.d.overMaximum || (own.rules.maxDriving && driving > own.rules.maxDriving)) row.short.textContent = 'OVER MAXIMUM';
